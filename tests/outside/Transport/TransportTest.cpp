@@ -1,0 +1,563 @@
+// The transport on real devices: what it plays is captured from the sound server's monitor,
+// what it records is fed into the sink (see AudioRig.h for the rig's facts).
+#include "AudioRig.h"
+#include "ComRef.h"
+#include "EngineFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+using rig::kRate;
+
+namespace {
+
+constexpr UINT kMessage = rig::NotifyWindow::kMessage;
+
+// Amplitude a of a -6 dBFS tone and the meter it should give (full scale 32768).
+constexpr double kHalfScale = 0.5;
+
+bool WithinDb(double measured, double expected, double db)
+{
+    return measured > 0 && std::fabs(20.0 * std::log10(measured / expected)) <= db;
+}
+
+class TransportTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
+        ASSERT_EQ(S_OK, set_->SetFormat(16, kRate));
+        create_ = engine_.Get<PFN_MtCreateInstance>(kMtOrdCreateInstance);
+        ASSERT_TRUE(create_);
+        ASSERT_EQ(S_OK, create_(kMtClsidTransport, reinterpret_cast<void**>(transport_.Out()), __uuidof(IMtTransport)));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtSourceLink), reinterpret_cast<void**>(link_.Out())));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtPlayPosition), reinterpret_cast<void**>(position_.Out())));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtRecorder), reinterpret_cast<void**>(recorder_.Out())));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtPlayStatus), reinterpret_cast<void**>(status_.Out())));
+        ComRef<IMtNotify> notify;
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtNotify), reinterpret_cast<void**>(notify.Out())));
+        ASSERT_EQ(S_OK, notify->SetNotifyWindow(window_.Handle(), kMessage, 0));
+        temp_ = std::make_unique<EngineTempFolder>(engine_);
+        ASSERT_TRUE(temp_->Ready());
+    }
+    void TearDown() override
+    {
+        if (transport_)
+            transport_->Stop();
+        if (link_)
+            link_->SetMonitoring(set_.Get(), 0);
+    }
+
+    // A mono track of 16-bit samples at start, panned.
+    ComRef<IMtTrack>* AddTrack(const std::vector<int16_t>& samples, float pan, LONGLONG start = 0)
+    {
+        auto track = std::make_unique<ComRef<IMtTrack>>();
+        EXPECT_EQ(S_OK, set_->InsertTrack(0, 1, track->Out(), -1));
+        if (!samples.empty()) {
+            ComRef<IMtItem> item;
+            *item.Out() = MakeItem("t" + std::to_string(tracks_.size()) + ".raw", samples.data(), samples.size() * 2, 1,
+                                   16, kRate);
+            ComRef<IMtClip> clip;
+            *clip.Out() = ClipOf(item.Get());
+            EXPECT_EQ(S_OK, (*track)->InsertClip(clip.Get(), start, 0, 0));
+        }
+        EXPECT_EQ(S_OK, (*track)->SetPan(pan));
+        tracks_.push_back(std::move(track));
+        return tracks_.back().get();
+    }
+
+    // Plays the set from the cursor; returns the capture frame before the start.
+    LONGLONG Play()
+    {
+        EXPECT_EQ(S_OK, link_->Attach(set_.Get(), 1));
+        LONGLONG mark = rig::Capture::Get().Now();
+        EXPECT_EQ(S_OK, transport_->Start(0));
+        return mark;
+    }
+    // Waits for the end message; false when something else or nothing came.
+    bool WaitEnd(DWORD timeoutMs)
+    {
+        HRESULT code = S_OK;
+        return window_.Wait(timeoutMs, &code) && code == kMtPlayEnded;
+    }
+    // What the capture holds from mark until now plus a margin for the server's delay.
+    std::vector<int16_t> CapturedSince(LONGLONG mark, DWORD settleMs = 400)
+    {
+        LONGLONG until = rig::Capture::Get().Now() + LONGLONG(kRate) * settleMs / 1000;
+        rig::Capture::Get().WaitFor(until, settleMs + 3000);
+        return rig::Capture::Get().Take(mark, until);
+    }
+    LONG State()
+    {
+        LONG state = 0;
+        EXPECT_EQ(S_OK, transport_->GetState(&state));
+        return state;
+    }
+    bool WaitRecorderStatus(LONG want, DWORD timeoutMs)
+    {
+        DWORD start = GetTickCount();
+        while (recorder_->GetStatus() != want) {
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(10);
+        }
+        return true;
+    }
+    size_t TempTakeFiles()
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(temp_->File("KMT*.tmp").c_str(), &data);
+        size_t n = 0;
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                ++n;
+            while (FindNextFileA(find, &data));
+            FindClose(find);
+        }
+        return n;
+    }
+    std::vector<std::pair<ComRef<IMtItem>*, LONG>> Takes()
+    {
+        ComRef<IMtRecordItems> records;
+        EXPECT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtRecordItems), reinterpret_cast<void**>(records.Out())));
+        ComRef<IMtItemList> list;
+        EXPECT_EQ(S_OK, records->GetItemList(list.Out()));
+        std::vector<std::pair<ComRef<IMtItem>*, LONG>> out;
+        list->ResetItems(0);
+        IUnknown* object = nullptr;
+        LONG id = 0;
+        while (list->NextItem(&object, &id) == S_OK) {
+            items_.push_back(std::make_unique<ComRef<IMtItem>>());
+            object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(items_.back()->Out()));
+            object->Release();
+            out.emplace_back(items_.back().get(), id);
+        }
+        return out;
+    }
+    // The first frames of a track from position, as stereo-like pairs (mono duplicated).
+    std::vector<int16_t> TrackFrames(IMtTrack* track, LONGLONG from, LONGLONG frames, int channels)
+    {
+        auto bytes = ReadTrack(track, from, from + frames);
+        std::vector<int16_t> stereo(static_cast<size_t>(frames) * 2);
+        const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
+        for (LONGLONG i = 0; i < frames && size_t(i * channels) < bytes.size() / 2; ++i) {
+            stereo[size_t(i) * 2] = s[i * channels];
+            stereo[size_t(i) * 2 + 1] = s[i * channels + (channels > 1 ? 1 : 0)];
+        }
+        return stereo;
+    }
+
+    PFN_MtCreateInstance create_ = nullptr;
+    ComRef<IMtTransport> transport_;
+    ComRef<IMtSourceLink> link_;
+    ComRef<IMtPlayPosition> position_;
+    ComRef<IMtRecorder> recorder_;
+    ComRef<IMtPlayStatus> status_;
+    rig::NotifyWindow window_;
+    std::unique_ptr<EngineTempFolder> temp_;
+    std::vector<std::unique_ptr<ComRef<IMtTrack>>> tracks_;
+    std::vector<std::unique_ptr<ComRef<IMtItem>>> items_;
+};
+
+TEST_F(TransportTest, TwoTrackDocumentPlaysBothTonesThenEndsOnce)
+{
+    const LONGLONG second = kRate;
+    AddTrack(rig::Tone(1000, kHalfScale, second, 1), -1.0f);
+    AddTrack(rig::Tone(3000, kHalfScale, second, 1), 1.0f);
+    LONGLONG mark = Play();
+    ASSERT_TRUE(WaitEnd(5000));
+    EXPECT_EQ(2, State()) << "the transport keeps its state until Stop";
+    EXPECT_EQ(0, status_->GetStatus());
+    auto heard = CapturedSince(mark);
+    EXPECT_TRUE(window_.Codes().size() == 1) << "the end comes once";
+
+    struct Side {
+        int channel;
+        double hz, otherHz;
+    } sides[] = {{0, 1000, 3000}, {1, 3000, 1000}};
+    for (const Side& s : sides) {
+        SCOPED_TRACE(s.channel);
+        LONGLONG sounding = rig::SoundingFrames(heard, s.channel, 0.05);
+        EXPECT_NEAR(double(second - rig::kStartLoss), double(sounding), kRate * 0.020);
+        LONGLONG onset = rig::FirstSound(heard, s.channel, 0.05);
+        ASSERT_GE(onset, 0);
+        const size_t middle = size_t(onset) + kRate / 4;
+        EXPECT_TRUE(WithinDb(rig::ToneAmplitude(heard, s.channel, s.hz, middle, kRate / 2), kHalfScale, 0.5));
+        EXPECT_LT(rig::ToneAmplitude(heard, s.channel, s.otherHz, middle, kRate / 2), 0.005);
+    }
+    EXPECT_EQ(S_OK, transport_->Stop());
+    EXPECT_EQ(1, State());
+}
+
+// The played ramp names its position, so every stretch the capture holds shows where it came
+// from: wraps must join the loop's end to its start, a pause must go on where it stopped, and
+// no stretch may hold more or fewer frames than the positions it spans.
+TEST_F(TransportTest, LoopWrapsAndPauseResumesWithoutGapOrRepeat)
+{
+    const LONGLONG length = kRate * 3 / 2;
+    AddTrack(rig::PositionRamp(length), 0.0f);
+    const LONGLONG loopStart = kRate * 3 / 10, loopEnd = kRate * 6 / 10;
+    ASSERT_EQ(S_OK, set_->SetLoopRange(&loopStart, &loopEnd));
+    ASSERT_EQ(S_OK, set_->SetShuttleStart(1));
+    LONGLONG mark = Play();
+    window_.Pump(1150);   // pass 1 ends at 0.6 s, the third pass starts at 0.9 s
+    ASSERT_EQ(S_OK, set_->SetShuttleStart(0));
+    window_.Pump(700);
+    ASSERT_EQ(S_OK, transport_->TogglePause());
+    EXPECT_EQ(0, status_->GetStatus());
+    // The device's clock settles a few milliseconds after the pause.
+    window_.Pump(100);
+    LONGLONG paused = 0;
+    position_->GetPosition(&paused);
+    window_.Pump(300);
+    LONGLONG still = 0;
+    position_->GetPosition(&still);
+    EXPECT_EQ(paused, still);
+    ASSERT_EQ(S_OK, transport_->TogglePause());
+    ASSERT_TRUE(WaitEnd(5000));
+    auto pieces = rig::RampPieces(CapturedSince(mark), 0, length);
+
+    const double tolerance = kRate * 0.002;
+    // The platform's pause resumes within 8 ms of where it stopped on a quiet machine, 12 ms
+    // seen under load: its own buffer, not the stream.
+    const double pauseTolerance = kRate * 0.020;
+    int wraps = 0, pauses = 0;
+    ASSERT_GE(pieces.size(), 4u);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const rig::RampPiece& p = pieces[i];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(double(p.frames - 1), p.lastPosition - p.firstPosition, tolerance) << "a gap or repeat inside";
+        if (i == 0)
+            continue;
+        const rig::RampPiece& q = pieces[i - 1];
+        if (std::fabs(q.lastPosition - double(loopEnd - 1)) < tolerance) {
+            EXPECT_NEAR(double(loopStart), p.firstPosition, tolerance);
+            EXPECT_EQ(q.captureEnd, p.captureStart) << "a wrap leaves no silence";
+            ++wraps;
+        } else {
+            EXPECT_NEAR(q.lastPosition + 1, p.firstPosition, pauseTolerance);
+            ++pauses;
+        }
+    }
+    EXPECT_GE(wraps, 2);
+    EXPECT_EQ(1, pauses);
+    EXPECT_NEAR(double(length - 1), pieces.back().lastPosition, kRate * 0.010);
+    LONG underruns = -1, bufferMs = 0;
+    ASSERT_EQ(S_OK, status_->GetBufferStatus(&underruns, &bufferMs));
+    EXPECT_EQ(0, underruns) << "the engine kept the output fed";
+}
+
+TEST_F(TransportTest, PositionSetWhilePlayingJumpsThere)
+{
+    const LONGLONG length = kRate * 2;
+    AddTrack(rig::PositionRamp(length), 0.0f);
+    LONGLONG mark = Play();
+    window_.Pump(400);
+    const LONGLONG target = kRate * 3 / 2;
+    ASSERT_EQ(S_OK, position_->SetPosition(target));
+    LONGLONG now = 0;
+    ASSERT_EQ(S_OK, position_->GetPosition(&now));
+    EXPECT_NEAR(double(target), double(now), kRate * 0.05);
+    ASSERT_TRUE(WaitEnd(4000));
+    auto pieces = rig::RampPieces(CapturedSince(mark), 0, length);
+    ASSERT_EQ(2u, pieces.size());
+    EXPECT_LT(pieces[0].lastPosition, double(kRate * 0.8));
+    EXPECT_NEAR(double(target), pieces[1].firstPosition, kRate * 0.020 + rig::kStartLoss);
+    EXPECT_NEAR(double(length - 1), pieces[1].lastPosition, kRate * 0.010);
+}
+
+TEST_F(TransportTest, SuspendClosesTheOutputAndResumeReopensWithTheNewSettings)
+{
+    auto suspend = engine_.Get<PFN_MtSuspendAudio>(kMtOrdSuspendAudio);
+    const LONGLONG length = kRate * 2;
+    AddTrack(rig::PositionRamp(length), 0.0f);
+    LONGLONG mark = Play();
+    window_.Pump(500);
+    ASSERT_EQ(S_OK, suspend(1));
+    LONGLONG held = 0;
+    position_->GetPosition(&held);
+    window_.Pump(400);
+    // The devices reopen as the settings are now.
+    rig::ScopedSetting buffering("WaveOutBufferLength", 400);
+    ASSERT_EQ(S_OK, suspend(0));
+    LONG underruns = 0, bufferMs = 0;
+    ASSERT_EQ(S_OK, status_->GetBufferStatus(&underruns, &bufferMs));
+    EXPECT_EQ(400, bufferMs);
+    ASSERT_TRUE(WaitEnd(5000));
+    auto pieces = rig::RampPieces(CapturedSince(mark), 0, length);
+    // Before the suspension, and from the held position on to the end.
+    ASSERT_EQ(2u, pieces.size());
+    EXPECT_NEAR(double(held), pieces[1].firstPosition, kRate * 0.030 + rig::kStartLoss);
+    EXPECT_NEAR(double(length - 1), pieces[1].lastPosition, kRate * 0.010);
+}
+
+struct DeviceCase {
+    const char* name;
+    int directSound;
+    bool knownName;   // the name of the system's first device of that kind, else one of none
+};
+
+class TransportDeviceTest : public TransportTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(TransportDeviceTest, PlaysThroughTheNamedDeviceOrFallsBack)
+{
+    const DeviceCase& c = GetParam();
+    auto name = engine_.Get<PFN_MtGetPlaybackDeviceName>(kMtOrdGetPlaybackDeviceName);
+    char device[64] = "No Such Device";
+    if (c.knownName) {
+        ASSERT_EQ(S_OK, name(c.directSound, 0, device, sizeof(device)));
+    }
+    rig::ScopedSetting use("DirectSoundUse", c.directSound);
+    rig::ScopedSetting named(c.directSound ? "DirectSoundDevice" : "WaveOutDevice", device);
+    const LONGLONG length = kRate / 2;
+    AddTrack(rig::PositionRamp(length), 0.0f);
+    LONGLONG mark = Play();
+    ASSERT_TRUE(WaitEnd(4000));
+    auto pieces = rig::RampPieces(CapturedSince(mark), 0, length);
+    // Played once, whole: from the start (less the start loss) to the end, always forward.
+    // Under load the server may drop a few frames in a stall; that is the rig's, and the
+    // loop test holds the stream itself to the frame.
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_LT(pieces[0].firstPosition, kRate * 0.060) << "more than the start loss is missing";
+    LONGLONG heard = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        heard += pieces[i].frames;
+        if (i > 0)
+            EXPECT_GT(pieces[i].firstPosition, pieces[i - 1].lastPosition) << "nothing plays twice";
+    }
+    EXPECT_GT(heard, length * 9 / 10);
+    EXPECT_NEAR(double(length - 1), pieces.back().lastPosition, kRate * 0.010);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TransportDeviceTest,
+                         ::testing::Values(DeviceCase{"WaveOutNamed", 0, true}, DeviceCase{"WaveOutUnknown", 0, false},
+                                           DeviceCase{"DirectSoundNamed", 1, true},
+                                           DeviceCase{"DirectSoundUnknown", 1, false}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TransportTest, AsioAskedForRefusesToStartAsNoDevice)
+{
+    AddTrack(rig::Tone(1000, kHalfScale, kRate / 10, 1), 0.0f);
+    struct {
+        int setting;
+        LONG document;
+    } cases[] = {{1, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        rig::ScopedSetting asio("AsioUse", c.setting);
+        ASSERT_EQ(S_OK, set_->SetAsioInUse(c.document));
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 1));
+        EXPECT_EQ(kMtErrNoDevice, transport_->Start(0));
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 2));
+        EXPECT_EQ(kMtErrNoDevice, transport_->Start(1));
+        EXPECT_EQ(1, State());
+        EXPECT_EQ(0u, TempTakeFiles());
+    }
+}
+
+TEST_F(TransportTest, FedToneIsRecordedIntoATakeThatReadsBackAtTheRecordingStart)
+{
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(2));
+    ComRef<IMtTrack> armed;
+    ASSERT_EQ(S_OK, set_->InsertTrack(0, 2, armed.Out(), -1));
+    ASSERT_EQ(S_OK, armed->SetRecordArmed(1));
+    LONG armedId = 0;
+    armed->GetTrackId(&armedId);
+    ComRef<IMtSelection> selection;
+    ASSERT_EQ(S_OK, set_->QueryInterface(__uuidof(IMtSelection), reinterpret_cast<void**>(selection.Out())));
+    const LONGLONG recordStart = kRate / 2;
+    ASSERT_EQ(S_OK, selection->SetRange(recordStart, recordStart));
+
+    ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 2));
+    ASSERT_EQ(S_OK, transport_->Start(1));
+    EXPECT_EQ(3, State());
+    ASSERT_TRUE(WaitRecorderStatus(3, 5000)) << "armed, the input runs and nothing is written";
+    rig::Feeder feed(rig::Tone(1000, kHalfScale, kRate * 3, 2));
+    ASSERT_TRUE(feed.Ok());
+    window_.Pump(600);
+    LONG left = 0, right = 0;
+    ASSERT_EQ(S_OK, recorder_->GetLevels(&left, &right));
+    EXPECT_NEAR(16384, left, 16384 * 0.06);
+    EXPECT_NEAR(16384, right, 16384 * 0.06);
+    LONGLONG bytes = -1;
+    recorder_->GetRecordedBytes(&bytes);
+    EXPECT_EQ(0, bytes) << "nothing is written while armed";
+
+    ASSERT_EQ(S_OK, transport_->TogglePause());
+    EXPECT_EQ(2, recorder_->GetStatus());
+    window_.Pump(1000);
+    ASSERT_EQ(S_OK, recorder_->GetRecordedBytes(&bytes));
+    LONGLONG end = 0;
+    recorder_->GetPosition(&end);
+    EXPECT_EQ(recordStart + bytes / 4, end);
+    ASSERT_EQ(S_OK, transport_->Stop());
+    EXPECT_EQ(0, recorder_->GetStatus());
+    ASSERT_EQ(S_OK, recorder_->GetLevels(&left, &right));
+    EXPECT_EQ(0, left + right) << "meters read 0 once stopped";
+
+    auto takes = Takes();
+    ASSERT_EQ(1u, takes.size());
+    EXPECT_EQ(armedId, takes[0].second);
+    IMtItem* item = takes[0].first->Get();
+    MtFileItemRecord info;
+    ASSERT_EQ(S_OK, item->GetInfo(&info));
+    EXPECT_EQ(2, info.channels);
+    EXPECT_EQ(16, info.bitsPerSample);
+    EXPECT_EQ(kRate, info.samplesPerSec);
+    EXPECT_EQ(0, _strnicmp(info.path, temp_->File("KMT").c_str(), temp_->File("KMT").size()));
+    LONGLONG size = 0;
+    ASSERT_EQ(S_OK, item->GetSize(&size));
+    EXPECT_GE(size, bytes);
+    EXPECT_GE(size, LONGLONG(kRate) * 4 / 2) << "a second released, less what the input still held";
+    EXPECT_EQ(2u, TempTakeFiles()) << "data and peaks";
+
+    ComRef<IMtClip> clip;
+    *clip.Out() = ClipOf(item);
+    ASSERT_EQ(S_OK, armed->InsertClip(clip.Get(), recordStart, 0, 0));
+    auto back = TrackFrames(armed.Get(), recordStart, kRate / 10, 2);
+    EXPECT_TRUE(WithinDb(rig::ToneAmplitude(back, 0, 1000, 0, kRate / 10), kHalfScale, 0.5));
+    EXPECT_TRUE(WithinDb(rig::ToneAmplitude(back, 1, 1000, 0, kRate / 10), kHalfScale, 0.5));
+    ComRef<IMtPeakReader> peaks;
+    ASSERT_EQ(S_OK, armed->CreatePeakReader(peaks.Out(), 1024, 0));
+    ASSERT_EQ(S_OK, peaks->Seek(recordStart));
+    MtPeakItem point[2];
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, peaks->Read(point, 2, &got));
+    EXPECT_NEAR(16384, point[0].maximum, 16384 * 0.06);
+}
+
+// The input runs in the document's depth and the take is stored in it: a tone recorded into
+// a document of each depth reads back at its level.
+TEST_F(TransportTest, TakesAreRecordedInTheDocumentsBits)
+{
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
+    for (WORD bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(S_OK, set_->SetFormat(bits, kRate));
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 2));
+        ASSERT_EQ(S_OK, transport_->Start(1));
+        ASSERT_TRUE(WaitRecorderStatus(3, 5000));
+        rig::Feeder feed(rig::Tone(1000, kHalfScale, kRate * 3 / 2, 2));
+        window_.Pump(300);
+        ASSERT_EQ(S_OK, transport_->TogglePause());
+        window_.Pump(500);
+        ASSERT_EQ(S_OK, transport_->Stop());
+        auto takes = Takes();
+        ASSERT_EQ(1u, takes.size());
+        EXPECT_EQ(-1, takes[0].second) << "no track armed: a take for a new track";
+        MtFileItemRecord info;
+        ASSERT_EQ(S_OK, takes[0].first->Get()->GetInfo(&info));
+        EXPECT_EQ(bits, info.bitsPerSample);
+        ComRef<IMtTrack> track;
+        ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, track.Out(), -1));
+        ComRef<IMtClip> clip;
+        *clip.Out() = ClipOf(takes[0].first->Get());
+        ASSERT_EQ(S_OK, track->InsertClip(clip.Get(), 0, 0, 0));
+        std::vector<int16_t> tone(size_t(kRate / 10) * 2);
+        for (LONGLONG i = 0; i < kRate / 10; ++i) {
+            LONG v = 0;
+            ASSERT_EQ(S_OK, track->ReadSample(0, i, &v));
+            double x = bits == 8 ? (v - 128) / 128.0 : bits == 16 ? v / 32768.0 : v / 2147483648.0;
+            tone[size_t(i) * 2] = int16_t(std::lround(x * 32767.0));
+        }
+        EXPECT_TRUE(WithinDb(rig::ToneAmplitude(tone, 0, 1000, 0, kRate / 10), kHalfScale, bits == 8 ? 0.7 : 0.5));
+        set_->DetachTrack(track.Get());
+        feed.Wait();
+    }
+}
+
+TEST_F(TransportTest, StopBeforeTheReleaseLeavesNoTakeAndFreesTheDevices)
+{
+    AddTrack(rig::Tone(1000, kHalfScale, kRate / 2, 1), 0.0f);
+    ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 2));
+    ASSERT_EQ(S_OK, transport_->Start(1));
+    EXPECT_EQ(1u, Takes().size()) << "an empty item per take from the start";
+    ASSERT_EQ(S_OK, transport_->Stop());
+    EXPECT_EQ(0u, TempTakeFiles());
+    EXPECT_EQ(0u, Takes().size());
+    EXPECT_EQ(0, recorder_->GetStatus());
+    // Both devices are free again: the same object plays at once.
+    LONGLONG mark = Play();
+    ASSERT_TRUE(WaitEnd(4000));
+    EXPECT_GT(rig::SoundingFrames(CapturedSince(mark), 0, 0.05), kRate / 3);
+}
+
+TEST_F(TransportTest, MonitoringMetersTheInputAndRecordsNothing)
+{
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(2));
+    ASSERT_EQ(S_OK, link_->SetMonitoring(set_.Get(), 1));
+    ASSERT_TRUE(WaitRecorderStatus(3, 5000));
+    struct {
+        double amplitude;
+        LONG meter;
+    } cases[] = {{0.5, 16384}, {0.25, 8192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meter);
+        rig::Feeder feed(rig::Tone(1000, c.amplitude, kRate, 2));
+        window_.Pump(600);
+        LONG left = 0, right = 0;
+        ASSERT_EQ(S_OK, recorder_->GetLevels(&left, &right));
+        EXPECT_NEAR(c.meter, left, c.meter * 0.06);
+        EXPECT_NEAR(c.meter, right, c.meter * 0.06);
+        feed.Wait();
+    }
+    LONGLONG bytes = -1;
+    recorder_->GetRecordedBytes(&bytes);
+    EXPECT_EQ(0, bytes);
+    EXPECT_EQ(0u, TempTakeFiles());
+    EXPECT_EQ(0u, Takes().size());
+    ASSERT_EQ(S_OK, link_->SetMonitoring(set_.Get(), 0));
+    LONG left = -1, right = -1;
+    recorder_->GetLevels(&left, &right);
+    EXPECT_EQ(0, left + right);
+    EXPECT_EQ(0, recorder_->GetStatus());
+}
+
+// Recording while playing: the played track is a ramp that names its position, so the
+// take's first ramp frame tells how late the take holds what was played (the start loss of
+// the stream does not matter); "WaveInOffset" takes that much off.
+TEST_F(TransportTest, RecordWhilePlayingAlignsWithThePlayedTrackWithinTheOffset)
+{
+    const LONGLONG length = kRate * 2;
+    AddTrack(rig::PositionRamp(length), 0.0f);
+    ComRef<IMtTrack> armed;
+    ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, armed.Out(), -1));
+    ASSERT_EQ(S_OK, armed->SetRecordArmed(1));
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
+
+    auto lagOf = [&](int offsetMs) -> double {
+        rig::ScopedSetting offset("WaveInOffset", offsetMs);
+        EXPECT_EQ(S_OK, link_->Attach(set_.Get(), 3));
+        EXPECT_EQ(S_OK, transport_->Start(1));
+        if (!WaitRecorderStatus(3, 5000))
+            return 1e9;
+        EXPECT_EQ(0, status_->GetStatus()) << "the playback waits for the release too";
+        EXPECT_EQ(S_OK, transport_->TogglePause());
+        window_.Pump(1200);
+        EXPECT_TRUE(window_.Codes().empty()) << "a recording does not end with the played sound";
+        EXPECT_EQ(S_OK, transport_->Stop());
+        auto takes = Takes();
+        if (takes.size() != 1)
+            return 1e9;
+        ComRef<IMtTrack> copy;
+        EXPECT_EQ(S_OK, set_->InsertTrack(0, 1, copy.Out(), -1));
+        ComRef<IMtClip> clip;
+        *clip.Out() = ClipOf(takes[0].first->Get());
+        EXPECT_EQ(S_OK, copy->InsertClip(clip.Get(), 0, 0, 0));
+        auto pieces = rig::RampPieces(TrackFrames(copy.Get(), 0, kRate, 1), 0, length);
+        set_->DetachTrack(copy.Get());
+        if (pieces.empty())
+            return 1e9;
+        return (double(pieces[0].captureStart) - pieces[0].firstPosition) * 1000.0 / kRate;
+    };
+    // Measured here from run to run of the same path: -10 to 50 ms, the server's and the
+    // input's timing, not the engine's.
+    double lag = lagOf(0);
+    EXPECT_GE(lag, -30.0);
+    EXPECT_LE(lag, 150.0);
+    double moved = lagOf(100);
+    EXPECT_NEAR(100.0, lag - moved, 60.0) << "lags " << lag << " and " << moved << " ms";
+}
+
+} // namespace
