@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test under the build's headless Wine prefix.
+# Sets up the machine, builds, and runs every test under the build's headless Wine prefixes.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
@@ -7,17 +7,29 @@ build=${KV_BUILD_DIR:-$root/build}
 # The window-free libraries natively under the sanitizers, and their parsers fuzzed.
 "$root/scripts/native-test.sh"
 wine=$(command -v /usr/lib/wine/wine64 || command -v wine64)
-export WINEPREFIX=$build/wine/headless WINEDEBUG=-all
-"$root/scripts/wine-prefix.sh" "$WINEPREFIX" headless
-# One wineserver for the whole run, detached from our pipes so that the run can end. A server
-# still up from the prefix's creation or an earlier run may be on its way out: it is ended
-# first, so that the one the tests find is this persistent one with its services booted.
-wineserver -k </dev/null >/dev/null 2>&1 || true
-timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1 || true
-"$wine" wineboot </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+export WINEDEBUG=-all
+# The headless prefix and its siblings, one per desktop the window tests are spread over
+# (cmake/KvBuild.cmake), made side by side.
+desktops=$(sed -n 's/^KV_TEST_DESKTOPS:STRING=//p' "$build/CMakeCache.txt")
+prefixes=("$build/wine/headless")
+for ((i = 1; i < ${desktops:-1}; i++)); do prefixes+=("$build/wine/headless-$i"); done
+pids=()
+for p in "${prefixes[@]}"; do "$root/scripts/wine-prefix.sh" "$p" headless & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid"; done
+# One wineserver per prefix for the whole run, detached from our pipes so that the run can end.
+# A server still up from the prefix's creation or an earlier run may be on its way out: it is
+# ended first, so that the one the tests find is this persistent one with its services booted.
+servers() { for p in "${prefixes[@]}"; do WINEPREFIX=$p "$@"; done; }
+servers wineserver -k </dev/null >/dev/null 2>&1 || true
+for p in "${prefixes[@]}"; do WINEPREFIX=$p timeout 60 wineserver -w </dev/null >/dev/null 2>&1 & done
+wait
+for p in "${prefixes[@]}"; do
+  WINEPREFIX=$p wineserver -p </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX=$p "$wine" wineboot </dev/null >/dev/null 2>&1 || true
+done
+trap 'for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k </dev/null >/dev/null 2>&1 || true; done' EXIT
 # A test program that fails is run once more; both results are shown. Still seen: the second
 # share of effects_tests stopping midway, once, on a new prefix beside another whole run; and
 # the sound tests losing sound on a machine busier than ten runnable threads.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+# Window tests mostly wait, so one more program runs than there are processors.
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" --repeat until-pass:2 "$@"
