@@ -86,14 +86,12 @@ void WriteFrame(int index, DWORD64 pc)
     WriteLine(line);
 }
 
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+// The exit code of a test program ended by the hang watch below.
+constexpr UINT kHungCode = 0x4B48;
+
+// Walks one thread's stack from its context, a line per frame.
+void WriteStack(CONTEXT context)
 {
-    char line[160];
-    snprintf(line, sizeof line, "test program crashed: exception 0x%08lx at %p, thread %lu\n",
-             static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode), info->ExceptionRecord->ExceptionAddress,
-             static_cast<unsigned long>(GetCurrentThreadId()));
-    WriteLine(line);
-    CONTEXT context = *info->ContextRecord;
     for (int i = 0; i < 32 && context.Rip; ++i) {
         WriteFrame(i, context.Rip);
         DWORD64 imageBase = 0;
@@ -109,8 +107,111 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
         RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData, &establisher,
                          nullptr);
     }
+}
+
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info)
+{
+    char line[160];
+    snprintf(line, sizeof line, "test program crashed: exception 0x%08lx at %p, thread %lu\n",
+             static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode), info->ExceptionRecord->ExceptionAddress,
+             static_cast<unsigned long>(GetCurrentThreadId()));
+    WriteLine(line);
+    WriteStack(*info->ContextRecord);
     return EXCEPTION_CONTINUE_SEARCH;
 }
+
+// A test that hangs would otherwise be killed by the run's time limit with nothing said, or, with
+// brief output, without even its name. One test running this long is a hang: name it, write
+// where every thread stands, and end the program so the run goes on.
+class HangWatch : public testing::EmptyTestEventListener {
+public:
+    // Longer than any test takes on a loaded machine; a test of the watch sets its own.
+    static void Start()
+    {
+        limitMs_ = kvtest::EnvNumber("KV_TEST_HANG_SECONDS", 120) * 1000ull;
+        InitializeCriticalSection(&lock_);
+        CloseHandle(CreateThread(nullptr, 0, &HangWatch::Watch, nullptr, 0, nullptr));
+    }
+
+private:
+    // The state outlives the listener, which the test framework deletes at exit while the watch runs.
+    static inline CRITICAL_SECTION lock_;
+    static inline char name_[512];
+    static inline ULONGLONG started_;
+    static inline ULONGLONG limitMs_;
+
+    void OnTestStart(const testing::TestInfo& info) override
+    {
+        EnterCriticalSection(&lock_);
+        snprintf(name_, sizeof name_, "%s.%s", info.test_suite_name(), info.name());
+        started_ = GetTickCount64();
+        LeaveCriticalSection(&lock_);
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        EnterCriticalSection(&lock_);
+        started_ = 0;
+        LeaveCriticalSection(&lock_);
+    }
+
+    static DWORD WINAPI Watch(void*)
+    {
+        for (;;) {
+            Sleep(500);
+            EnterCriticalSection(&lock_);
+            const bool hung = started_ && GetTickCount64() - started_ > limitMs_;
+            char line[sizeof name_ + 96];
+            if (hung)
+                snprintf(line, sizeof line, "test hung: %s still running after %llu s; where each thread stands:\n",
+                         name_, limitMs_ / 1000);
+            LeaveCriticalSection(&lock_);
+            if (!hung)
+                continue;
+            WriteLine(line);
+            // The walk takes the loader's lock, which a stopped thread may hold: give it a while, then end anyway.
+            const DWORD watch = GetCurrentThreadId();
+            HANDLE dump = CreateThread(nullptr, 0, &HangWatch::WriteThreads, reinterpret_cast<void*>(uintptr_t(watch)),
+                                       0, nullptr);
+            if (dump)
+                WaitForSingleObject(dump, 15000);
+            TerminateProcess(GetCurrentProcess(), kHungCode);
+        }
+    }
+
+    // Every thread but the watch, which must go on to end the program.
+    static DWORD WINAPI WriteThreads(void* watch)
+    {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return 0;
+        THREADENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId() ||
+                entry.th32ThreadID == DWORD(reinterpret_cast<uintptr_t>(watch)))
+                continue;
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
+            if (!thread)
+                continue;
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_FULL;
+            if (SuspendThread(thread) != DWORD(-1)) {
+                if (GetThreadContext(thread, &context)) {
+                    char line[64];
+                    snprintf(line, sizeof line, "thread %lu:\n", static_cast<unsigned long>(entry.th32ThreadID));
+                    WriteLine(line);
+                    WriteStack(context);
+                }
+                // Left suspended: the program ends next, and a resumed thread could move what is read.
+            }
+            CloseHandle(thread);
+        }
+        CloseHandle(snapshot);
+        return 0;
+    }
+
+};
 
 } // namespace
 
@@ -120,6 +221,8 @@ int main(int argc, char** argv)
     kvtest::WatchForChildKill();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new ShardForgetter);
+    HangWatch::Start();
+    testing::UnitTest::GetInstance()->listeners().Append(new HangWatch);
     kvtest::ScratchFolder temp;
     SetEnvironmentVariableA("TMP", temp.Path().c_str());
     SetEnvironmentVariableA("TEMP", temp.Path().c_str());
