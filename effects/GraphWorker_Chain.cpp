@@ -12,6 +12,7 @@
 #include "KsMultiTrack.h"
 #include "KvSSException.h"
 #include "ModuleObjects.h"
+#include "NullRenderer.h"
 #include "ResourceModule.h"
 
 #include <control.h>
@@ -23,8 +24,6 @@
 #include <string>
 
 namespace {
-
-const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 // The wave format of a connected pin's media type; false when it has none.
 bool ConnectionFormat(IPin* pin, WAVEFORMATEX* format)
@@ -290,9 +289,11 @@ void CGraphWorker::AttachEngineSource(IMtTrackSet* engine, LONG mix, LONG live)
 
 void CGraphWorker::UseNullRenderer()
 {
+    // Ours, not the platform's: that one now and then loses the completion of a stream that
+    // ends as the graph goes to running (a measuring pass of a short track is one sample), and
+    // the job then waits for it for ever.
     ComRef<IBaseFilter> renderer;
-    ThrowIfFailed(
-        ::CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.OutVoid()));
+    ThrowIfFailed(CreateNullRenderer(renderer.Out()));
     ReplaceSink(renderer.Get());
     // Without a clock the run goes as fast as the filters allow.
     ComRef<IMediaFilter> timing;

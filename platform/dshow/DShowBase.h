@@ -22,7 +22,8 @@
 // Files: MediaType.h (AM_MEDIA_TYPE helpers, audio types), Pins.h (InputPin, OutputPin),
 // BaseFilter.h (IBaseFilter, states, FilterObject), TransformFilter.h, SourceFilter.h
 // (streaming thread), RendererFilter.h (EC_COMPLETE, IMediaSeeking), SeekingPassThru.h,
-// PropertyPage.h; GraphHelpers.h (pin lookup, for code that builds graphs).
+// PropertyPage.h; for code that builds graphs, GraphHelpers.h (pin lookup) and NullRenderer.h
+// (a sink that drops every sample).
 // Filters run without a clock: sources deliver as fast as downstream takes the samples.
 #pragma once
 #include "BaseFilter.h"

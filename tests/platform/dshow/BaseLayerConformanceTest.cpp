@@ -1,5 +1,6 @@
 #include "FilterConformance.h"
 #include "GraphRunner.h"
+#include "NullRenderer.h"
 #include "TestFilters.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +53,18 @@ TEST(BaseLayerConformance, SourceAndRendererPassTheSequence)
         source->Release();
         sink->Release();
     }
+}
+
+TEST(BaseLayerConformance, NullRendererPassesTheSequence)
+{
+    ComScope com;
+    TestPcmSource* source = TestPcmSource::New(Stereo16(), MakeRamp16(5000, 2));
+    IBaseFilter* sink = nullptr;
+    ASSERT_EQ(S_OK, CreateNullRenderer(&sink));
+    ConformanceSetup setup{GUID_NULL, 1, 0};
+    setup.upstream = source;
+    CheckFilterConformance(sink, setup);
+    EXPECT_EQ(1u, RefCount(sink));
+    source->Release();
+    sink->Release();
 }

@@ -1,4 +1,5 @@
 #include "GraphRunner.h"
+#include "NullRenderer.h"
 #include "TestFilters.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,42 @@ TEST(PlatformFilters, GraphStoppedRightAfterCompletionNeverHangs)
         }
         source->Release();
         gain->Release();
+        nullRenderer->Release();
+    }
+}
+
+// Ours stands in for the platform's where a run must end by itself (a measuring pass): a stream
+// of one sample ends while the graph goes to running, run after run, and every run completes.
+// KV_NULL_REPEATS sets the repeats for long runs.
+TEST(PlatformFilters, OurNullRendererCompletesEveryRunOfAOneSampleStream)
+{
+    ComScope com;
+    const int repeats = RepeatsFromEnvironment("KV_NULL_REPEATS", 300);
+    struct Case {
+        const char* name;
+        WAVEFORMATEX format;
+    } cases[] = {
+        {"16-bit stereo", MakeWaveFormat(SampleKind::Pcm, 44100, 16, 2)},
+        {"float mono", MakeWaveFormat(SampleKind::Float, 48000, 32, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IBaseFilter* nullRenderer = nullptr;
+        ASSERT_EQ(S_OK, CreateNullRenderer(&nullRenderer));
+        TestPcmSource* source = TestPcmSource::New(c.format, std::vector<uint8_t>(700 * c.format.nBlockAlign));
+        {
+            TestGraph graph;
+            ASSERT_EQ(S_OK, graph.RunWithoutClock());
+            ASSERT_EQ(S_OK, graph.Add(source, L"source"));
+            ASSERT_EQ(S_OK, graph.Add(nullRenderer, L"null"));
+            ASSERT_EQ(S_OK, graph.Connect(source, nullRenderer)) << "it takes any type";
+            StopRepeats done = RunToEndAndStop(graph, c.name, repeats);
+            EXPECT_EQ(repeats, done.stopped);
+            EXPECT_EQ(repeats, done.completed) << "no completion is lost";
+        }
+        EXPECT_EQ(1u, RefCount(static_cast<IBaseFilter*>(source)));
+        EXPECT_EQ(1u, RefCount(nullRenderer));
+        source->Release();
         nullRenderer->Release();
     }
 }
