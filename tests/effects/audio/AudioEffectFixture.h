@@ -16,14 +16,16 @@ class AudioEffectTest : public EffectTest {
 public:
     static constexpr LONGLONG kRate = 48000;
 
-    // A tone's level heard over half a second from a tenth of a second on, in dB of full scale.
+    // A tone's level heard in half a second from a tenth of a second on, in dB of full scale:
+    // over a quarter second of it clear of the sound server's stalls (a 45 ms stall inside the
+    // whole half second took 0.8 dB off), so a tone fainter than -26 dB reads as silence.
     static double HeardDb(double hz)
     {
         rig::Capture& capture = rig::Capture::Get();
         const LONGLONG from = capture.Now() + kRate / 10;
         capture.WaitFor(from + kRate / 2, 5000);
         const std::vector<int16_t> heard = capture.Take(from, from + kRate / 2);
-        const double amplitude = rig::ToneAmplitude(heard, 0, hz, 0, heard.size() / 2);
+        const double amplitude = rig::ClearToneAmplitude(heard, 0, hz, kRate / 4);
         return 20.0 * std::log10(std::max(amplitude, 1e-9));
     }
 
