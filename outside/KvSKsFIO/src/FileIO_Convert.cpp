@@ -34,44 +34,64 @@ void FileIO::Convert(HWND owner, const char* path, FileInfoRecord* record, IUnkn
     std::vector<std::unique_ptr<TrackFile>> tracks;
     for (int i = 0; i < outputs; ++i)
         tracks.emplace_back(new TrackFile(bits, perOut));
-    std::vector<uint8_t> in(kBlockFrames * s.format.BlockAlign());
-    // Two sets of output blocks: one is written by a helper while the next is converted.
+    // Blocks no longer than the file: a short file is read at once, into buffers of its size.
+    // One frame more than the stated length makes a short read tell the end without a
+    // further read (a decoded stream's stated length is only an estimate: reads go on then).
+    const size_t blockFrames = s.frames > 0 && s.frames <= kBlockFrames ? size_t(s.frames) + 1 : kBlockFrames;
+    // Two sets of buffers: while one block is converted, the next is read into the other
+    // set and the block before is written from it.
+    std::vector<uint8_t> in[2];
     std::vector<std::vector<uint8_t>> out[2];
     std::vector<uint8_t*> outPtr[2];
-    for (int k = 0; k < 2; ++k) {
-        out[k].assign(outputs, std::vector<uint8_t>(kBlockFrames * perOut * StorageBytes(storage)));
+    auto prepare = [&](int k) {
+        if (!in[k].empty())
+            return;
+        in[k].resize(blockFrames * s.format.BlockAlign());
+        out[k].assign(outputs, std::vector<uint8_t>(blockFrames * perOut * StorageBytes(storage)));
         for (auto& o : out[k])
             outPtr[k].push_back(o.data());
-    }
-    FioProgress progress(owner, FileNameOf(path).c_str());
-    // The next block is read by a helper thread while this one is converted and written.
-    std::vector<uint8_t> next(in.size());
+    };
+    // Opened only when a second block follows: a conversion of one block is over before a
+    // progress display could show anything.
+    FioProgress progress(owner, FileNameOf(path).c_str(), false);
     SoundSource* src = source.get();
     size_t ahead = 0;
     // Declared after every buffer their jobs use: on a throw they wait before those go.
+    // Their threads start with their first job: a file of one block needs none.
     HelperThread reader, writer;
     int turn = 0;
-    std::vector<uint8_t>* reading = &in;
-    reader.Start([src, reading, &ahead] { ahead = src->Read(reading->data(), kBlockFrames); });
+    prepare(turn);
+    size_t got = src->Read(in[turn].data(), blockFrames);
     uint64_t done = 0;
-    for (;;) {
-        reader.Wait();
-        const size_t got = ahead;
-        if (got == 0)
-            break;
-        in.swap(next);
-        reader.Start([src, reading, &ahead] { ahead = src->Read(reading->data(), kBlockFrames); });
-        DecodeFrames(s.format, next.data(), got, storage, outPtr[turn].data(), perOut);
+    while (got > 0) {
+        const bool last = got < blockFrames;
+        if (!last) {
+            prepare(turn ^ 1);
+            uint8_t* nextBlock = in[turn ^ 1].data();
+            reader.Start([src, nextBlock, blockFrames, &ahead] { ahead = src->Read(nextBlock, blockFrames); });
+            progress.Open();
+        }
+        DecodeFrames(s.format, in[turn].data(), got, storage, outPtr[turn].data(), perOut);
         for (int i = 0; i < outputs; ++i)
             tracks[i]->AddPeaks(outPtr[turn][i], got);
         std::vector<uint8_t*>* block = &outPtr[turn];
-        writer.Start([&tracks, block, got] {
+        auto write = [&tracks, block, got] {
             for (size_t i = 0; i < tracks.size(); ++i)
                 tracks[i]->WriteData((*block)[i], got);
-        });
-        turn ^= 1;
+        };
+        if (last) {
+            writer.Wait();
+            write();
+        } else {
+            writer.Start(write);
+        }
         done += got;
         progress.Step(done, std::max<uint64_t>(s.frames, done));
+        if (last)
+            break;
+        reader.Wait();
+        got = ahead;
+        turn ^= 1;
     }
     writer.Wait();
     for (auto& t : tracks)

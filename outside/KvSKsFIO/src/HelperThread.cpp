@@ -1,9 +1,11 @@
 #include "HelperThread.h"
 
-HelperThread::HelperThread() : m_thread([this] { Loop(); }) {}
+HelperThread::HelperThread() = default;
 
 HelperThread::~HelperThread()
 {
+    if (!m_thread.joinable())
+        return;
     WaitQuietly();
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -16,6 +18,8 @@ HelperThread::~HelperThread()
 void HelperThread::Start(std::function<void()> job)
 {
     Wait();
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Loop(); });
     std::lock_guard<std::mutex> guard(m_lock);
     m_job = std::move(job);
     m_busy = true;

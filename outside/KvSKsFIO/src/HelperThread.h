@@ -1,6 +1,6 @@
 // One helper thread that runs one job at a time beside its caller (a read ahead, or the
-// write of the block before). Started once per long call: a thread for every block costs
-// too much.
+// write of the block before). Its thread starts with the first job and serves the whole
+// call: a thread for every block costs too much, and a call with no job needs none.
 //
 //   HelperThread reader;
 //   reader.Start([&] { got = source->Read(next, frames); });

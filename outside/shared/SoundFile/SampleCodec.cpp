@@ -235,15 +235,23 @@ void TrackFile::Close()
     CloseHandle(peaks);
 }
 
-FioProgress::FioProgress(HWND owner, const char* text) : m_owner(owner && IsWindow(owner) ? owner : nullptr)
+FioProgress::FioProgress(HWND owner, const char* text, bool openNow)
+    : m_owner(owner && IsWindow(owner) ? owner : nullptr)
 {
     std::memset(&m_record, 0, sizeof m_record);
     if (text)
         lstrcpynA(m_record.text, text, sizeof m_record.text);
-    if (m_owner) {
-        SendMessageA(m_owner, WM_USER + 10, 1, reinterpret_cast<LPARAM>(&m_record));
-        m_open = true;
-    }
+    if (openNow)
+        Open();
+}
+
+void FioProgress::Open()
+{
+    if (!m_owner || m_opened)
+        return;
+    m_opened = true;
+    SendMessageA(m_owner, WM_USER + 10, 1, reinterpret_cast<LPARAM>(&m_record));
+    m_open = true;
 }
 
 FioProgress::~FioProgress()

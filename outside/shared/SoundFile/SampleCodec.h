@@ -76,8 +76,11 @@ private:
 // (code 1 open, 2 step, 4 end, 6 cancelled); a set cancel flag stops the call.
 class FioProgress {
 public:
-    FioProgress(HWND owner, const char* text);
+    // Opens at once, unless openNow is false: then at Open, and a call that never opens it
+    // reports nothing.
+    FioProgress(HWND owner, const char* text, bool openNow = true);
     ~FioProgress();
+    void Open();
     // Throws kErrCancelled once the receiver has set the cancel flag.
     void Step(uint64_t done, uint64_t total);
     void Finish();
@@ -93,6 +96,7 @@ private:
     } m_record;
     LONG m_last = -1;
     bool m_open = false;
+    bool m_opened = false;
 };
 
 // A save that never harms the file it replaces: the bytes go to "NY*.tmp" beside the target,

@@ -205,6 +205,34 @@ Fio::~Fio()
         m_fio->Release();
 }
 
+LRESULT CALLBACK ProgressWindow::Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_USER + 10 && lp) {
+        auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+        self->codes.push_back(static_cast<int>(wp));
+        if (wp == 2 && self->onStep)
+            self->onStep(reinterpret_cast<ProgressRecord*>(lp));
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+ProgressWindow::ProgressWindow()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "FioProgressTest";
+    RegisterClassA(&wc);
+    hwnd = CreateWindowA("FioProgressTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    DestroyWindow(hwnd);
+}
+
 Converted::~Converted()
 {
     if (attributes)

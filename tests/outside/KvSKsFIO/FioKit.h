@@ -77,6 +77,30 @@ private:
     IKvSKsFIO* m_fio = nullptr;
 };
 
+// The record of the module's progress message (WM_USER + 10).
+struct ProgressRecord {
+    LONG value;
+    char text[320];
+    LONG cancel;
+    LONG flags;
+    LONG closeValue;
+};
+
+// A message-only window that receives the module's progress: the codes in their order; what
+// it does at a step is set per test.
+struct ProgressWindow {
+    ProgressWindow();
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    HWND hwnd = nullptr;
+    std::vector<int> codes;
+    void (*onStep)(ProgressRecord*) = nullptr;
+
+private:
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+};
+
 // What a conversion hands back.
 struct Converted {
     HRESULT hr = E_FAIL;

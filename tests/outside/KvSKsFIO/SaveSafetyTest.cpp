@@ -14,44 +14,6 @@ constexpr const char* kChildVariable = "KV_FIO_KILL_ORDER";
 constexpr const char* kChildTest = "FioKillChild.DISABLED_SavesUntilKilledMidway";
 constexpr UINT kKilledCode = 77;
 
-struct ProgressRecord {
-    LONG value;
-    char text[320];
-    LONG cancel;
-    LONG flags;
-    LONG closeValue;
-};
-
-// A window that receives the module's progress; what it does at a step is set per test.
-struct ProgressWindow {
-    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-    {
-        if (m == WM_USER + 10 && lp) {
-            auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-            auto* r = reinterpret_cast<ProgressRecord*>(lp);
-            self->codes.push_back(static_cast<int>(wp));
-            if (wp == 2 && self->onStep)
-                self->onStep(r);
-            return 0;
-        }
-        return DefWindowProcA(w, m, wp, lp);
-    }
-    ProgressWindow()
-    {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "FioProgressTest";
-        RegisterClassA(&wc);
-        hwnd = CreateWindowA("FioProgressTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~ProgressWindow() { DestroyWindow(hwnd); }
-    HWND hwnd = nullptr;
-    std::vector<int> codes;
-    void (*onStep)(ProgressRecord*) = nullptr;
-};
-
 std::vector<std::string> FolderFiles(const std::string& folder, const char* pattern)
 {
     std::vector<std::string> names;
