@@ -22,29 +22,22 @@ public:
     {
         if (m_frozen)
             return m_frozenAt;
-        if (m_base < 0)
-            Start(raw, now);
-        if (raw != m_raw) {
-            m_raw = raw;
-            m_since = now;
-        }
-        const LONGLONG elapsed = (now - m_base) * rate / frequency;
-        LONGLONG ahead = std::min((now - m_since) * rate / frequency, static_cast<LONGLONG>(rate) * kMostStepMs / 1000);
-        if ((now - m_base) * 1000 >= kSettleMs * frequency) {
-            // The line through a reading: where it puts the count at the base time.
-            const LONGLONG offset = raw - elapsed;
-            while (!m_line.empty() && m_line.back().offset <= offset)
-                m_line.pop_back();
-            m_line.push_back({now, offset});
-            while ((now - m_line.front().ticks) * 1000 > kWindowMs * frequency)
-                m_line.pop_front();
-            ahead = std::max(ahead, m_line.front().offset + elapsed - raw);
-        }
-        m_last = std::max(m_last, raw + std::clamp<LONGLONG>(ahead, 0, std::max<LONGLONG>(0, most)));
+        const LONGLONG behind = Behind(raw, rate, now, frequency);
+        const LONGLONG sinceStep = std::min((now - m_since) * rate / frequency, Step(rate));
+        m_last =
+            std::max(m_last, raw + std::clamp<LONGLONG>(std::max(behind, sinceStep), 0, std::max<LONGLONG>(0, most)));
         return m_last;
     }
-    // The output stopped (paused) or goes on: the count holds still in between. Read once
-    // the device has stopped, the count is where the sound stopped.
+    // The output has just stopped (paused) with its count at raw: the count holds where the sound
+    // stopped until Thaw. The server stops on a step of the count, so only what the count lags
+    // behind its line by more than a step is added.
+    void Stop(LONGLONG raw, DWORD rate, LONGLONG most) { StopAt(raw, rate, most, Ticks(), Frequency()); }
+    void StopAt(LONGLONG raw, DWORD rate, LONGLONG most, LONGLONG now, LONGLONG frequency)
+    {
+        const LONGLONG late = m_frozen ? 0 : Behind(raw, rate, now, frequency) - Step(rate);
+        Freeze(raw + std::clamp<LONGLONG>(late, 0, std::max<LONGLONG>(0, most)));
+    }
+    // The output stopped (paused) or goes on: the count holds still at stoppedAt in between.
     void Freeze(LONGLONG stoppedAt)
     {
         m_frozenAt = stoppedAt;
@@ -82,6 +75,29 @@ private:
         LONGLONG offset;
     };
 
+    static LONGLONG Step(DWORD rate) { return static_cast<LONGLONG>(rate) * kMostStepMs / 1000; }
+    // Notes a reading; how far the line of the last window lies past raw (0 until the start
+    // has settled).
+    LONGLONG Behind(LONGLONG raw, DWORD rate, LONGLONG now, LONGLONG frequency)
+    {
+        if (m_base < 0)
+            Start(raw, now);
+        if (raw != m_raw) {
+            m_raw = raw;
+            m_since = now;
+        }
+        if ((now - m_base) * 1000 < kSettleMs * frequency)
+            return 0;
+        // The line through a reading: where it puts the count at the base time.
+        const LONGLONG elapsed = (now - m_base) * rate / frequency;
+        const LONGLONG offset = raw - elapsed;
+        while (!m_line.empty() && m_line.back().offset <= offset)
+            m_line.pop_back();
+        m_line.push_back({now, offset});
+        while ((now - m_line.front().ticks) * 1000 > kWindowMs * frequency)
+            m_line.pop_front();
+        return m_line.front().offset + elapsed - raw;
+    }
     void Start(LONGLONG raw, LONGLONG now)
     {
         m_raw = raw;

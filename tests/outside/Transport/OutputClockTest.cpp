@@ -8,9 +8,9 @@
 namespace {
 
 constexpr DWORD kRate = 48000;
-constexpr LONGLONG kMs = kRate / 1000;        // frames per ms
-constexpr LONGLONG kMost = 95 * kMs;          // what the server holds past the count
-constexpr LONGLONG kStep = 15 * kMs;          // the device's step
+constexpr LONGLONG kMs = kRate / 1000; // frames per ms
+constexpr LONGLONG kMost = 95 * kMs;   // what the server holds past the count
+constexpr LONGLONG kStep = 15 * kMs;   // the device's step
 
 // Drives a clock with a count that moves in 15-ms steps, on time or late.
 struct Device {
@@ -87,21 +87,31 @@ TEST(OutputClock, TheLineForgetsReadingsOlderThanItsWindow)
     EXPECT_EQ(d.count + 7 * kMs, d.Read());
 }
 
+// At a stop the server stops on a step of the count: a count on time stops where it stands, a
+// late one goes on by what it lags beyond a step. The position holds until the sound goes on.
 TEST(OutputClock, APausedCountHoldsWhereTheSoundStoppedAndGoesOnFromThereAtTheResume)
 {
-    Device d;
-    d.clock.ThawAt(0, 0);
-    d.Play(600);
-    d.now += 40; // the count stopped before the pause
-    const LONGLONG stoppedAt = d.Read();
-    EXPECT_EQ(d.count + 40 * kMs, stoppedAt);
-    d.clock.Freeze(stoppedAt);
-    d.now += 500;
-    EXPECT_EQ(stoppedAt, d.Read());
-    d.clock.ThawAt(d.count, d.now);
-    EXPECT_EQ(stoppedAt, d.Read()) << "the position shown at the pause does not go back";
-    d.Play(60);
-    EXPECT_EQ(d.count, d.Read());
+    struct Case {
+        LONGLONG lateMs;
+        LONGLONG addedMs;
+    } cases[] = {{0, 0}, {7, 0}, {15, 0}, {40, 25}, {400, 95}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lateMs);
+        Device d;
+        d.clock.ThawAt(0, 0);
+        d.Play(600);
+        d.now += c.lateMs;
+        d.clock.StopAt(d.count, kRate, kMost, d.now, 1000);
+        const LONGLONG stoppedAt = d.Read();
+        EXPECT_EQ(d.count + c.addedMs * kMs, stoppedAt);
+        d.now += 500;
+        EXPECT_EQ(stoppedAt, d.Read());
+        d.clock.ThawAt(d.count, d.now);
+        EXPECT_EQ(stoppedAt, d.Read()) << "the position shown at the pause does not go back";
+        d.Play(150);
+        EXPECT_GT(d.Read(), stoppedAt) << "the count takes over once past it";
+        EXPECT_LE(d.Read(), d.count + kStep);
+    }
 }
 
 } // namespace
