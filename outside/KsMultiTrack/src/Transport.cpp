@@ -42,7 +42,8 @@ STDMETHODIMP CTransport::TogglePause()
         m_paused = !m_paused;
         if (m_paused) {
             m_out->Pause();
-            m_clock.Freeze(m_out->Played());
+            // Read once it has stopped: the server played on until then.
+            m_clock.Stop(m_out->Played(), m_renderer.Rate(), m_out->HeardDelay());
         } else {
             m_clock.Thaw(m_out->Played());
             m_out->Resume();

@@ -100,7 +100,8 @@ LONGLONG CTransport::AudibleLocked(const Span** at)
         return m_heard;
     // What the device counts as played is heard a little later.
     LONGLONG played =
-        std::max<LONGLONG>(0, std::min(m_clock.Read(m_out->Played(), m_renderer.Rate()), m_out->Written()) -
+        std::max<LONGLONG>(0, std::min(m_clock.Read(m_out->Played(), m_renderer.Rate(), m_out->HeardDelay()),
+                                       m_out->Written()) -
                                   m_out->HeardDelay());
     while (m_spans.size() > 1 && m_spans.front().device + m_spans.front().frames <= played)
         m_spans.pop_front();
@@ -118,6 +119,9 @@ LONGLONG CTransport::AudibleLocked(const Span** at)
 void CTransport::ArmTail()
 {
     m_clock.Reset();
+    // A paused output's count stands still: the clock may not run on from it.
+    if (m_out && m_paused && m_state == kPlaying)
+        m_clock.Freeze(m_out->Played());
     m_tailFrames = static_cast<LONGLONG>(m_renderer.Rate()) * 2 * kHeardDelayMs / 1000;
 }
 
@@ -135,8 +139,8 @@ void CTransport::FillOutput()
 {
     const size_t block = std::max<DWORD>(1, m_renderer.Rate() / 100);
     m_block.resize(block * 2);
-    // Seen on every wake, the clock knows when the device's count last moved.
-    m_clock.Read(m_out->Played(), m_renderer.Rate());
+    // Seen on every wake, the clock knows when the device's count last moved and where its line lies.
+    m_clock.Read(m_out->Played(), m_renderer.Rate(), m_out->HeardDelay());
     for (;;) {
         if (m_renderer.Done())
             break;
