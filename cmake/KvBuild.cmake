@@ -87,12 +87,14 @@ function(kv_add_audio_test name)
     set_tests_properties(kv_sound_server_start PROPERTIES FIXTURES_SETUP kv_sound_server)
     add_test(NAME kv_sound_server_stop COMMAND ${KV_SCRIPTS}/pulse-null.sh stop ${KV_PULSE_DIR})
     set_tests_properties(kv_sound_server_stop PROPERTIES FIXTURES_CLEANUP kv_sound_server)
+    set_tests_properties(kv_sound_server_start kv_sound_server_stop PROPERTIES LABELS sound)
   endif()
   # Real-time sound keeps time only on a machine that is not busy with other tests: each audio
   # test program runs alone.
   get_property(tests GLOBAL PROPERTY KV_TESTS_OF_${name})
+  # Labelled so the test command can run them apart (scripts/test.sh).
   set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED kv_sound_server RESOURCE_LOCK kv_sound_sink RUN_SERIAL TRUE
-                                            RESOURCE_GROUPS "")
+                                            RESOURCE_GROUPS "" LABELS sound)
   set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT
     "KV_WINE_KIND=audio;PULSE_SERVER=unix:${KV_PULSE_DIR}/native;PULSE_LATENCY_MSEC=60")
 endfunction()

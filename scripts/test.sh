@@ -34,9 +34,14 @@ for p in "${prefixes[@]}"; do
   WINEPREFIX=$p "$wine" "$build/bin/desktop_keeper.exe" </dev/null >/dev/null 2>&1 || true
 done
 trap 'for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k </dev/null >/dev/null 2>&1 || true; done' EXIT
-# A test program that fails is run once more; both results are shown. Still seen: the pause
-# heard up to 55 ms past the counter while the machine's host takes most of its processor time,
-# an output thread not woken for longer than the output's buffering, and once in fifteen whole
-# runs effects_tests_2 held up to its time limit (a render job that never ends is suspected).
-# Window tests mostly wait, so one more program runs than there are processors.
-ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" --repeat until-pass:2 "$@"
+# Window tests mostly wait, so one more program runs than there are processors. Every test
+# but the sound tests runs once: a failure there is a fault to find.
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" -LE sound "$@" || status=$?
+# The sound tests play through a real sound server and check what it played against the clock.
+# Under Wine their threads cannot be raised above other work, and a host that takes the
+# processor from them for longer than the output's buffering (up to 335 ms seen, under a load
+# of 20) makes a check fail with the program doing nothing wrong: a sound test program that
+# fails is run once more, and both results are shown.
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" -L sound --repeat until-pass:2 "$@" || status=$?
+exit $status
