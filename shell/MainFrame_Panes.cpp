@@ -1,6 +1,7 @@
 // The floating panes: creation on first request, first placement, arranging next to the main
 // window, enabling per view, and the transport state the controller pane reports.
 #include "MainFrame.h"
+#include "HiddenActivationGuard.h"
 #include "MainFrameIds.h"
 #include "MainFrameWiring.h"
 #include "NyAnalizeFrame.h"
@@ -26,36 +27,6 @@ bool IsViewPane(PaneKind kind)
 {
     return kind == PaneKind::Controller || kind == PaneKind::Mixer || kind == PaneKind::EffectLauncher;
 }
-
-// While a pane is built its frame is still hidden, yet its views and dialogs give themselves the
-// focus, which activates the hidden frame. When the activation later returns to the main window,
-// Wine's desktop leaves that window above its own panes. Nothing hidden is activated or focused
-// while the guard lives.
-class HiddenActivationGuard {
-public:
-    HiddenActivationGuard() : m_hook(::SetWindowsHookExA(WH_CBT, Filter, nullptr, ::GetCurrentThreadId())) {}
-    ~HiddenActivationGuard()
-    {
-        if (m_hook)
-            ::UnhookWindowsHookEx(m_hook);
-    }
-    HiddenActivationGuard(const HiddenActivationGuard&) = delete;
-    HiddenActivationGuard& operator=(const HiddenActivationGuard&) = delete;
-
-private:
-    static LRESULT CALLBACK Filter(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_ACTIVATE || code == HCBT_SETFOCUS) {
-            HWND target = reinterpret_cast<HWND>(wParam);
-            HWND root = target ? ::GetAncestor(target, GA_ROOT) : nullptr;
-            if (root && !::IsWindowVisible(root))
-                return 1;
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    HHOOK m_hook;
-};
 
 // Where a pane without a saved place goes: at its offset from the main window where that is
 // free, else the nearest place on the main window's monitor clear of the main window's bars,

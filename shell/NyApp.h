@@ -53,7 +53,8 @@ public:
     // The main menus kept loaded: 0 normal (403), 1 fade mode (423), 2 envelope mode (424).
     HMENU GetKeptMenu(int mode) const { return mode >= 0 && mode < 3 ? m_menus[mode] : nullptr; }
 
-    // The operation's progress dialog when one is open, else the start-up one.
+    // The operation's progress dialog when one is open, else the start-up one, made at its
+    // first use once the start has come to it.
     CProgressDlg* GetProgressDialog();
     BOOL OpenProgressDialog(CWnd* owner);
     void CloseProgressDialog();
@@ -216,6 +217,7 @@ private:
     bool m_engineStarted = false;
     bool m_streamLibraryStarted = false;
     std::unique_ptr<CProgressDlg> m_startupProgress;
+    bool m_startupProgressDue = false;
     std::unique_ptr<CProgressDlg> m_operationProgress;
     CString m_reopenPath;
     CDocument* m_reopenDocument = nullptr;

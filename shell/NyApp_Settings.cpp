@@ -219,6 +219,7 @@ int CNyApp::ExitInstance()
     MtEngine::Unload();
     UnloadModules();
 
+    m_startupProgressDue = false;
     m_startupProgress.reset();
     m_operationProgress.reset();
     if (m_patternBitmap)

@@ -15,7 +15,6 @@
 #include "MultiTrackView.h"
 #include "MixerView.h"
 #include "ProgramHosts.h"
-#include "ProgressDlg.h"
 #include "LeftoverFiles.h"
 #include "Settings.h"
 #include "SessionRecovery.h"
@@ -272,8 +271,8 @@ BOOL CNyApp::InitInstance()
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
 
-    m_startupProgress = std::make_unique<CProgressDlg>();
-    m_startupProgress->Create(CProgressDlg::IDD, frame);
+    // The start-up progress dialog: made at its first use (GetProgressDialog).
+    m_startupProgressDue = true;
     SplashWnd::ShowOnTop(0);
 
     if (!StartEngine())

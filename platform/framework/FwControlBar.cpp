@@ -113,7 +113,43 @@ LRESULT CControlBar::OnIdleUpdateMessage(WPARAM wParam, LPARAM)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+// Drawn through a 32-bit off-screen buffer: the common control draws each button image through
+// a bitmap compatible with the DC it is given, and one compatible with the screen checks the
+// display settings under Wine (two server round trips per button at every paint).
+void CToolBar::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC screen = ::BeginPaint(m_hWnd, &ps);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = client.right > 0 && client.bottom > 0 ? ::CreateCompatibleDC(screen) : nullptr;
+    HBITMAP buffer = memory ? ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!buffer) {
+        DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(screen), 0);
+    } else {
+        HGDIOBJ previous = ::SelectObject(memory, buffer);
+        ::SendMessageA(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
+        DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(memory), 0);
+        const RECT& r = ps.rcPaint;
+        ::BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
+        ::SelectObject(memory, previous);
+        ::DeleteObject(buffer);
+    }
+    if (memory)
+        ::DeleteDC(memory);
+    ::EndPaint(m_hWnd, &ps);
+}
 
 BOOL CToolBar::Create(CWnd* parent, DWORD style, UINT id)
 {

@@ -42,6 +42,11 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCTA, CCreateContext*)
     m_hWndMDIClient = ::CreateWindowExA(
         WS_EX_CLIENTEDGE, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0,
         0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), AfxGetInstanceHandle(), &ccs);
+    // Without children it needs no scroll bars; the client hides them only at its first idle, and
+    // until then every paint of its frame drew them themed (about 80 display-settings checks
+    // under Wine, a server round trip each). It shows them again when children need them.
+    if (m_hWndMDIClient)
+        ::ShowScrollBar(m_hWndMDIClient, SB_BOTH, FALSE);
     return m_hWndMDIClient != nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "NyMiniFrame.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 IMPLEMENT_DYNCREATE(CNyMiniFrame, CMiniFrameWnd)
@@ -21,6 +22,7 @@ BEGIN_MESSAGE_MAP(CNyMiniFrame, CMiniFrameWnd)
     ON_WM_NCLBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
     ON_WM_GETMINMAXINFO()
+    ON_WM_WINDOWPOSCHANGING()
     ON_WM_SETCURSOR()
     ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
@@ -252,6 +254,34 @@ void CNyMiniFrame::OnGetMinMaxInfo(MINMAXINFO* info)
     CMiniFrameWnd::OnGetMinMaxInfo(info);
     if (!m_skinned || !info)
         return;
+    SkinnedMinMaxInfo(info);
+}
+
+// The system's own clamp asks the display settings about seven times (a server round trip each
+// under Wine) before it sends WM_GETMINMAXINFO, whose track sizes the skinned frame then sets
+// whole: the same clamp is done here from them.
+void CNyMiniFrame::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    const DWORD style = GetStyle();
+    if (!m_skinned || !pos || (pos->flags & SWP_NOSIZE) ||
+        !((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD)))) {
+        CMiniFrameWnd::OnWindowPosChanging(pos);
+        return;
+    }
+    MINMAXINFO info = {};
+    SkinnedMinMaxInfo(&info);
+    const LONG maxWidth = std::max(info.ptMaxTrackSize.x, info.ptMinTrackSize.x);
+    const LONG maxHeight = std::max(info.ptMaxTrackSize.y, info.ptMinTrackSize.y);
+    pos->cx = std::min<int>(pos->cx, maxWidth);
+    pos->cy = std::min<int>(pos->cy, maxHeight);
+    if (!(style & WS_MINIMIZE)) {
+        pos->cx = std::max<int>(pos->cx, info.ptMinTrackSize.x);
+        pos->cy = std::max<int>(pos->cy, info.ptMinTrackSize.y);
+    }
+}
+
+void CNyMiniFrame::SkinnedMinMaxInfo(MINMAXINFO* info)
+{
     SIZE minimum, maximum;
     GetSizeLimits(&minimum, &maximum);
     if (IsRolledUp()) {

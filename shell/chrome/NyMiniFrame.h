@@ -59,6 +59,7 @@ public:
     void OnNcLButtonDblClk(UINT hitTest, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnWindowPosChanging(WINDOWPOS* pos);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnSysCommand(UINT id, LPARAM lParam);
 
@@ -67,6 +68,10 @@ protected:
     BOOL m_layout = TRUE;
     BOOL m_skinned = FALSE;
     CaptionFrameHelper* m_caption = nullptr;
+
+private:
+    // The skinned frame's size limits as WM_GETMINMAXINFO gives them.
+    void SkinnedMinMaxInfo(MINMAXINFO* info);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -335,6 +335,60 @@ TEST_F(ProgramPanesTest, TheDocumentsMenuOffersOpenTheRecentFilesAndAbout)
 
 namespace {
 
+// The top-level dialogs of this thread that the main frame owns.
+std::vector<HWND> DialogsOwnedBy(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        std::vector<HWND> found;
+    } search = {owner, {}};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND wnd, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            char cls[16] = {};
+            ::GetClassNameA(wnd, cls, sizeof cls);
+            if (::GetWindow(wnd, GW_OWNER) == s->owner && lstrcmpA(cls, "#32770") == 0)
+                s->found.push_back(wnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The start leaves the progress dialog to its first use: made then, hidden, for the main frame,
+// without taking the activation or the focus from where the user is.
+TEST_F(ProgramPanesTest, TheStartUpProgressDialogIsMadeAtItsFirstUseWithoutTakingTheActivation)
+{
+    EXPECT_TRUE(DialogsOwnedBy(frame_->m_hWnd).empty());
+    ::SetForegroundWindow(frame_->m_hWnd);
+    frame_->SetActiveWindow();
+    ASSERT_EQ(::GetActiveWindow(), frame_->m_hWnd);
+    const HWND focus = ::GetFocus();
+
+    CProgressDlg* dialog = app_.GetProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(::IsWindow(dialog->m_hWnd));
+    EXPECT_EQ(app_.GetProgressDialog(), dialog);
+    EXPECT_EQ(DialogsOwnedBy(frame_->m_hWnd), std::vector<HWND>{dialog->m_hWnd});
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_EQ(::GetActiveWindow(), frame_->m_hWnd);
+    EXPECT_EQ(::GetFocus(), focus);
+
+    // Opened over the active main window it takes the activation, Cancel the focus, as it did
+    // when it was made at start; closed, it gives the main window back.
+    ProgressMessageRecord record = {};
+    std::strcpy(record.text, "Saving...");
+    dialog->OnOpenProgress(reinterpret_cast<WPARAM>(&record), 0);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(::GetActiveWindow(), dialog->m_hWnd);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog->m_hWnd, IDCANCEL));
+    EXPECT_FALSE(frame_->IsWindowEnabled());
+    dialog->OnCloseProgress(0, 0);
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_TRUE(frame_->IsWindowEnabled());
+}
+
 // A worker's 0x40A records reach the application's progress dialog through the main frame.
 TEST_F(ProgramPanesTest, AWorkersProgressRecordsReachTheApplicationsDialog)
 {

@@ -136,3 +136,19 @@ TEST_F(FrameworkTest, FrameLaysItsPaneOutThroughThePanesWindowRectangle)
     inset.DestroyWindow();
     frame->DestroyWindow();
 }
+
+// A new frame's document area has no scroll bars from its first paint on: it has no document
+// window to scroll to.
+TEST_F(FrameworkTest, ANewFramesDocumentAreaPaintsWithoutScrollBars)
+{
+    auto* frame = new CSampleMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    const HWND client = frame->m_hWndMDIClient;
+    ASSERT_TRUE(::IsWindow(client));
+    EXPECT_EQ(::GetWindowLongA(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+    frame->ShowWindow(SW_SHOWNA);
+    frame->UpdateWindow();
+    EXPECT_EQ(::GetWindowLongA(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+    frame->DestroyWindow();
+    EXPECT_EQ(m_app->m_pMainWnd, m_app->MainFrame());
+}

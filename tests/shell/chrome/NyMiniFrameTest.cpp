@@ -229,6 +229,46 @@ TEST_F(MiniFrameTest, SavedPlacementIsStretchedToTheMinimum)
     }
 }
 
+TEST_F(MiniFrameTest, SizingKeepsTheFrameWithinItsLimits)
+{
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int workWidth = work.right - work.left;
+    const struct {
+        int minW, minH, maxW, maxH;
+        BOOL rolledUp;
+        SIZE asked;
+        SIZE expected;
+    } cases[] = {
+        {200, 150, 500, 400, FALSE, {300, 200}, {300, 200}},
+        {200, 150, 500, 400, FALSE, {100, 50}, {200, 150}},
+        {200, 150, 500, 400, FALSE, {900, 800}, {500, 400}},
+        // A fixed size, as the controller has.
+        {302, 114, 302, 114, FALSE, {600, 50}, {302, 114}},
+        // No greatest width: the work area's.
+        {200, 120, -1, 120, FALSE, {workWidth + 50, 300}, {workWidth, 120}},
+        // A greatest size below the least: the least wins.
+        {300, 200, 250, 150, FALSE, {400, 400}, {300, 200}},
+        // Rolled up: the caption's height only.
+        {200, 150, 500, 400, TRUE, {300, 300}, {300, 24}},
+    };
+    for (const auto& c : cases) {
+        frame->SetRolledUp(FALSE);
+        frame->SetSizeLimits(c.minW, c.minH, c.maxW, c.maxH);
+        frame->SetRolledUp(c.rolledUp);
+        SetWindowPos(hwnd, nullptr, 0, 0, c.asked.cx, c.asked.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(Size().cx, c.expected.cx) << c.asked.cx << " x " << c.asked.cy;
+        EXPECT_EQ(Size().cy, c.expected.cy) << c.asked.cx << " x " << c.asked.cy;
+    }
+    frame->SetRolledUp(FALSE);
+    // A frame without a sizing border is placed as asked.
+    frame->ModifyStyle(WS_THICKFRAME, 0, SWP_FRAMECHANGED);
+    frame->SetSizeLimits(200, 150, 500, 400);
+    SetWindowPos(hwnd, nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(Size().cx, 120);
+    EXPECT_EQ(Size().cy, 90);
+}
+
 TEST(MiniFrameCommands, ThePaneHandlesACommandBeforeTheFrame)
 {
     auto* frame = new CommandFrame;
