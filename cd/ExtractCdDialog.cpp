@@ -11,6 +11,7 @@
 #include "KvSSException.h"
 #include "MarkCommands.h"
 #include "MultiTrackDoc.h"
+#include "ProgressRecord.h"
 #include "Settings.h"
 #include "TransactionCommand.h"
 
@@ -268,7 +269,7 @@ LRESULT CExtractCdDialog::OnPreviewEvent(WPARAM, LPARAM)
 
 LRESULT CExtractCdDialog::OnEngineReport(WPARAM state, LPARAM data)
 {
-    auto* report = reinterpret_cast<Report*>(data);
+    auto* report = reinterpret_cast<ProgressRecord*>(data);
     if (!report)
         return 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CD_CANCEL), (report->flags & 1) == 0);

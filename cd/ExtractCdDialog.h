@@ -17,15 +17,6 @@ public:
     CExtractCdDialog(CWnd* parent, CdHost& host);
     ~CExtractCdDialog() override;
 
-    // The engine's report record of message 0x40A.
-    struct Report {
-        LONG value;
-        char text[320];
-        LONG cancel;
-        WORD flags;
-        LONG closeValue;
-    };
-
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;

@@ -122,6 +122,7 @@ DWORD CGraphWorker::Run()
             AutoLock hold(lock);
             code = command;
             state = 2;
+            commandWaiting = 0;
         }
         if (code < 0)
             break;
@@ -136,6 +137,11 @@ DWORD CGraphWorker::Run()
 
 void CGraphWorker::PostCommand(LONG code, HWND progress, bool locked)
 {
+    {
+        AutoLock hold(lock);
+        ::InterlockedExchange(&stopRequested, 0);
+        commandWaiting = 1;
+    }
     if (locked) {
         AutoLock hold(lock);
         progressWindow = progress;
@@ -171,17 +177,21 @@ void CGraphWorker::StopGraph(BOOL whenReady)
     ComRef<IMediaControl> control;
     if (!graph || FAILED(graph->QueryInterface(IID_IMediaControl, control.OutVoid())))
         return;
+    // Set before the graph stops: a job between two passes (a preview's measuring pass done,
+    // its playing run not started) sees it and starts nothing more.
+    ::InterlockedExchange(&stopRequested, 1);
     if (whenReady)
         control->StopWhenReady();
     else
         control->Stop();
     WaitUntilStopped();
     // A stopped preview's job still takes its graph apart: the graph is the client's again
-    // only once the thread waits for the next command.
+    // only once the thread waits for the next command. A command posted but not taken yet
+    // is a job too: it is taken, sees the stop and ends.
     for (;;) {
         {
             AutoLock hold(lock);
-            if (state == 0 || !threadRunning)
+            if ((state == 0 && !commandWaiting) || !threadRunning)
                 break;
         }
         if (::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT) != WAIT_TIMEOUT)
@@ -222,6 +232,8 @@ HRESULT CGraphWorker::RunGraph()
     }
     if (FAILED(hr))
         return hr;
+    if (StopRequested())
+        return kRenderCancelled;
     hr = control->Run();
     if (FAILED(hr)) {
         // A filter that could not start (a writer without its files) leaves the others
@@ -244,6 +256,10 @@ HRESULT CGraphWorker::RunGraph()
     HRESULT errorCode = S_OK;
     bool cancelled = false;
     for (;;) {
+        // A stop that came just before the run found the graph stopped and stopped nothing;
+        // one that came after it stopped the graph, which ends the loop below.
+        if (StopRequested())
+            break;
         long code = 0;
         LONG_PTR p1 = 0, p2 = 0;
         HRESULT got = events->GetEvent(&code, &p1, &p2, 500);

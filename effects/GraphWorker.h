@@ -57,7 +57,8 @@ public:
     // *cancel gets the answer (0 without a window).
     void SendProgress(WPARAM code, const char* text, LONG value, LONG flags, LONG* cancel);
     // Stop, or stop when ready; then waits, with messages running, for the head filter to stop
-    // and the thread to take its graph apart.
+    // and the thread to take its graph apart. Ends the whole job that runs or was posted: no
+    // later pass of it starts. The next post clears the stop.
     void StopGraph(BOOL whenReady);
     bool IsSourceStopped();
     void WaitUntilStopped();
@@ -93,8 +94,10 @@ protected:
     // destructor calls it before taking its own parts down; never on the worker thread.
     void EndThread();
     // Runs the graph to its end: S_OK, the error of an abort event, or kRenderCancelled after
-    // a cancel or a stop from outside.
+    // a cancel or a stop from outside (also when the stop came before the run).
     HRESULT RunGraph();
+    // A StopGraph came since the command was posted: the job starts no further pass.
+    bool StopRequested() const { return ::InterlockedCompareExchange(&stopRequested, 0, 0) != 0; }
     void WaitForFiltersStopped();
     // The sink replaced: the old one leaves the graph, the new one (if any) joins it. Throws.
     void ReplaceSink(IBaseFilter* next);
@@ -146,6 +149,10 @@ private:
 
     HANDLE commandEvent = nullptr;
     HANDLE thread = nullptr;
+    // Set by StopGraph, cleared by a post; read by the job between and in its runs.
+    mutable volatile LONG stopRequested = 0;
+    // A posted command the thread has not taken yet: a stop waits for that job too.
+    volatile LONG commandWaiting = 0;
 };
 
 // Takes and dispatches every waiting message of this thread (a quit stays queued).

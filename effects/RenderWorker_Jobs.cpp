@@ -102,6 +102,9 @@ HRESULT CRenderWorker::RunPreview(bool twoPass)
         if (twoPass) {
             AttachSource(1, 0);
             MeasurePass();
+            // Stopped as the measuring pass ended: the output is not even opened.
+            if (StopRequested())
+                throw CKvSSException(kRenderCancelled);
         }
         AttachSource(1, 1);
         UseAudioRenderer();

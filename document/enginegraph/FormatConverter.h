@@ -7,6 +7,7 @@
 #include <strmif.h>
 
 #include "ComRef.h"
+#include "ProgressRecord.h"
 
 constexpr UINT kProgressMessage = WM_USER + 10;
 // Progress codes (wParam).
@@ -23,14 +24,6 @@ constexpr UINT kResamplingTitleId = 20347;
 // unknown (0) or nothing is done, at most 100.
 LONG ProgressPercent(LONGLONG position, LONGLONG duration);
 
-struct ProgressRecord {
-    LONG value;      // percent done, 0..100
-    char text[320];  // the operation's title
-    LONG cancel;     // 0 when sent; the receiver sets it to stop
-    LONG flags;      // bit 0 hides the Cancel button (0 here)
-    LONG closeValue; // for codes 4 to 6 (0 here)
-};
-static_assert(sizeof(ProgressRecord) == 336, "the progress record is 336 bytes");
 
 class FormatConverter {
 public:

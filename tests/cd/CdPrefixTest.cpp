@@ -10,14 +10,6 @@ namespace {
 
 constexpr char kLetter = 'Q';
 
-struct ProgressRecord {
-    LONG value;
-    char text[320];
-    LONG cancel;
-    LONG flags;
-    LONG closeValue;
-};
-
 // Receives the file module's 0x40A reports; cancels at the step given.
 struct ReportWindow {
     static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)

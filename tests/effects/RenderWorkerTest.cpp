@@ -272,6 +272,70 @@ TEST_F(RenderWorkerTest, NormalizeMeasuresEachTrackBeforeItsOwnPass)
     }
 }
 
+// A unity gain whose first run holds its first buffer for a second and tells when it has it:
+// a stop can come before a measuring pass streams or while it does.
+struct HeldGain : kvtest::TestGain {
+    HeldGain() : TestGain(1) {}
+    ~HeldGain() override { ::CloseHandle(streaming); }
+    HANDLE streaming = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+protected:
+    HRESULT Transform(IMediaSample* in, IMediaSample* out) override
+    {
+        if (startCount == 1 && ::WaitForSingleObject(streaming, 0) == WAIT_TIMEOUT) {
+            ::SetEvent(streaming);
+            ::Sleep(1000); // a slow measuring pass, not a synchronisation
+        }
+        return TestGain::Transform(in, out);
+    }
+};
+
+TEST_F(RenderWorkerTest, StopWhileATwoPassPreviewMeasuresEndsThePreviewAndTheNextJobRuns)
+{
+    enum Moment { kRightAfterThePost, kWhileTheMeasuringPassStreams };
+    for (Moment moment : {kRightAfterThePost, kWhileTheMeasuringPassStreams}) {
+        SCOPED_TRACE(moment == kRightAfterThePost ? "right after the post" : "while the measuring pass streams");
+        NewDocument({1});
+        Fill16(0, Sine16(300, 44100, 2 * 44100, 1, 0.2));
+        Select({0}, 0, 0);
+        ReportWindow reports;
+        StartWorker(reports.hwnd);
+        ComRef<IBaseFilter> normalize = AddModule("KvSENorm.dll", CLSID_KvSENorm);
+        SetParameter(normalize.Get(), 0, -3.0);
+        auto* held = new HeldGain;
+        ComRef<IBaseFilter> gain(static_cast<IBaseFilter*>(held));
+        gain->AddRef();
+        ASSERT_EQ(S_OK, worker_->AddEffectFilter(gain.Get(), FALSE));
+        worker_->SetSource(doc_->GetTrackSet());
+        // As the effect dialog sends them: the preview under the lock, then Stop.
+        worker_->PostCommand(kCmdPreviewTwoPass, nullptr, true);
+        if (moment == kWhileTheMeasuringPassStreams) {
+            ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(held->streaming, 30000));
+        }
+        worker_->StopGraph(0);
+        // The job has ended when the stop returns: the dialog waiting for the preview to start
+        // is released; nothing played, nothing failed.
+        EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(worker_->doneEvent, 0));
+        EXPECT_EQ(kRenderCancelled, worker_->result) << std::hex << worker_->result;
+        EXPECT_LE(held->startCount.load(), 1) << "the preview's run started";
+        EXPECT_TRUE(worker_->IsSourceStopped());
+        DispatchWaitingMessages();
+        EXPECT_TRUE(reports.reports.empty()) << "the preview tried to play";
+        // The stop is not left over for the next request.
+        ASSERT_EQ(S_OK, Run(kCmdApplyTwoPass));
+        EXPECT_EQ(1, Steps());
+        int peak = 0;
+        for (int16_t v : Track16(0))
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_NEAR(32767.0 * std::pow(10.0, -3.0 / 20.0), peak, 200.0) << "measured, then applied";
+        worker_->StopGraph(0);
+        worker_->DisconnectChain();
+        worker_->RemoveEffectFilters();
+        delete worker_;
+        worker_ = nullptr;
+    }
+}
+
 TEST_F(RenderWorkerTest, DelayLengthensTheTrackAndRecordsTheFullResult)
 {
     NewDocument({1});

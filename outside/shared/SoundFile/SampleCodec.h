@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ProgressRecord.h"
 #include "SoundFile.h"
 
 #include <cstdint>
@@ -87,13 +88,7 @@ public:
 
 private:
     HWND m_owner;
-    struct Record {
-        LONG value;
-        char text[320];
-        LONG cancel;
-        LONG flags;
-        LONG closeValue;
-    } m_record;
+    ProgressRecord m_record;
     LONG m_last = -1;
     bool m_open = false;
     bool m_opened = false;

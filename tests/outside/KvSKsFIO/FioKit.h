@@ -3,6 +3,7 @@
 #pragma once
 #include "IKvSKsFIO.h"
 #include "KsMultiTrack.h"
+#include "ProgressRecord.h"
 #include "TestSupport.h"
 
 #include <cstdint>
@@ -75,15 +76,6 @@ public:
 private:
     HMODULE m_module = nullptr;
     IKvSKsFIO* m_fio = nullptr;
-};
-
-// The record of the module's progress message (WM_USER + 10).
-struct ProgressRecord {
-    LONG value;
-    char text[320];
-    LONG cancel;
-    LONG flags;
-    LONG closeValue;
 };
 
 // A message-only window that receives the module's progress: the codes in their order; what
