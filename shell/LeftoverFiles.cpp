@@ -103,34 +103,62 @@ bool HasKeptSessionFiles(const std::string& folder)
     return kept;
 }
 
-int RemoveLeftoverSaveFiles(const std::vector<std::string>& folders)
+namespace {
+
+// The save scratch files in the folders written before this run.
+std::vector<std::string> LeftoverSaveFiles(const std::vector<std::string>& folders)
 {
     const FILETIME start = ThisRunStart();
-    int removed = 0;
+    std::vector<std::string> doomed;
     for (const std::string& folder : folders) {
         WIN32_FIND_DATAA found;
         HANDLE find = ::FindFirstFileA((folder + "\\NY*.tmp").c_str(), &found);
         if (find == INVALID_HANDLE_VALUE)
             continue;
-        std::vector<std::string> doomed;
         do
             if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) &&
                 IsSaveScratchName(found.cFileName) && ::CompareFileTime(&found.ftLastWriteTime, &start) < 0)
                 doomed.push_back(folder + "\\" + found.cFileName);
         while (::FindNextFileA(find, &found));
         ::FindClose(find);
-        for (const std::string& path : doomed)
-            if (IsUnheld(path) && ::DeleteFileA(path.c_str()))
-                ++removed;
     }
+    return doomed;
+}
+
+int RemoveFiles(const std::vector<std::string>& paths)
+{
+    int removed = 0;
+    for (const std::string& path : paths)
+        if (IsUnheld(path) && ::DeleteFileA(path.c_str()))
+            ++removed;
     return removed;
+}
+
+bool HasAnyFile(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool any = false;
+    do
+        any = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (!any && ::FindNextFileA(find, &found));
+    ::FindClose(find);
+    return any;
+}
+
+} // namespace
+
+int RemoveLeftoverSaveFiles(const std::vector<std::string>& folders)
+{
+    return RemoveFiles(LeftoverSaveFiles(folders));
 }
 
 void RemoveLeftoverFiles(IMtTempStore* store)
 {
-    // A later start, with no other copy running, removes them.
-    if (AnotherCopyRuns())
-        return;
     TempFilePaths paths;
     std::string temp = paths.GetFolder();
     while (!temp.empty() && (temp.back() == '\\' || temp.back() == '/'))
@@ -159,6 +187,15 @@ void RemoveLeftoverFiles(IMtTempStore* store)
                   folders.end());
     folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
 
+    // Only a start that finds something to remove asks whether another copy runs: the list of
+    // processes costs 5 to 9 ms under Wine, and the temporary folder is mostly empty.
+    const std::vector<std::string> saves = LeftoverSaveFiles(folders);
+    if (saves.empty() && !HasAnyFile(temp))
+        return;
+    // A later start, with no other copy running, removes them.
+    if (AnotherCopyRuns())
+        return;
+
     // The temporary folder is the engine's to clean: it knows the files its items use. A
     // session kept there for a later attempt may need any scratch file of its run.
     if (temp.empty() || HasKeptSessionFiles(temp)) {
@@ -171,5 +208,5 @@ void RemoveLeftoverFiles(IMtTempStore* store)
         }
         settings->DeleteUnusedFiles(records.empty() ? nullptr : records.data(), static_cast<LONG>(records.size()));
     }
-    RemoveLeftoverSaveFiles(folders);
+    RemoveFiles(saves);
 }

@@ -23,6 +23,23 @@ const int kSkinMixerExtra = 58;
 const int kSkinMixerAsioBase = 62;
 const UINT kMarkerListSizeControl = 194;
 
+// A pane shown from its saved place leaves the activation where it is: taken by each pane and
+// given back to the main window, it cost every pane and the main window two caption paints, and
+// under Wine's desktop a pane that had it could end up behind the main window.
+UINT ShowWithoutActivating(UINT showCmd)
+{
+    switch (showCmd) {
+    case SW_SHOWNORMAL:
+        return SW_SHOWNOACTIVATE;
+    case SW_SHOWMINIMIZED:
+        return SW_SHOWMINNOACTIVE;
+    case SW_SHOW:
+        return SW_SHOWNA;
+    default:
+        return showCmd;
+    }
+}
+
 bool IsViewPane(PaneKind kind)
 {
     return kind == PaneKind::Controller || kind == PaneKind::Mixer || kind == PaneKind::EffectLauncher;
@@ -251,6 +268,7 @@ void CMainFrame::PlaceNewPane(PaneKind kind, CNyMiniFrame* frame)
     CRect main;
     GetWindowRect(&main);
     placement.rcNormalPosition = RestoredPaneRect(kind, placement.rcNormalPosition, main, minimum);
+    placement.showCmd = ShowWithoutActivating(placement.showCmd);
     frame->ShowPane(&placement, extra & 15);
     // A monitor that was there when the value was saved may be gone now. Checked at the size
     // the pane has taken (its limits may have stretched the saved rectangle).

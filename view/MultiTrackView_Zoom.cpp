@@ -236,7 +236,7 @@ void CNyMultiTrackView::UpdateVertScrollBar()
     info.nPos = m_firstVisibleRow;
     if (m_vertScroll.m_hWnd) {
         m_vertScroll.SetScrollInfo(&info, TRUE);
-        ::EnableScrollBar(m_vertScroll.m_hWnd, SB_CTL, info.nMin == info.nMax ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+        m_vertScroll.EnableScrollBar(info.nMin == info.nMax ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
     }
     InvalidateWindow(m_header);
     InvalidateWindow(m_scale);

@@ -369,13 +369,27 @@ void CStatusBar::ApplyParts()
     }
     edges.back() = -1; // the last pane reaches the edge
     SendMessage(SB_SETPARTS, static_cast<WPARAM>(edges.size()), reinterpret_cast<LPARAM>(edges.data()));
-    for (size_t i = 0; i < m_panes.size(); ++i) {
-        UINT drawing = (m_panes[i].style & SBPS_NOBORDERS) ? SBT_NOBORDERS
-                       : (m_panes[i].style & SBPS_POPOUT)  ? SBT_POPOUT
-                                                           : 0;
-        const char* text = (m_panes[i].style & SBPS_DISABLED) ? "" : static_cast<const char*>(m_panes[i].text);
-        SendMessage(SB_SETTEXTA, i | drawing, reinterpret_cast<LPARAM>(text));
-    }
+    for (size_t i = 0; i < m_panes.size(); ++i)
+        ApplyPaneText(static_cast<int>(i));
+}
+
+void CStatusBar::ApplyPaneText(int index)
+{
+    const Pane& pane = m_panes[static_cast<size_t>(index)];
+    UINT drawing = (pane.style & SBPS_NOBORDERS) ? SBT_NOBORDERS : (pane.style & SBPS_POPOUT) ? SBT_POPOUT : 0;
+    const char* text = (pane.style & SBPS_DISABLED) ? "" : static_cast<const char*>(pane.text);
+    DeferDrawing();
+    SendMessage(SB_SETTEXTA, static_cast<UINT>(index) | drawing, reinterpret_cast<LPARAM>(text));
+}
+
+void CStatusBar::DeferDrawing()
+{
+    // The control draws itself at once at each changed text under Wine: four times at the first
+    // idle of a start, as the key indicators go off one by one.
+    if (!m_updating || m_drawingDeferred || !m_hWnd || !::IsWindowVisible(m_hWnd))
+        return;
+    SendMessage(WM_SETREDRAW, FALSE);
+    m_drawingDeferred = true;
 }
 
 void CStatusBar::OnSize(UINT type, int cx, int cy)
@@ -415,6 +429,7 @@ BOOL CStatusBar::SetPaneText(int index, const char* text, BOOL update)
         if (pane.style & SBPS_DISABLED)
             return TRUE;
     }
+    DeferDrawing();
     return static_cast<BOOL>(
         SendMessage(SB_SETTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text ? text : "")));
 }
@@ -464,8 +479,15 @@ void CStatusBar::SetPaneStyle(int index, UINT style)
 {
     if (index < 0 || index >= GetCount() || m_panes[static_cast<size_t>(index)].style == style)
         return;
+    const UINT changed = m_panes[static_cast<size_t>(index)].style ^ style;
     m_panes[static_cast<size_t>(index)].style = style;
-    ApplyParts();
+    // Only stretching moves the parts: the other styles are the pane's text and its border.
+    // Setting the parts again repainted the whole bar at once under Wine, four times at the
+    // first idle of a start as the key indicators went off.
+    if (changed & SBPS_STRETCH)
+        ApplyParts();
+    else if (m_hWnd)
+        ApplyPaneText(index);
 }
 
 CSize CStatusBar::CalcFixedLayout(BOOL, BOOL)
@@ -488,8 +510,15 @@ void CStatusBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
         if (state.m_nID == ID_SEPARATOR)
             continue;
         // Indicator panes keep their state when nobody handles them.
+        m_updating = true;
         state.DoUpdate(target, FALSE);
+        m_updating = false;
         (void)disableIfNoHandler;
+    }
+    if (m_drawingDeferred) {
+        m_drawingDeferred = false;
+        SendMessage(WM_SETREDRAW, TRUE);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     }
 }
 

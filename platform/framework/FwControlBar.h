@@ -96,7 +96,14 @@ public:
 
 protected:
     void ApplyParts();
+    // The pane's text and border as its style shows them.
+    void ApplyPaneText(int index);
+    // Before a text goes to the control during a command-UI update: the control is drawn once
+    // after the update instead of at each text.
+    void DeferDrawing();
     std::vector<Pane> m_panes;
+    bool m_updating = false;
+    bool m_drawingDeferred = false;
     DECLARE_MESSAGE_MAP()
 };
 

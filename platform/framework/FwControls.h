@@ -108,6 +108,11 @@ public:
     {
         ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw);
     }
+    // ESB_ENABLE_BOTH, ESB_DISABLE_LTUP, ESB_DISABLE_RTDN or ESB_DISABLE_BOTH; FALSE when the
+    // bar is in that state already (then it is left alone) or on failure.
+    BOOL EnableScrollBar(UINT arrows = ESB_ENABLE_BOTH) { return EnableScrollBarControl(m_hWnd, arrows); }
+    // The same for any scroll bar control.
+    static BOOL EnableScrollBarControl(HWND bar, UINT arrows);
 };
 
 class CProgressCtrl : public CWnd {

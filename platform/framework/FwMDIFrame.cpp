@@ -14,6 +14,7 @@ const UINT kFirstMDIChildId = 0xFF00;
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+    ON_WM_SIZE()
     ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
     ON_COMMAND_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnMDIWindowCmd)
     ON_UPDATE_COMMAND_UI_RANGE(ID_WINDOW_ARRANGE, ID_WINDOW_TILE_VERT, OnUpdateMDIWindowCmd)
@@ -54,6 +55,15 @@ void CMDIFrameWnd::LayoutClient(const CRect& rect)
 {
     if (m_hWndMDIClient)
         ::MoveWindow(m_hWndMDIClient, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+}
+
+void CMDIFrameWnd::OnSize(UINT type, int, int)
+{
+    // Not the system's frame procedure: it stretches the document area over the whole client
+    // area, under the bars, before the layout puts it in its place (two moves and two paints of
+    // it each time; twice as the main window is shown maximized).
+    if (type != SIZE_MINIMIZED)
+        RecalcLayout();
 }
 
 LRESULT CMDIFrameWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)

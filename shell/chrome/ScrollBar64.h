@@ -41,9 +41,6 @@ public:
     static int64_t ScaleUp(int64_t value, int shift);
 
 private:
-    // Whether the control shows its arrows (and its window) as EnableScrollBar(arrows) leaves them.
-    bool IsInState(UINT arrows) const;
-
     ScrollInfo64 m_cache = {};
     int m_shift = 0;
 };

@@ -4,6 +4,7 @@
 #include "HistorySteps.h"
 #include "MainFrameIds.h"
 #include "ProgramFixture.h"
+#include "ScreenShot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,53 @@ TEST_F(LauncherTest, KeysMoveTheFocusScrollSwitchTabsAndSendTheFocusButton)
     EXPECT_EQ(2012, doc_->GetEditMode());
     Key(palette, VK_ESCAPE);
     EXPECT_EQ(0, doc_->GetEditMode());
+}
+
+// Buttons scrolled out of the grid are left out of a paint; every button inside it is drawn, at
+// the top and scrolled to the end.
+TEST_F(LauncherTest, EveryButtonInsideTheGridIsDrawnWhereverItIsScrolled)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    CRect client;
+    palette->GetClientRect(&client);
+    const COLORREF grid = RGB(226, 226, 226);
+    const auto expectDrawn = [&](const char* when) {
+        SCOPED_TRACE(when);
+        BITMAPINFO info = kvtest::TopDownInfo32(client.Width(), client.Height());
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(nullptr, bitmap);
+        CDC dc(::CreateCompatibleDC(nullptr));
+        HGDIOBJ old = ::SelectObject(dc.m_hDC, bitmap);
+        palette->OnDraw(&dc);
+        ::GdiFlush();
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        int drawn = 0;
+        for (size_t i = 0; i < CEffectPaletteView::Rows(0).size(); ++i) {
+            const RECT r = palette->ButtonRect(0, i);
+            if (r.top < CEffectPaletteView::kTabStripHeight || r.bottom > client.bottom - 8)
+                continue;
+            // Any pixel of the button's picture other than the grid's colour.
+            bool painted = false;
+            for (int y = r.top; y < r.bottom && !painted; ++y)
+                for (int x = r.left; x < r.right && !painted; ++x) {
+                    const DWORD p = pixels[y * client.Width() + x];
+                    painted = RGB((p >> 16) & 255, (p >> 8) & 255, p & 255) != grid;
+                }
+            EXPECT_TRUE(painted) << "button " << i;
+            ++drawn;
+        }
+        EXPECT_GE(drawn, (CEffectPaletteView::kVisibleLines - 1) * CEffectPaletteView::kButtonsPerLine);
+        ::SelectObject(dc.m_hDC, old);
+        ::DeleteDC(dc.m_hDC);
+        ::DeleteObject(bitmap);
+    };
+    expectDrawn("at the top");
+    palette->SetFocus();
+    Key(palette, VK_END);
+    ASSERT_EQ(3, palette->FirstVisibleLine());
+    expectDrawn("scrolled to the end");
 }
 
 TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)

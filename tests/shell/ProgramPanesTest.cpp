@@ -564,6 +564,62 @@ TEST_F(ProgramSavedHiddenPanesTest, PanesSavedHiddenAreBuiltAtTheirFirstShowAsAS
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A start whose saved layout shows the panes, each at a place of its own.
+class ProgramSavedShownPanesTest : public ProgramPanesTest {
+protected:
+    void SetUp() override
+    {
+        for (const Saved& pane : kSaved)
+            SetSettingString(kSettingsSection, pane.valueName, pane.value);
+        hook_ = ::SetWindowsHookExA(WH_CALLWNDPROC, Record, nullptr, ::GetCurrentThreadId());
+        ProgramPanesTest::SetUp();
+        ::UnhookWindowsHookEx(hook_);
+    }
+    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && message->message == WM_ACTIVATE && LOWORD(message->wParam) != WA_INACTIVE)
+            activated_.push_back(message->hwnd);
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    struct Saved {
+        PaneKind kind;
+        const char* valueName;
+        const char* value;
+        POINT topLeft;
+    };
+    static constexpr Saved kSaved[] = {
+        {PaneKind::Controller, "ControlerPos", "0:1:0:0:0:0:46:64:348:178:0", {46, 64}},
+        {PaneKind::Selection, "SelectionWndPos", "0:1:0:0:0:0:146:178:457:339:0", {146, 178}},
+        {PaneKind::EffectLauncher, "EffectWndPos", "0:1:0:0:0:0:457:64:758:344:0", {457, 64}},
+        {PaneKind::Mixer, "MixerCtrlWndPos", "0:1:0:0:0:0:46:339:414:747:0", {46, 339}},
+    };
+
+    HHOOK hook_ = nullptr;
+    static std::vector<HWND> activated_;
+};
+std::vector<HWND> ProgramSavedShownPanesTest::activated_;
+
+// Shown from their saved places, the panes left the activation with the main window: each pane
+// took it as it was shown and the start gave it back, repainting both captions each time.
+TEST_F(ProgramSavedShownPanesTest, PanesShownFromTheirSavedPlacesLeaveTheActivationWithTheMainWindow)
+{
+    for (const Saved& saved : kSaved) {
+        SCOPED_TRACE(saved.valueName);
+        CNyMiniFrame* pane = frame_->PaneFrame(saved.kind);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->IsWindowVisible());
+        EXPECT_EQ(WindowRect(pane).TopLeft(), CPoint(saved.topLeft));
+        EXPECT_EQ(std::count(activated_.begin(), activated_.end(), pane->m_hWnd), 0) << "activated at start";
+        bool above = false;
+        for (HWND w = ::GetWindow(pane->m_hWnd, GW_HWNDNEXT); w && !above; w = ::GetWindow(w, GW_HWNDNEXT))
+            above = w == frame_->m_hWnd;
+        EXPECT_TRUE(above) << "below the main window";
+    }
+    EXPECT_EQ(::GetActiveWindow(), frame_->m_hWnd);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // The settings' reset of the panes moves those not built yet as well: built then, hidden as
 // they were saved, next to the main window.
 TEST_F(ProgramSavedHiddenPanesTest, ResettingThePanesPlacesThoseNotBuiltYetToo)

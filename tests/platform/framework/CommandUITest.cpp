@@ -171,6 +171,46 @@ TEST_F(FrameworkTest, StatusPaneTextComesFromItsUpdateHandler)
     EXPECT_STREQ(bar.GetPaneText(0), "Ready");
 }
 
+namespace {
+HWND g_paintWatched = nullptr;
+int g_paints = 0;
+LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == g_paintWatched && message->message == WM_PAINT)
+        ++g_paints;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+// The control drew itself at each changed text: once per pane that changed in an update.
+TEST_F(FrameworkTest, StatusPanesChangedInOneUpdateAreDrawnTogetherOnce)
+{
+    auto* frame = new CSampleMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOWNA);
+    frame->UpdateWindow();
+    CStatusBar& bar = frame->m_statusBar;
+    // Its first update sets the document count and turns the key indicator off (unless the key
+    // is on).
+    g_paintWatched = bar.m_hWnd;
+    g_paints = 0;
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, CountPaints, nullptr, ::GetCurrentThreadId());
+    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_paints, 1);
+    EXPECT_STREQ(bar.GetPaneText(1), "Documents: 0");
+    char shown[64] = "";
+    bar.SendMessage(SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, "Documents: 0");
+    const bool capsOn = (::GetKeyState(VK_CAPITAL) & 1) != 0;
+    EXPECT_EQ((bar.GetPaneStyle(2) & SBPS_DISABLED) != 0, !capsOn);
+    bar.SendMessage(SB_GETTEXTA, 2, reinterpret_cast<LPARAM>(shown));
+    EXPECT_EQ(shown[0] != 0, capsOn);
+    EXPECT_TRUE(::IsWindowVisible(bar.m_hWnd));
+    frame->DestroyWindow();
+}
+
 TEST_F(FrameworkTest, DialogBarControlsFollowUpdateHandlersAndRouteCommands)
 {
     CSampleMainFrame* main = m_app->MainFrame();

@@ -152,3 +152,42 @@ TEST_F(FrameworkTest, ANewFramesDocumentAreaPaintsWithoutScrollBars)
     frame->DestroyWindow();
     EXPECT_EQ(m_app->m_pMainWnd, m_app->MainFrame());
 }
+
+namespace {
+// Moves of one window, counted as they happen.
+HWND g_watched = nullptr;
+int g_moves = 0;
+LRESULT CALLBACK CountMoves(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == g_watched && message->message == WM_WINDOWPOSCHANGED &&
+        !(reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_NOSIZE))
+        ++g_moves;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+} // namespace
+
+// The document area goes straight to its place between the bars as the frame is sized: the
+// system's frame procedure first stretched it over the whole client area, under the bars.
+TEST_F(FrameworkTest, AResizedFramesDocumentAreaMovesOnceStraightBetweenItsBars)
+{
+    auto* frame = new CSampleMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOWNA);
+    g_watched = frame->m_hWndMDIClient;
+    g_moves = 0;
+    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, CountMoves, nullptr, ::GetCurrentThreadId());
+    frame->SetWindowPos(nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_moves, 1);
+
+    CRect client, area, toolBar, dialogBar;
+    frame->GetClientRect(&client);
+    ::GetWindowRect(frame->m_hWndMDIClient, &area);
+    frame->m_toolBar.GetWindowRect(&toolBar);
+    frame->m_dialogBar.GetWindowRect(&dialogBar);
+    EXPECT_EQ(area.top, toolBar.bottom);
+    EXPECT_LE(area.bottom, dialogBar.top);
+    EXPECT_EQ(area.Width(), client.Width());
+    frame->DestroyWindow();
+}

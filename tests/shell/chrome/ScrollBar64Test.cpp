@@ -79,19 +79,38 @@ TEST(ScrollBar64, EnablingEndsInTheAskedStateFromEveryStateAndAsksNothingOfABarA
     CWnd parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, "Time", WS_POPUP, CRect(0, 0, 400, 50), nullptr, 0));
     const UINT states[] = {ESB_ENABLE_BOTH, ESB_DISABLE_LTUP, ESB_DISABLE_RTDN, ESB_DISABLE_BOTH};
-    for (UINT from : states) {
-        for (UINT asked : states) {
-            CScrollBar64 bar;
-            ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_HORZ, CRect(0, 0, 400, 16), &parent, 1));
-            ScrollInfo64 info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 100, 10, 0};
-            bar.SetScrollInfo64(&info, TRUE);
-            EnableScrollBar(bar.m_hWnd, SB_CTL, from);
-            EXPECT_EQ(bar.EnableScrollBar(asked) != FALSE, from != asked) << from << " to " << asked;
-            const BarState now = StateOf(bar.m_hWnd);
-            EXPECT_EQ(now.arrows, asked) << from << " to " << asked;
-            // Going from both arrows off to one, the system leaves the window as it was.
-            if (asked == ESB_ENABLE_BOTH || asked == ESB_DISABLE_BOTH) {
-                EXPECT_EQ(now.windowOn, asked == ESB_ENABLE_BOTH) << from << " to " << asked;
+    // This bar, and the framework's plain one (the track view's vertical bar).
+    for (bool plain : {false, true}) {
+        for (UINT from : states) {
+            for (UINT asked : states) {
+                CScrollBar64 bar64;
+                CScrollBar bar;
+                HWND wnd = nullptr;
+                BOOL changed = FALSE;
+                if (plain) {
+                    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, CRect(0, 0, 16, 50), &parent, 1));
+                    SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 100, 10, 0};
+                    bar.SetScrollInfo(&info, TRUE);
+                    wnd = bar.m_hWnd;
+                    EnableScrollBar(wnd, SB_CTL, from);
+                    changed = bar.EnableScrollBar(asked);
+                } else {
+                    ASSERT_TRUE(bar64.Create(WS_VISIBLE | SBS_HORZ, CRect(0, 0, 400, 16), &parent, 1));
+                    ScrollInfo64 info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 100, 10, 0};
+                    bar64.SetScrollInfo64(&info, TRUE);
+                    wnd = bar64.m_hWnd;
+                    EnableScrollBar(wnd, SB_CTL, from);
+                    changed = bar64.EnableScrollBar(asked);
+                }
+                EXPECT_EQ(changed != FALSE, from != asked) << plain << ": " << from << " to " << asked;
+                const BarState now = StateOf(wnd);
+                EXPECT_EQ(now.arrows, asked) << plain << ": " << from << " to " << asked;
+                // Going from both arrows off to one, the system leaves the window as it was.
+                if (asked == ESB_ENABLE_BOTH || asked == ESB_DISABLE_BOTH) {
+                    EXPECT_EQ(now.windowOn, asked == ESB_ENABLE_BOTH) << plain << ": " << from << " to " << asked;
+                }
+                if (plain)
+                    bar.DestroyWindow();
             }
         }
     }
