@@ -94,6 +94,10 @@ void CMDIFrameWnd::OnUpdateFrameMenu(HMENU menuAlt)
     }
     if (!menu || !m_hWndMDIClient)
         return;
+    // Shown already, with its window list: setting it again would only redraw the bar. A new
+    // document window asks for its menu at each step of its activation.
+    if (::GetMenu(m_hWnd) == menu)
+        return;
     ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
                    reinterpret_cast<LPARAM>(GetWindowMenuPopup(menu)));
     DrawMenuBar();
