@@ -1,6 +1,7 @@
 #include "ChildFrame.h"
 
 #include "BaseWin.h"
+#include "EditModeHost.h"
 #include "MultiTrackDoc.h"
 #include "SkinTables.h"
 #include "resource.h"
@@ -24,6 +25,10 @@ BOOL CChildFrame::PreCreateWindow(CREATESTRUCTA& cs)
     if (!CMDIChildWnd::PreCreateWindow(cs))
         return FALSE;
     cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    // The menu its new view installs when it activates (the normal mode's): activated with the
+    // template's copy of it, the window would swap the frame's menu twice.
+    if (HMENU menu = GetEditModeHost().GetModeMenu(0))
+        m_hMenuShared = menu;
     return TRUE;
 }
 
@@ -135,5 +140,12 @@ void CChildFrame::OnUpdateFrameTitle(BOOL addToTitle)
         number.Format(":%d", m_nWindow);
         text += number;
     }
-    AfxSetWindowText(m_hWnd, text);
+    if (!AfxSetWindowText(m_hWnd, text))
+        return;
+    // The client's window list keeps the title a window had when it was listed (none, for a
+    // window just made): the Window menu would show the new document without its name.
+    if (CMDIFrameWnd* frame = GetMDIFrame(); frame && frame->m_hWndMDIClient) {
+        ::SendMessageA(frame->m_hWndMDIClient, WM_MDIREFRESHMENU, 0, 0);
+        ::DrawMenuBar(frame->m_hWnd);
+    }
 }

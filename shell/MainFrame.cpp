@@ -412,11 +412,14 @@ void CMainFrame::OnUpdateFrameTitle(BOOL addToTitle)
 
 void CMainFrame::RefreshMenuBar(HMENU menu)
 {
+    // A menu already shown needs no redraw: each view activation asks for its mode's menu.
+    const bool shown = ::GetMenu(m_hWnd) == menu;
     OnUpdateFrameMenu(menu);
     for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         if (auto* frame = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(child)))
             frame->m_hMenuShared = menu;
-    DrawMenuBar();
+    if (!shown)
+        DrawMenuBar();
 }
 
 void CMainFrame::ForEachMultiTrackView(const std::function<void(CView*)>& action)

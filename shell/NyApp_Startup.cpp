@@ -154,9 +154,12 @@ BOOL CNyApp::ClaimSingleInstance()
         if (::IsIconic(frame))
             ::ShowWindow(frame, SW_RESTORE);
         ::SetForegroundWindow(frame);
+        // Without a pop-up the frame is its own last active one, in front already.
         HWND popup = ::GetLastActivePopup(frame);
-        ::BringWindowToTop(popup);
-        ::SetForegroundWindow(popup);
+        if (popup && popup != frame) {
+            ::BringWindowToTop(popup);
+            ::SetForegroundWindow(popup);
+        }
         CCommandLineInfo info;
         ParseCommandLine(info);
         // A file that is missing or cannot be opened goes over too: the running copy's open

@@ -389,6 +389,8 @@ private:
     int m_firstVisibleRow = 0;
     int m_viewWidth = 0;
     RECT m_trackAreaRect{0, 0, 0, 0};
+    // Set by the first update: the sizes the frame passes through while it is made are not laid out.
+    bool m_initialUpdateDone = false;
 
     DECLARE_MESSAGE_MAP()
 };

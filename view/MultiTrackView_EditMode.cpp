@@ -125,8 +125,13 @@ void CNyMultiTrackView::UpdateMenuForEditMode()
         ::SendMessageA(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
     HMENU bar = ::GetMenu(main->m_hWnd);
     const UINT shift = maximized ? 1 : 0;
+    // The bar is redrawn only when an item was greyed: each activation comes here.
+    bool changed = false;
     for (UINT position : {1u, 3u, 4u, 5u, 6u, 7u})
-        ::EnableMenuItem(bar, position + shift, MF_BYPOSITION | MF_ENABLED);
+        changed |=
+            (::EnableMenuItem(bar, position + shift, MF_BYPOSITION | MF_ENABLED) & (MF_GRAYED | MF_DISABLED)) != 0;
+    if (!changed)
+        return;
     ::DrawMenuBar(main->m_hWnd);
 }
 

@@ -237,6 +237,10 @@ void CNyMultiTrackView::RecalcLayout()
 void CNyMultiTrackView::OnSize(UINT, int, int)
 {
     Default();
+    // The frame sizes the view while it is made, before the document is read: the first update
+    // lays it out once, at the size the frame has settled on.
+    if (!m_initialUpdateDone)
+        return;
     RecalcLayout();
     UpdateScrollBars();
 }
@@ -321,6 +325,7 @@ void CNyMultiTrackView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
     ::DragAcceptFiles(m_hWnd, TRUE);
+    m_initialUpdateDone = true;
     RecalcLayout();
     ZoomToFit(m_timeZoom == -1 ? 0 : -1, 0);
     EnsureSampleVisible(0);

@@ -186,9 +186,13 @@ public:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LRESULT OnMDIActivateMessage(WPARAM deactivated, LPARAM activated);
+    // The MDI client shows a window it makes at once: it stays hidden until ActivateFrame, so
+    // that nothing of it is drawn before its view holds the document.
+    void OnWindowPosChanging(WINDOWPOS* pos);
     void OnDestroy();
 
 protected:
+    bool m_hiddenUntilActivated = false;
     DECLARE_MESSAGE_MAP()
 };
 

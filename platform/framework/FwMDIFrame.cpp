@@ -104,6 +104,10 @@ void CMDIFrameWnd::OnUpdateFrameMenu(HMENU menuAlt)
     }
     if (!menu || !m_hWndMDIClient)
         return;
+    // Shown already, with its window list: setting it again would only redraw the bar. A new
+    // document window asks for its menu at each step of its activation.
+    if (::GetMenu(m_hWnd) == menu)
+        return;
     ::SendMessageA(m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
                    reinterpret_cast<LPARAM>(GetWindowMenuPopup(menu)));
     DrawMenuBar();
@@ -197,6 +201,7 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
     ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
+    ON_WM_WINDOWPOSCHANGING()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -268,12 +273,14 @@ BOOL CMDIChildWnd::Create(const char* className, const char* title, DWORD style,
     mcs.cy = cs.cy;
     mcs.style = cs.style & ~(WS_VISIBLE | WS_MAXIMIZE);
     m_pPendingContext = context;
+    m_hiddenUntilActivated = true;
     SetPendingCreate(this);
     HWND hwnd =
         reinterpret_cast<HWND>(::SendMessageA(frame->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
     bool neverAttached = GetPendingCreate() == this;
     SetPendingCreate(nullptr);
     if (!hwnd) {
+        m_hiddenUntilActivated = false;
         // Without a first message the window's end never came to delete the object.
         if (neverAttached)
             PostNcDestroy();
@@ -320,10 +327,18 @@ void CMDIChildWnd::ActivateFrame(int cmdShow)
 {
     if (cmdShow == -1)
         cmdShow = IsIconic() ? SW_RESTORE : SW_SHOW;
+    m_hiddenUntilActivated = false;
     ShowWindow(cmdShow);
     MDIActivate();
     if (CMDIFrameWnd* frame = GetMDIFrame())
         frame->OnUpdateFrameMenu(m_hMenuShared);
+}
+
+void CMDIChildWnd::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    if (m_hiddenUntilActivated)
+        pos->flags &= ~SWP_SHOWWINDOW;
+    Default();
 }
 
 LRESULT CMDIChildWnd::OnMDIActivateMessage(WPARAM deactivated, LPARAM activated)

@@ -141,6 +141,36 @@ TEST_F(ChildFrameTest, FileNewOpensAChildFrameWithOneTrackOfTheDefaultsAndCloses
     EXPECT_EQ(main_->MDIGetActive(), nullptr);
 }
 
+// A document window comes with the menu its view shows, so that its activation sets the bar
+// once; the frame's Window menu lists every document window by its title, the active one
+// checked.
+TEST_F(ChildFrameTest, EveryDocumentWindowSharesTheNormalMenuAndIsListedInTheWindowMenu)
+{
+    CChildFrame* first = FileNew();
+    CChildFrame* second = FileNew();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    HMENU bar = ::GetMenu(main_->m_hWnd);
+    EXPECT_EQ(bar, app_.GetKeptMenu(0));
+    HMENU windows = main_->GetWindowMenuPopup(bar);
+    ASSERT_NE(windows, nullptr);
+    for (CChildFrame* child : {first, second}) {
+        EXPECT_EQ(child->m_hMenuShared, bar);
+        int listed = 0;
+        for (int i = 0, n = ::GetMenuItemCount(windows); i < n; ++i) {
+            char text[256] = {};
+            ::GetMenuStringA(windows, UINT(i), text, sizeof text, MF_BYPOSITION);
+            const std::string item(text), caption = Caption(child);
+            if (item.size() <= caption.size() || item.compare(item.size() - caption.size(), caption.size(), caption))
+                continue;
+            ++listed;
+            const bool checked = (::GetMenuState(windows, UINT(i), MF_BYPOSITION) & MF_CHECKED) != 0;
+            EXPECT_EQ(checked, child == main_->MDIGetActive()) << caption;
+        }
+        EXPECT_EQ(listed, 1) << Caption(child);
+    }
+}
+
 TEST_F(ChildFrameTest, ClosingAModifiedDocumentAsksOnce)
 {
     CChildFrame* child = FileNew();

@@ -3,6 +3,7 @@
 #include "MainFrameFixture.h"
 #include "MultiTrackDoc.h"
 #include "TestSupport.h"
+#include "ViewCore.h"
 #include "WavFile.h"
 
 using namespace kvtest;
@@ -64,6 +65,15 @@ TEST_F(MainFrameTest, AFileOpenedAfterTheUntouchedFirstWindowTakesItsPlace)
             ::MapWindowPoints(nullptr, frame_->m_hWndMDIClient, reinterpret_cast<POINT*>(&rect), 2);
             EXPECT_EQ(rect, CRect(30, 20, 450, 280));
             EXPECT_TRUE(child->IsWindowVisible());
+            // Laid out at the size it took over, not at the one it was made with.
+            CView* view = child->GetActiveView();
+            ASSERT_NE(view, nullptr);
+            RECT client, area;
+            ::GetClientRect(view->m_hWnd, &client);
+            ::GetWindowRect(::GetDlgItem(view->m_hWnd, kChildTrackArea), &area);
+            ::MapWindowPoints(nullptr, view->m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+            EXPECT_EQ(area.right, client.right - 16);
+            EXPECT_EQ(area.bottom, client.bottom - 16);
         }
         app_.CloseAllDocuments(TRUE);
         ASSERT_EQ(DocumentCount(), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "FwResource.h"
 #include "ProgramProcess.h"
 #include "TestSupport.h"
 #include "WavFile.h"
@@ -98,6 +99,38 @@ TEST(ProgramInstance, ASecondStartHandsItsFileToTheFirstAndACleanCloseLeavesNoth
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     EXPECT_TRUE(SessionFiles(std::string(temp) + "kv5eu\\").empty());
+}
+
+// A second start puts the running copy in front: its frame, or the dialog it has open (its
+// last active pop-up) when there is one.
+TEST(ProgramInstance, ASecondStartPutsTheRunningCopysFrameOrOpenDialogInFront)
+{
+    kvtest::ClearProgramKey();
+    ProgramProcess first(Program());
+    HWND frame = first.WaitForFrame();
+    ASSERT_NE(frame, nullptr) << "the first copy shows no main frame";
+    for (bool withDialog : {false, true}) {
+        SCOPED_TRACE(withDialog ? "a dialog open" : "no dialog");
+        HWND front = frame;
+        if (withDialog) {
+            PostMessageA(frame, WM_COMMAND, ID_APP_ABOUT, 0);
+            front = first.WaitForBox();
+            ASSERT_NE(front, nullptr) << "no About box";
+        }
+        // Something else in front before the second start.
+        SetForegroundWindow(GetDesktopWindow());
+        ProgramProcess second(Program());
+        ASSERT_TRUE(second.WaitForExit(20000)) << "the second copy did not end";
+        // The running copy takes its activation, sent ahead of this message, when its thread
+        // next looks at its messages.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_EQ(GetForegroundWindow(), front);
+        if (withDialog)
+            PostMessageA(front, WM_COMMAND, IDCANCEL, 0);
+    }
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(first.WaitForExit(20000));
 }
 
 // Two starts at once, the second naming a file: whichever copy comes second waits for the

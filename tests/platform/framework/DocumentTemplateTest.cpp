@@ -109,6 +109,27 @@ TEST_F(FrameworkTest, OpeningAFileTwiceActivatesTheOpenDocument)
     EXPECT_STREQ(doc->GetTitle(), (m_appName + "_twice.smp").c_str());
 }
 
+// The MDI client shows a window as it makes it: a document's window stays hidden while its file
+// is read and shows, active, once its view is ready; also beside a maximized window.
+TEST_F(FrameworkTest, ADocumentsWindowShowsOnlyOnceItsFileIsRead)
+{
+    for (bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "beside a maximized window" : "first window");
+        if (maximized) {
+            CMDIChildWnd* before = m_app->MainFrame()->MDIGetActive();
+            ASSERT_NE(before, nullptr);
+            before->MDIMaximize();
+        }
+        std::string path = MakeFile(maximized ? "shown2.smp" : "shown1.smp");
+        auto* doc = static_cast<CSampleDoc*>(m_app->OpenDocumentFile(path.c_str()));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(doc->m_windowShownWhileOpening);
+        CFrameWnd* child = FirstView(doc)->GetParentFrame();
+        EXPECT_TRUE(child->IsWindowVisible());
+        EXPECT_EQ(m_app->MainFrame()->MDIGetActive(), child);
+    }
+}
+
 TEST_F(FrameworkTest, FailedOpenLeavesNoDocumentOrWindowBehind)
 {
     int liveBefore = CSampleDoc::s_liveCount;

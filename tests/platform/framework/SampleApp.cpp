@@ -51,6 +51,10 @@ BOOL CSampleDoc::OnOpenDocument(const char* path)
     }
     m_openedLength = file->GetLength();
     ReleaseFile(file, FALSE);
+    POSITION pos = GetFirstViewPosition();
+    CView* view = pos ? GetNextView(pos) : nullptr;
+    CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+    m_windowShownWhileOpening = frame && frame->IsWindowVisible();
     return CDocument::OnOpenDocument(path);
 }
 

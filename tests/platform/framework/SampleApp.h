@@ -27,7 +27,8 @@ public:
     bool m_toggled = false;
     int m_picked = ID_PICK_FIRST;
     std::vector<std::string> m_savedTo;
-    ULONGLONG m_openedLength = 0; // size of the file when it was opened
+    ULONGLONG m_openedLength = 0;           // size of the file when it was opened
+    bool m_windowShownWhileOpening = false; // its view's frame, while the file was read
     static int s_liveCount;
     static std::vector<std::string> s_allSaves; // every save of every document
 
