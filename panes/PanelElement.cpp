@@ -21,13 +21,14 @@ void CPanelElement::SetSkinImage(int imageId, int frameCount)
     SetFrameSize(GetSkinImageSize(imageId), frameCount);
 }
 
-void CPanelElement::SetImageFile(const char* pathWithoutExtension, int frameCount)
+bool CPanelElement::SetImageFile(const char* pathWithoutExtension, int frameCount)
 {
     m_ownImage = std::make_unique<SkinImage>();
     // Decoded when first drawn: a hidden pane's buttons cost nothing at start.
     if (!m_ownImage->SetFile(pathWithoutExtension))
         m_ownImage.reset();
     SetFrameSize(m_ownImage ? m_ownImage->GetSize() : CSize(0, 0), frameCount);
+    return m_ownImage != nullptr;
 }
 
 void CPanelElement::Place(int elementId, int offsetX, int offsetY, int x, int y)

@@ -13,7 +13,8 @@ public:
     ~CPanelElement() override;
 
     void SetSkinImage(int imageId, int frameCount);
-    void SetImageFile(const char* pathWithoutExtension, int frameCount);
+    // False when neither picture file of the name is there.
+    bool SetImageFile(const char* pathWithoutExtension, int frameCount);
     void Place(int elementId, int offsetX, int offsetY, int x, int y);
     void Place(int elementId, POINT position) { Place(elementId, 0, 0, position.x, position.y); }
     // The rectangle moved by the offset; empty when the offset x is negative.

@@ -38,6 +38,8 @@ public:
     // The picture file of a row (without extension) in the images folder: its own, or the
     // tab's first row's when its own is missing.
     static std::string ImagePathFor(const std::string& folder, int tab, size_t row);
+    // Gives the button of a row that picture (as ImagePathFor chooses it); the path taken.
+    static std::string SetButtonImage(CPanelElement* button, const std::string& folder, int tab, size_t row);
 
     CEffectPaletteView();
     ~CEffectPaletteView() override;

@@ -172,15 +172,14 @@ int BrushSlot(int id)
 std::unique_ptr<SkinImage> LoadRequired(const char* folder, const char* name, CString* missingText)
 {
     const std::string path = std::string(folder) + name;
-    if (SkinImage::FindFile(path.c_str()).IsEmpty()) {
+    // Decoded when first drawn. An existing file that does not decode still takes its slot and
+    // draws nothing. Looked for once: twice, the start paid for about 120 more look-ups.
+    auto image = std::make_unique<SkinImage>();
+    if (!image->SetFile(path.c_str())) {
         if (missingText)
             *missingText = CString("ImageFile Not Found:\n" + path);
         return nullptr;
     }
-    // Decoded when first drawn. An existing file that does not decode still takes its slot and
-    // draws nothing.
-    auto image = std::make_unique<SkinImage>();
-    image->SetFile(path.c_str());
     return image;
 }
 

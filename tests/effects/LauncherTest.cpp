@@ -3,6 +3,7 @@
 #include "EffectPaletteView.h"
 #include "HistorySteps.h"
 #include "MainFrameIds.h"
+#include "PanelElement.h"
 #include "ProgramFixture.h"
 #include "ScreenShot.h"
 
@@ -218,6 +219,17 @@ TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)
     EXPECT_EQ(images.File("el_d_reverse"), CEffectPaletteView::ImagePathFor(images.Path(), 0, 3));
     EXPECT_EQ(images.File("el_d_level"), CEffectPaletteView::ImagePathFor(images.Path(), 0, 4));
     EXPECT_EQ(images.File("el_c_monostereo"), CEffectPaletteView::ImagePathFor(images.Path(), 1, 2));
+    // The launcher's buttons take the same pictures.
+    const struct {
+        int tab;
+        size_t row;
+        const char* picture;
+    } cases[] = {{0, 3, "el_d_reverse"}, {0, 4, "el_d_level"}, {1, 2, "el_c_monostereo"}};
+    for (const auto& c : cases) {
+        CPanelElement button;
+        EXPECT_EQ(images.File(c.picture), CEffectPaletteView::SetButtonImage(&button, images.Path(), c.tab, c.row))
+            << c.tab << " " << c.row;
+    }
 }
 
 } // namespace
