@@ -4,6 +4,7 @@
 #include "CommandHistory.h"
 #include "CommandSupport.h"
 #include "DocMixdown.h"
+#include "DocWiring.h"
 #include "DocumentHost.h"
 #include "DocumentProjectHost.h"
 #include "FileCommands.h"
@@ -180,7 +181,13 @@ int CNyMultiTrackDoc::LoadFile(const char* path, int importFlag, int* status, IU
         *status = 0;
     DocumentHost& host = GetDocumentHost();
     IKvSKsFIO* fio = host.FileModule();
-    FreezeScope frozen(this);
+    // A load changes this document only. Thawing a view repaints all of it: the views of the
+    // other documents are left alone.
+    struct OwnViewsFrozen {
+        CNyMultiTrackDoc* document;
+        explicit OwnViewsFrozen(CNyMultiTrackDoc* d) : document(d) { DocWiring::FreezeView(d, TRUE); }
+        ~OwnViewsFrozen() { DocWiring::FreezeView(document, FALSE); }
+    } frozen(this);
     CWaitCursor wait;
 
     FileInfoRecord record{};

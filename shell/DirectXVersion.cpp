@@ -20,20 +20,31 @@ int CompareVersion64(uint64_t a, uint64_t b)
 HRESULT GetFileVersion(const char* path, uint64_t* version)
 {
     *version = 0;
-    DWORD handle = 0;
-    DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
-    if (size == 0)
+    // The version resource read straight from the file mapped as data: the system's version
+    // calls map the file once for the size and again for the data.
+    HMODULE module = ::LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
         return E_FAIL;
-    std::vector<BYTE> data(size);
-    if (!::GetFileVersionInfoA(path, 0, size, data.data()))
-        return E_FAIL;
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length) || !info ||
-        length < sizeof(VS_FIXEDFILEINFO))
-        return E_FAIL;
-    *version = uint64_t(info->dwFileVersionMS) << 32 | info->dwFileVersionLS;
-    return S_OK;
+    HRESULT hr = E_FAIL;
+    HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)); // RT_VERSION
+    HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const BYTE* data = loaded ? static_cast<const BYTE*>(::LockResource(loaded)) : nullptr;
+    const DWORD size = found ? ::SizeofResource(module, found) : 0;
+    // A VS_VERSIONINFO block: three WORDs (length, value length, type), the key
+    // "VS_VERSION_INFO" in UTF-16 with its terminator, padding to 32 bits, the fixed record.
+    const DWORD fixedAt = (6 + 16 * sizeof(WCHAR) + 3) & ~3u;
+    if (data && size >= fixedAt + sizeof(VS_FIXEDFILEINFO)) {
+        WORD valueLength = 0;
+        memcpy(&valueLength, data + 2, sizeof valueLength);
+        VS_FIXEDFILEINFO info;
+        memcpy(&info, data + fixedAt, sizeof info);
+        if (valueLength >= sizeof info && info.dwSignature == VS_FFI_SIGNATURE) {
+            *version = uint64_t(info.dwFileVersionMS) << 32 | info.dwFileVersionLS;
+            hr = S_OK;
+        }
+    }
+    ::FreeLibrary(module);
+    return hr;
 }
 
 FileVersionReader SystemFolderVersionReader()

@@ -272,6 +272,12 @@ BOOL CMDIChildWnd::Create(const char* className, const char* title, DWORD style,
     mcs.cx = cs.cx;
     mcs.cy = cs.cy;
     mcs.style = cs.style & ~(WS_VISIBLE | WS_MAXIMIZE);
+    // Made beside a maximized window, it is made maximized: the client restores the active
+    // window to make a window of normal size.
+    BOOL activeMaximized = FALSE;
+    frame->MDIGetActive(&activeMaximized);
+    if (activeMaximized)
+        mcs.style |= WS_MAXIMIZE;
     m_pPendingContext = context;
     m_hiddenUntilActivated = true;
     SetPendingCreate(this);

@@ -116,6 +116,39 @@ TEST(DirectXVersion, ThisSystemIsReadFromItsOwnFiles)
     EXPECT_GE(packed, kDirectXRequired) << text;
 }
 
+// The version read from the file's resource matches the system's version calls; a file
+// without one, or no file, fails.
+TEST(DirectXVersion, AFileVersionIsTheOneTheSystemReadsAndAFileWithoutOneFails)
+{
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    kvtest::ScratchFolder scratch;
+    const std::string plain = scratch.File("plain.dll");
+    HANDLE file = CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "MZ not a module", 15, &written, nullptr);
+    CloseHandle(file);
+    for (const std::string& path : {std::string(system) + "\\d3d9.dll", std::string(system) + "\\kernel32.dll",
+                                    std::string(system) + "\\ddraw.dll"}) {
+        DWORD handle = 0;
+        std::vector<BYTE> data(GetFileVersionInfoSizeA(path.c_str(), &handle));
+        ASSERT_FALSE(data.empty()) << path;
+        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(data.size()), data.data())) << path;
+        VS_FIXEDFILEINFO* info = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &length)) << path;
+        uint64_t version = 1;
+        ASSERT_EQ(GetFileVersion(path.c_str(), &version), S_OK) << path;
+        EXPECT_EQ(version, uint64_t(info->dwFileVersionMS) << 32 | info->dwFileVersionLS) << path;
+    }
+    for (const std::string& path : {plain, scratch.File("missing.dll")}) {
+        uint64_t version = 1;
+        EXPECT_EQ(GetFileVersion(path.c_str(), &version), E_FAIL) << path;
+        EXPECT_EQ(version, 0u) << path;
+    }
+}
+
 TEST(SingleInstance, TheInUseNameIsBoundedByItsWordThe255CharactersAndTheBlock)
 {
     std::vector<unsigned char> block(kSharedBlockSize, 0);

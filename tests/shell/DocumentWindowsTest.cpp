@@ -79,3 +79,140 @@ TEST_F(MainFrameTest, AFileOpenedAfterTheUntouchedFirstWindowTakesItsPlace)
         ASSERT_EQ(DocumentCount(), 0);
     }
 }
+
+namespace {
+
+// Notes every message a new document window gets while it is shown and not maximized, and
+// every paint of the window that was maximized (or of its panes) after it gave way.
+struct ShownAtOwnSize {
+    static inline HWND client = nullptr;
+    static inline HWND before = nullptr; // the window there before the open
+    static inline int seen = 0;
+    static inline int beforePainted = 0;
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && ::GetParent(call->hwnd) == client && call->hwnd != before &&
+            ::IsWindowVisible(call->hwnd) && !::IsZoomed(call->hwnd))
+            ++seen;
+        if (code == HC_ACTION && (call->message == WM_PAINT || call->message == WM_NCPAINT) &&
+            (call->hwnd == before || ::IsChild(before, call->hwnd)) && !::IsZoomed(before))
+            ++beforePainted;
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+} // namespace
+
+// A file opened while the active document window is maximized comes up maximized, without
+// being shown at its own size first; opened beside a window of normal size, it keeps its own.
+TEST_F(MainFrameTest, AFileOpenedWhileTheActiveWindowIsMaximizedComesUpMaximized)
+{
+    ScratchFolder folder;
+    const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
+    ASSERT_TRUE(WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ASSERT_TRUE(WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000)));
+    for (bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximized" : "normal");
+        ASSERT_NE(app_.OpenDocumentFile(first.c_str()), nullptr);
+        CMDIChildWnd* firstFrame = frame_->MDIGetActive();
+        ASSERT_NE(firstFrame, nullptr);
+        if (maximized)
+            firstFrame->MDIMaximize();
+        ASSERT_EQ(firstFrame->IsZoomed() != FALSE, maximized);
+
+        ShownAtOwnSize::client = frame_->m_hWndMDIClient;
+        ShownAtOwnSize::before = firstFrame->m_hWnd;
+        ShownAtOwnSize::seen = 0;
+        ShownAtOwnSize::beforePainted = 0;
+        HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROCRET, ShownAtOwnSize::Hook, nullptr, ::GetCurrentThreadId());
+        CDocument* opened = app_.OpenDocumentFile(second.c_str());
+        ::UnhookWindowsHookEx(hook);
+        ASSERT_NE(opened, nullptr);
+
+        BOOL activeMaximized = FALSE;
+        CMDIChildWnd* active = frame_->MDIGetActive(&activeMaximized);
+        ASSERT_NE(active, firstFrame);
+        ASSERT_EQ(DocumentOf(active), opened);
+        EXPECT_TRUE(active->IsWindowVisible());
+        EXPECT_EQ(activeMaximized != FALSE, maximized);
+        EXPECT_EQ(active->IsZoomed() != FALSE, maximized);
+        if (maximized) {
+            EXPECT_EQ(ShownAtOwnSize::seen, 0) << "drawn at its own size before it was maximized";
+            EXPECT_FALSE(firstFrame->IsZoomed()) << "two windows maximized";
+            EXPECT_EQ(ShownAtOwnSize::beforePainted, 0) << "the window it covers was drawn at its own size";
+            // Its view fills the document area.
+            CRect area, view;
+            ::GetClientRect(frame_->m_hWndMDIClient, &area);
+            active->GetClientRect(&view);
+            EXPECT_EQ(view.Width(), area.Width());
+        }
+        app_.CloseAllDocuments(TRUE);
+        ASSERT_EQ(DocumentCount(), 0);
+    }
+}
+
+namespace {
+
+// Counts the paints of one window and of the windows inside it.
+struct PaintsOf {
+    static inline HWND window = nullptr;
+    static inline int count = 0;
+    static void Note(HWND hwnd, UINT message)
+    {
+        if (message == WM_PAINT && window && (hwnd == window || ::IsChild(window, hwnd)))
+            ++count;
+    }
+    static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION)
+            Note(reinterpret_cast<const CWPSTRUCT*>(lParam)->hwnd, reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Posted(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && wParam == PM_REMOVE)
+            Note(reinterpret_cast<const MSG*>(lParam)->hwnd, reinterpret_cast<const MSG*>(lParam)->message);
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+void PumpUntilIdle()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+} // namespace
+
+// Opening a file leaves the window of the document already open as it was: nothing of it is
+// drawn again (it only loses its activation).
+TEST_F(MainFrameTest, OpeningAFileDoesNotRedrawTheOtherDocumentsView)
+{
+    ScratchFolder folder;
+    const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
+    ASSERT_TRUE(WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ASSERT_TRUE(WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000)));
+    ASSERT_NE(app_.OpenDocumentFile(first.c_str()), nullptr);
+    CMDIChildWnd* firstFrame = frame_->MDIGetActive();
+    ASSERT_NE(firstFrame, nullptr);
+    ASSERT_NE(firstFrame->GetActiveView(), nullptr);
+    PumpUntilIdle();
+
+    PaintsOf::window = firstFrame->GetActiveView()->m_hWnd;
+    PaintsOf::count = 0;
+    HHOOK sent = ::SetWindowsHookExA(WH_CALLWNDPROC, PaintsOf::Sent, nullptr, ::GetCurrentThreadId());
+    HHOOK posted = ::SetWindowsHookExA(WH_GETMESSAGE, PaintsOf::Posted, nullptr, ::GetCurrentThreadId());
+    CDocument* opened = app_.OpenDocumentFile(second.c_str());
+    PumpUntilIdle();
+    ::UnhookWindowsHookEx(posted);
+    ::UnhookWindowsHookEx(sent);
+    PaintsOf::window = nullptr;
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(frame_->MDIGetActive(), firstFrame);
+    EXPECT_EQ(PaintsOf::count, 0);
+    app_.CloseAllDocuments(TRUE);
+}

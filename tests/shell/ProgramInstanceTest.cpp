@@ -261,3 +261,57 @@ TEST(ProgramInstance, ASecondStartWithAFileThatCannotOpenHasTheRunningCopySayWhy
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitForExit(20000));
 }
+
+namespace {
+
+// The document window (a child of the MDI client) whose caption starts with name.
+HWND DocumentWindow(HWND frame, const std::string& name)
+{
+    HWND client = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char title[256] = {};
+        GetWindowTextA(child, title, sizeof title);
+        if (std::string(title).rfind(name, 0) == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A file handed over while the running copy's document window is maximized comes up
+// maximized, in front, with the other window behind it no longer maximized.
+TEST(ProgramInstance, AFileHandedOverWhileTheDocumentWindowIsMaximizedComesUpMaximized)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    const std::string first = scratch.File("first.wav"), second = scratch.File("second.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ASSERT_TRUE(kvtest::WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000)));
+    ProgramProcess running(Program(), "\"" + first + "\"");
+    HWND frame = running.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    HWND firstWindow = nullptr;
+    for (int i = 0; i < 200 && !(firstWindow && IsWindowVisible(firstWindow)); ++i, Sleep(50))
+        firstWindow = DocumentWindow(frame, "first");
+    ASSERT_NE(firstWindow, nullptr) << "the first file did not open";
+    SendMessageA(GetParent(firstWindow), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(firstWindow), 0);
+    ASSERT_TRUE(IsZoomed(firstWindow));
+
+    ProgramProcess handing(Program(), "\"" + second + "\"");
+    ASSERT_TRUE(handing.WaitForExit(20000)) << "the second copy did not end";
+    HWND secondWindow = nullptr;
+    for (int i = 0; i < 200 && !(secondWindow && IsWindowVisible(secondWindow)); ++i, Sleep(50))
+        secondWindow = DocumentWindow(frame, "second");
+    ASSERT_NE(secondWindow, nullptr) << "the file handed over did not open";
+    // Its open has ended once the running copy answers.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    EXPECT_TRUE(IsZoomed(secondWindow));
+    EXPECT_FALSE(IsZoomed(firstWindow));
+    EXPECT_EQ(GetWindow(GetParent(secondWindow), GW_CHILD), secondWindow) << "not in front";
+    EXPECT_TRUE(running.Boxes().empty());
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(running.WaitForExit(20000));
+}
