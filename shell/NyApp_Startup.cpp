@@ -151,11 +151,13 @@ BOOL CNyApp::ClaimSingleInstance()
         HWND frame = FindRunningFrame(5000);
         if (!frame)
             return FALSE;
+        // The pop-up asked for before the frame is brought up: once the running copy has
+        // activated its frame, the frame is its own last active pop-up, even behind a dialog.
+        HWND popup = ::GetLastActivePopup(frame);
         if (::IsIconic(frame))
             ::ShowWindow(frame, SW_RESTORE);
         ::SetForegroundWindow(frame);
         // Without a pop-up the frame is its own last active one, in front already.
-        HWND popup = ::GetLastActivePopup(frame);
         if (popup && popup != frame) {
             ::BringWindowToTop(popup);
             ::SetForegroundWindow(popup);

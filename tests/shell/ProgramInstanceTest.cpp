@@ -46,6 +46,17 @@ std::string ReadSetting(const char* name)
     return text;
 }
 
+// A window's class and title, for a failure's message.
+std::string WindowName(HWND window)
+{
+    char name[64] = {}, title[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return std::string(name) + " \"" + title + "\" of process " + std::to_string(process);
+}
+
 } // namespace
 
 TEST(ProgramInstance, ASecondStartHandsItsFileToTheFirstAndACleanCloseLeavesNothing)
@@ -125,7 +136,9 @@ TEST(ProgramInstance, ASecondStartPutsTheRunningCopysFrameOrOpenDialogInFront)
         // next looks at its messages.
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-        EXPECT_EQ(GetForegroundWindow(), front);
+        HWND foreground = GetForegroundWindow();
+        EXPECT_EQ(foreground, front) << "in front: " << WindowName(foreground) << "; the frame's last pop-up: "
+                                     << WindowName(GetLastActivePopup(frame));
         if (withDialog)
             PostMessageA(front, WM_COMMAND, IDCANCEL, 0);
     }
