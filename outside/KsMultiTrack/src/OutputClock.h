@@ -28,14 +28,18 @@ public:
             std::max(m_last, raw + std::clamp<LONGLONG>(std::max(behind, sinceStep), 0, std::max<LONGLONG>(0, most)));
         return m_last;
     }
-    // The output has just stopped (paused) with its count at raw: the count holds where the sound
-    // stopped until Thaw. The server stops on a step of the count, so only what the count lags
-    // behind its line by more than a step is added.
-    void Stop(LONGLONG raw, DWORD rate, LONGLONG most) { StopAt(raw, rate, most, Ticks(), Frequency()); }
-    void StopAt(LONGLONG raw, DWORD rate, LONGLONG most, LONGLONG now, LONGLONG frequency)
+    // The output has just stopped (paused) with its count at raw, written frames given to it:
+    // the count holds where the sound stopped until Thaw. The server stops on a step of the
+    // count, so only what the count lags behind its line by more than a step is added, and
+    // never past what the server was given (a late writer leaves it less than it can hold).
+    void Stop(LONGLONG raw, LONGLONG written, DWORD rate, LONGLONG most)
+    {
+        StopAt(raw, written, rate, most, Ticks(), Frequency());
+    }
+    void StopAt(LONGLONG raw, LONGLONG written, DWORD rate, LONGLONG most, LONGLONG now, LONGLONG frequency)
     {
         const LONGLONG late = m_frozen ? 0 : Behind(raw, rate, now, frequency) - Step(rate);
-        Freeze(raw + std::clamp<LONGLONG>(late, 0, std::max<LONGLONG>(0, most)));
+        Freeze(raw + std::clamp<LONGLONG>(late, 0, std::max<LONGLONG>(0, std::min(most, written - raw))));
     }
     // The output stopped (paused) or goes on: the count holds still at stoppedAt in between.
     void Freeze(LONGLONG stoppedAt)

@@ -43,7 +43,7 @@ STDMETHODIMP CTransport::TogglePause()
         if (m_paused) {
             m_out->Pause();
             // Read once it has stopped: the server played on until then.
-            m_clock.Stop(m_out->Played(), m_renderer.Rate(), m_out->HeardDelay());
+            m_clock.Stop(m_out->Played(), m_out->Written(), m_renderer.Rate(), m_out->HeardDelay());
         } else {
             m_clock.Thaw(m_out->Played());
             m_out->Resume();

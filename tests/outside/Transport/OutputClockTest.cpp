@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 constexpr DWORD kRate = 48000;
@@ -88,20 +90,23 @@ TEST(OutputClock, TheLineForgetsReadingsOlderThanItsWindow)
 }
 
 // At a stop the server stops on a step of the count: a count on time stops where it stands, a
-// late one goes on by what it lags beyond a step. The position holds until the sound goes on.
+// late one goes on by what it lags beyond a step, but not past what it was given (a writer as
+// late as the count leaves the server less than it holds, and fills it up during the pause).
+// The position holds until the sound goes on.
 TEST(OutputClock, APausedCountHoldsWhereTheSoundStoppedAndGoesOnFromThereAtTheResume)
 {
     struct Case {
         LONGLONG lateMs;
+        LONGLONG givenMs; // written past the count at the stop
         LONGLONG addedMs;
-    } cases[] = {{0, 0}, {7, 0}, {15, 0}, {40, 25}, {400, 95}};
+    } cases[] = {{0, 200, 0}, {7, 200, 0}, {15, 200, 0}, {40, 200, 25}, {400, 200, 95}, {40, 10, 10}, {400, 0, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lateMs);
+        SCOPED_TRACE(std::to_string(c.lateMs) + " ms late, given " + std::to_string(c.givenMs));
         Device d;
         d.clock.ThawAt(0, 0);
         d.Play(600);
         d.now += c.lateMs;
-        d.clock.StopAt(d.count, kRate, kMost, d.now, 1000);
+        d.clock.StopAt(d.count, d.count + c.givenMs * kMs, kRate, kMost, d.now, 1000);
         const LONGLONG stoppedAt = d.Read();
         EXPECT_EQ(d.count + c.addedMs * kMs, stoppedAt);
         d.now += 500;
