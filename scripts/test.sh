@@ -35,13 +35,11 @@ for p in "${prefixes[@]}"; do
 done
 trap 'for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k </dev/null >/dev/null 2>&1 || true; done' EXIT
 # Window tests mostly wait, so one more program runs than there are processors. Every test
-# but the sound tests runs once: a failure there is a fault to find.
+# runs once: a failure is a fault to find.
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" -LE sound "$@" || status=$?
 # The sound tests play through a real sound server and check what it played against the clock.
-# Under Wine their threads cannot be raised above other work, and a host that takes the
-# processor from them for longer than the output's buffering (up to 335 ms seen, under a load
-# of 20) makes a check fail with the program doing nothing wrong: a sound test program that
-# fails is run once more, and both results are shown.
-ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" -L sound --repeat until-pass:2 "$@" || status=$?
+# Under Wine their threads cannot be raised above other work, so they run after the rest, one at
+# a time (they share the server), with the processor to themselves.
+ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) + 1))" -L sound "$@" || status=$?
 exit $status
