@@ -90,6 +90,15 @@ ControllerViewLink* CMixerView::SetView(ControllerViewLink* view)
     return view;
 }
 
+void CMixerView::SetController(CNyControlView* controller)
+{
+    if (controller == m_controller)
+        return;
+    m_controller = controller;
+    if (m_record)
+        m_record->Refresh();
+}
+
 CTrackStrip* CMixerView::GetTrackStrip(int index) const
 {
     return index >= 0 && index < int(m_strips.size()) ? m_strips[size_t(index)].get() : nullptr;
