@@ -90,6 +90,15 @@ ControllerViewLink* CMixerView::SetView(ControllerViewLink* view)
     return view;
 }
 
+void CMixerView::SetController(CNyControlView* controller)
+{
+    if (controller == m_controller)
+        return;
+    m_controller = controller;
+    if (m_record)
+        m_record->Refresh();
+}
+
 CTrackStrip* CMixerView::GetTrackStrip(int index) const
 {
     return index >= 0 && index < int(m_strips.size()) ? m_strips[size_t(index)].get() : nullptr;
@@ -211,7 +220,8 @@ void CMixerView::FitFrame()
     // beside it at the narrowest.
     const int sides = left + right + StripsWidth() + GetSkinImageSize(kImageCorner).cx;
     const int height = top + bottom + m_master->GetSize().cy;
-    frame->SetSizeLimits(sides + GetSkinImageSize(kImageTrack).cx, height, -1, height);
+    const int narrowest = sides + GetSkinImageSize(kImageTrack).cx;
+    frame->SetSizeLimits(narrowest, height, -1, height);
     if (frame->IsRolledUp())
         return;
     CRect window;
@@ -230,7 +240,10 @@ void CMixerView::FitFrame()
             all = std::min<int>(all, monitor.rcWork.right - window.left);
         width = std::max(width, all);
     }
-    // Moved to its own size again, so that the new limits take effect.
+    // Moved to its own size again, so that the new limits take effect; a size that already
+    // keeps them stays as it is (each open of a document comes here).
+    if (width == window.Width() && height == window.Height() && width >= narrowest)
+        return;
     frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -312,6 +325,14 @@ void CMixerView::PlaceScrollBar(int width, int height)
     int barWidth = width - GetSkinImageSize(kImageCorner).cx - x;
     if (barWidth < 1)
         barWidth = 0;
+    // In place already (a new document's strips in a pane of the same size): only its range.
+    CRect place;
+    m_scrollBar.GetWindowRect(&place);
+    ScreenToClient(&place);
+    if (place == CRect(x, height - kScrollBarHeight, x + barWidth, height) && (m_scrollBar.GetStyle() & WS_VISIBLE)) {
+        UpdateScrollRange();
+        return;
+    }
     m_scrollBar.ShowWindow(SW_HIDE);
     m_scrollBar.MoveWindow(x, height - kScrollBarHeight, barWidth, kScrollBarHeight, TRUE);
     UpdateScrollRange();

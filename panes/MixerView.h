@@ -39,7 +39,8 @@ public:
     ControllerViewLink* SetView(ControllerViewLink* view);
     ControllerViewLink* GetView() const { return m_view; }
     CNyMultiTrackDoc* GetDocument() const;
-    void SetController(CNyControlView* controller) { m_controller = controller; }
+    // The record strip's fader takes the controller's recording level at once.
+    void SetController(CNyControlView* controller);
     CNyControlView* GetController() const { return m_controller; }
     // Null: the document's own (changes recorded as "Volume" and "Pan" steps).
     StripLevelTarget* GetLevelTarget();

@@ -192,8 +192,10 @@ CWnd* CMainFrame::EnsurePane(PaneKind kind)
         client->ShowWindow(SW_SHOW);
     SetPaneSizeLimits(kind, frame, client);
     PlaceNewPane(kind, frame);
-    client->UpdateWindow();
+    // Connected before its first paint: painted before, the mixer showed a record fader without
+    // its controller, and an active view's attachment painted the pane a second time.
     ConnectPane(kind, client);
+    client->UpdateWindow();
     return client;
 }
 

@@ -171,7 +171,10 @@ void CNyMultiTrackView::SelectionChanged()
             m_transportFlags |= kTransportNotPlayable;
         else
             m_transportFlags &= ~kTransportNotPlayable;
-        controller->UpdateDisplay();
+        // The controller shows its active view alone: a view being loaded, or behind another,
+        // would only have it paint the same panel again.
+        if (controller->GetActiveView() == this)
+            controller->UpdateDisplay();
     }
     m_overview.Redraw();
 }

@@ -59,9 +59,10 @@ public:
     void ShowCounter(int64_t) override {}
     CNyMultiTrackView* GetActiveView() override { return active; }
     void SetActiveView(CNyMultiTrackView*) override {}
-    void UpdateDisplay() override {}
+    void UpdateDisplay() override { ++displays; }
 
     bool playing = false, paused = false, recording = false;
+    int displays = 0;
     int64_t position = 0; // what is heard
     CNyMultiTrackView* active = nullptr;
     std::string calls;
@@ -185,6 +186,35 @@ TEST_F(ViewTest, SelectionOutsideDataIsBeforeOrAfterEverySelectedTrack)
     sel->SetTrackSelected(-1, FALSE);
     sel->SetSelection(700, 800, TRUE);
     EXPECT_TRUE(view_->IsSelectionOutsideData()) << "no selected track has data";
+}
+
+// The controller shows its active view alone: the selection of another view (one being loaded,
+// or one behind it) does not have it painted again, though that view keeps whether it is
+// playable for when it comes to the front.
+TEST_F(ViewTest, TheControllerRedrawsForTheSelectionOfItsActiveViewAlone)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, std::vector<int32_t>(1000, 10), 16);
+    ControllerHost host;
+    FakeController controller;
+    host.controller = &controller;
+    SetViewHost(&host);
+    CSelectionModel* sel = doc_->GetSelection();
+    sel->SetRowRange(0, -1);
+    for (bool active : {false, true}) {
+        SCOPED_TRACE(active ? "its active view" : "another view");
+        controller.active = active ? view_ : nullptr;
+        controller.displays = 0;
+        sel->SetSelection(2000, 3000, TRUE);
+        EXPECT_TRUE(view_->TransportFlags() & kTransportNotPlayable) << "a selection past the data";
+        sel->SetSelection(0, 100, TRUE);
+        EXPECT_FALSE(view_->TransportFlags() & kTransportNotPlayable) << "a selection over the data";
+        if (active)
+            EXPECT_GE(controller.displays, 2);
+        else
+            EXPECT_EQ(controller.displays, 0);
+    }
+    SetViewHost(&host_);
 }
 
 // A click or a drag that changes the selection while the document plays stops the playback
