@@ -22,6 +22,8 @@ MMRESULT WaveOutRing::Open(UINT device, const WAVEFORMATEX& format, size_t frame
     if (!m_event)
         return MMSYSERR_NOMEM;
     m_frameBytes = format.nBlockAlign;
+    m_rate = format.nSamplesPerSec;
+    m_silenceByte = format.wFormatTag == WAVE_FORMAT_PCM && format.wBitsPerSample == 8 ? 0x80 : 0;
     m_frames = std::max<size_t>(1, frames);
     MMRESULT r = waveOutOpen(&m_handle, device, &format, reinterpret_cast<DWORD_PTR>(m_event), 0, CALLBACK_EVENT);
     if (r != MMSYSERR_NOERROR && device != WAVE_MAPPER)
@@ -152,33 +154,51 @@ void WaveOutRing::Collect()
 bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::function<size_t(void*, size_t)>& fill,
                         HANDLE stop)
 {
+    // A buffer comes back once the device counts it played, which runs ahead of the speakers by
+    // the sound server's buffering (60-105 ms): silence follows the last sound, longer than
+    // that, so that the end is heard before the reset drops what the server still holds.
+    constexpr DWORD kTailMs = 200;
     std::vector<uint8_t> block;
     bool ended = false;
+    size_t tail = 0;
     // Started on its first buffer, the device plays it while the next ones are still being
     // filled, and the sound server runs dry and skips a piece of the start: it starts once the
     // first pass has queued all the ring takes.
     ring.Pause();
     bool started = false;
+    bool draining = false;
     for (;;) {
-        while (!ended) {
+        while (!draining) {
             const size_t space = std::min(ring.Space(), blockFrames);
             if (space == 0)
                 break;
             block.resize(std::max(block.size(), space * ring.FrameBytes()));
-            const size_t got = fill(block.data(), space);
-            if (got == 0) {
-                ended = true;
-                ring.SetDraining(true);
-                break;
+            size_t got = 0;
+            if (!ended) {
+                got = fill(block.data(), space);
+                if (got == 0) {
+                    ended = true;
+                    tail = size_t(ring.Rate()) * kTailMs / 1000;
+                }
             }
-            ring.Write(block.data(), got);
+            if (ended) {
+                got = std::min(space, tail);
+                std::memset(block.data(), ring.SilenceByte(), got * ring.FrameBytes());
+                tail -= got;
+            }
+            if (got)
+                ring.Write(block.data(), got);
+            if (ended && tail == 0) {
+                draining = true;
+                ring.SetDraining(true);
+            }
         }
         if (!started) {
             started = true;
             ring.Resume();
         }
         // The end is heard once every buffer has come back.
-        if (ended && ring.Drained())
+        if (draining && ring.Drained())
             break;
         HANDLE waits[2];
         DWORD count = 0;

@@ -31,6 +31,9 @@ public:
     void Reset();
     HANDLE WaitHandle() const { return m_event; }
     size_t FrameBytes() const { return m_frameBytes; }
+    DWORD Rate() const { return m_rate; }
+    // The byte a silent frame is made of in the ring's format.
+    uint8_t SilenceByte() const { return m_silenceByte; }
     // Times every buffer came back while playing on and not draining: the device ran dry.
     LONG Underruns() const { return m_underruns; }
     // The device may run dry from now on; what is partly filled goes out at once.
@@ -46,6 +49,8 @@ private:
     HWAVEOUT m_handle = nullptr;
     HANDLE m_event = nullptr;
     size_t m_frameBytes = 4;
+    DWORD m_rate = 0;
+    uint8_t m_silenceByte = 0;
     size_t m_frames = 0;
     size_t m_next = 0;
     size_t m_fill = 0;
@@ -60,7 +65,7 @@ private:
 };
 
 // Plays what fill gives (it writes at most the frames asked into the buffer and returns how
-// many it wrote, 0 at the end) until it has all been played, or until stop is signalled. The
+// many it wrote, 0 at the end) until it has all been heard, or until stop is signalled. The
 // device starts once the first pass has filled every buffer (or the source has ended).
 // True when it played to the end; the ring is reset either way.
 bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::function<size_t(void*, size_t)>& fill,

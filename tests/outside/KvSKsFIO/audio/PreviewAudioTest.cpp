@@ -57,8 +57,8 @@ TEST(PreviewAudio, AShortFileIsHeardToItsLastSampleAndItsEndIsToldOnce)
         heard += p.frames;
         std::printf("heard %lld frames naming %.0f..%.0f\n", p.frames, p.firstPosition, p.lastPosition);
     }
-    EXPECT_NEAR(double(length - 1), pieces.back().lastPosition, kRate * 0.005);
-    EXPECT_NEAR(double(length - rig::kStartLoss), double(heard), kRate * 0.016);
+    EXPECT_NEAR(double(length - 1), pieces.back().lastPosition, kRate * 0.005) << rig::CaptureLossNote(mark, until);
+    EXPECT_NEAR(double(length - rig::kStartLoss), double(heard), kRate * 0.016) << rig::CaptureLossNote(mark, until);
 }
 
 } // namespace
