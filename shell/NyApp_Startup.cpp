@@ -280,6 +280,9 @@ BOOL CNyApp::InitInstance()
     LoadSettings();
 
     PlaceMainWindow(frame);
+    // The bars take their command states before their first paint: shown with every button
+    // enabled and every key indicator lit, both drew again at the first idle update.
+    frame->SendMessageToObjectDescendants(WM_IDLEUPDATECMDUI, TRUE, 0);
     SplashWnd::ShowOnTop(0);
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();

@@ -84,7 +84,7 @@ int CNyMultiTrackView::SetEditMode(int mode)
     const int previous = m_editMode;
     m_editMode = mode;
     if (m_hWnd)
-        ::DragAcceptFiles(m_hWnd, mode == 0);
+        DragAcceptFiles(mode == 0);
     if (CNyMultiTrackDoc* doc = GetMultiTrackDoc())
         doc->RefreshController();
     return previous;

@@ -324,7 +324,7 @@ void CNyMultiTrackView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject
 void CNyMultiTrackView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
-    ::DragAcceptFiles(m_hWnd, TRUE);
+    DragAcceptFiles(TRUE);
     m_initialUpdateDone = true;
     RecalcLayout();
     ZoomToFit(m_timeZoom == -1 ? 0 : -1, 0);

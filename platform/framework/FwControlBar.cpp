@@ -139,9 +139,12 @@ void CToolBar::OnPaint()
         DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(screen), 0);
     } else {
         HGDIOBJ previous = ::SelectObject(memory, buffer);
+        // Only what is copied out is drawn: the common control skips the buttons clipped away
+        // (a state change repainted every button of the bar).
+        const RECT& r = ps.rcPaint;
+        ::IntersectClipRect(memory, r.left, r.top, r.right, r.bottom);
         ::SendMessageA(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
         DefWindowProc(WM_PAINT, reinterpret_cast<WPARAM>(memory), 0);
-        const RECT& r = ps.rcPaint;
         ::BitBlt(screen, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
         ::SelectObject(memory, previous);
         ::DeleteObject(buffer);

@@ -166,7 +166,12 @@ public:
     BOOL SetMenu(HMENU menu) { return ::SetMenu(m_hWnd, menu); }
     void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
     void CenterWindow(CWnd* alternateOwner = nullptr);
-    void DragAcceptFiles(BOOL accept = TRUE) { ::DragAcceptFiles(m_hWnd, accept); }
+    // The style is all the shell's call sets: set here, it spares the start the loading of the
+    // shell's modules (about 9 ms under Wine).
+    void DragAcceptFiles(BOOL accept = TRUE)
+    {
+        ModifyStyleEx(accept ? 0 : WS_EX_ACCEPTFILES, accept ? WS_EX_ACCEPTFILES : 0);
+    }
     BOOL GetWindowPlacement(WINDOWPLACEMENT* wp) const
     {
         wp->length = sizeof *wp;

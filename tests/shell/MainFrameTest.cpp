@@ -34,3 +34,88 @@ TEST(MainFrame, ExitOfTheFileMenuRoutesToTheApplicationWhichClosesTheFrame)
     ASSERT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the message loop would not end";
     EXPECT_EQ(quit.wParam, 0u);
 }
+
+namespace {
+
+// The main window's bars as they paint, seen from this thread's messages.
+struct BarPaints {
+    int toolBar = 0;
+    int statusBar = 0;
+    bool saveEnabledAtFirstPaint = true;
+    bool cutEnabledAtFirstPaint = true;
+};
+BarPaints g_bars;
+HHOOK g_sentHook = nullptr;
+HHOOK g_queuedHook = nullptr;
+
+void NotePaint(HWND hwnd)
+{
+    char cls[64] = {}, parent[64] = {};
+    ::GetClassNameA(hwnd, cls, sizeof cls);
+    ::GetClassNameA(::GetParent(hwnd), parent, sizeof parent);
+    if (lstrcmpA(parent, CMainFrame::kWindowClass) != 0)
+        return;
+    if (lstrcmpA(cls, TOOLBARCLASSNAMEA) == 0) {
+        if (g_bars.toolBar++ == 0) {
+            g_bars.saveEnabledAtFirstPaint = ::SendMessageA(hwnd, TB_ISBUTTONENABLED, ID_FILE_SAVE, 0) != 0;
+            g_bars.cutEnabledAtFirstPaint = ::SendMessageA(hwnd, TB_ISBUTTONENABLED, ID_EDIT_CUT, 0) != 0;
+        }
+    } else if (lstrcmpA(cls, STATUSCLASSNAMEA) == 0) {
+        ++g_bars.statusBar;
+    }
+}
+
+LRESULT CALLBACK SentPaint(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_PAINT)
+        NotePaint(message->hwnd);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK QueuedPaint(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_PAINT)
+        NotePaint(message->hwnd);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+} // namespace
+
+// Shown before their command states were set, both bars drew again at the first idle update.
+TEST(MainFrame, BarsShowTheirCommandStatesFromTheirFirstPaint)
+{
+    g_bars = BarPaints();
+    const DWORD thread = ::GetCurrentThreadId();
+    g_sentHook = ::SetWindowsHookExA(WH_CALLWNDPROC, SentPaint, nullptr, thread);
+    g_queuedHook = ::SetWindowsHookExA(WH_GETMESSAGE, QueuedPaint, nullptr, thread);
+    CNyApp app;
+    const BOOL started = app.InitInstance();
+    PumpMessages();
+    app.OnIdle(0);
+    PumpMessages();
+    ::UnhookWindowsHookEx(g_sentHook);
+    ::UnhookWindowsHookEx(g_queuedHook);
+    ASSERT_TRUE(started);
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+
+    EXPECT_GE(g_bars.toolBar, 1);
+    // No document is open: saving and cutting are off from the start.
+    EXPECT_FALSE(g_bars.saveEnabledAtFirstPaint);
+    EXPECT_FALSE(g_bars.cutEnabledAtFirstPaint);
+    EXPECT_EQ(g_bars.statusBar, 1);
+
+    app.m_pMainWnd->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    MSG quit = {};
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}

@@ -272,3 +272,48 @@ TEST_F(FrameworkTest, CommandStringsGiveToolTipsAndMenuPrompts)
     main->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     EXPECT_STREQ(main->m_statusBar.GetPaneText(0), "");
 }
+
+namespace {
+// The bar's pixels as they are on the screen.
+std::vector<COLORREF> BarPixels(HWND bar)
+{
+    RECT client;
+    ::GetClientRect(bar, &client);
+    HDC screen = ::GetDC(bar);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            pixels.push_back(::GetPixel(memory, x, y));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(bar, screen);
+    return pixels;
+}
+} // namespace
+
+// A state change repaints the changed buttons only: what it leaves on the screen is what a
+// paint of the whole bar draws.
+TEST_F(FrameworkTest, ToolBarRepaintOfChangedButtonsMatchesAWholePaint)
+{
+    auto* frame = new CSampleMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOWNA);
+    frame->UpdateWindow();
+    CToolBar& bar = frame->m_toolBar;
+    for (UINT id : {ID_SAMPLE_PING, ID_SAMPLE_TOGGLE}) {
+        bar.SendMessage(TB_ENABLEBUTTON, id, FALSE);
+        bar.UpdateWindow();
+        const std::vector<COLORREF> changed = BarPixels(bar.m_hWnd);
+        bar.Invalidate(TRUE);
+        bar.UpdateWindow();
+        const std::vector<COLORREF> whole = BarPixels(bar.m_hWnd);
+        ASSERT_FALSE(whole.empty());
+        EXPECT_TRUE(changed == whole) << "button " << id;
+    }
+    frame->DestroyWindow();
+}
