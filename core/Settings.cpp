@@ -4,23 +4,45 @@
 
 #include <cstring>
 
-int GetSettingString(const char* section, const char* entry, const char* defaultText, std::string* text)
+int SettingsReader::String(const char* entry, const char* defaultText, std::string* text)
 {
     if (!text)
         return 0;
-    RegistryKey key;
-    if (key.Open(section) != ERROR_SUCCESS || key.QueryString(entry, text) != ERROR_SUCCESS)
+    if (!m_open || m_key.QueryString(entry, text) != ERROR_SUCCESS)
         *text = defaultText ? defaultText : "";
     return static_cast<int>(text->size());
 }
 
-int GetSettingInt(const char* section, const char* entry, int defaultValue)
+int SettingsReader::Int(const char* entry, int defaultValue)
 {
-    RegistryKey key;
     DWORD value = 0;
-    if (key.Open(section) != ERROR_SUCCESS || key.QueryDword(entry, &value) != ERROR_SUCCESS)
+    if (!m_open || m_key.QueryDword(entry, &value) != ERROR_SUCCESS)
         return defaultValue;
     return static_cast<int>(value);
+}
+
+int SettingsReader::IntDefault(const char* entry)
+{
+    const SettingInfo* info = FindSetting(entry);
+    return Int(entry, info && info->isNumber ? info->number : 0);
+}
+
+int SettingsReader::StringDefault(const char* entry, std::string* text)
+{
+    const SettingInfo* info = FindSetting(entry);
+    return String(entry, info && !info->isNumber ? info->text : nullptr, text);
+}
+
+int GetSettingString(const char* section, const char* entry, const char* defaultText, std::string* text)
+{
+    if (!text)
+        return 0;
+    return SettingsReader(section).String(entry, defaultText, text);
+}
+
+int GetSettingInt(const char* section, const char* entry, int defaultValue)
+{
+    return SettingsReader(section).Int(entry, defaultValue);
 }
 
 int SetSettingString(const char* section, const char* entry, const char* value)
@@ -158,12 +180,12 @@ const SettingInfo* FindSetting(const char* entry)
 
 int GetSettingIntDefault(const char* entry)
 {
-    const SettingInfo* info = FindSetting(entry);
-    return GetSettingInt(kSettingsSection, entry, info && info->isNumber ? info->number : 0);
+    return SettingsReader(kSettingsSection).IntDefault(entry);
 }
 
 int GetSettingStringDefault(const char* entry, std::string* text)
 {
-    const SettingInfo* info = FindSetting(entry);
-    return GetSettingString(kSettingsSection, entry, info && !info->isNumber ? info->text : nullptr, text);
+    if (!text)
+        return 0;
+    return SettingsReader(kSettingsSection).StringDefault(entry, text);
 }

@@ -2,6 +2,8 @@
 // does one value operation and closes it again; there is no cache. Reads try the user's
 // key and fall back to the machine's, writes go to the user's key. No call throws.
 #pragma once
+#include "RegistryKey.h"
+
 #include <windows.h>
 
 #include <string>
@@ -36,3 +38,23 @@ const SettingInfo* FindSetting(const char* entry);
 // GetSettingInt / GetSettingString of section "Settings" with the table's default.
 int GetSettingIntDefault(const char* entry);
 int GetSettingStringDefault(const char* entry, std::string* text);
+
+// Many reads of one section with the section opened once, for readers of a whole record;
+// each read answers as GetSettingInt / GetSettingString would (user key first, then the
+// machine's, else the default). A local of one call: it holds both keys, and a section
+// created after it opened stays unseen.
+class SettingsReader {
+public:
+    explicit SettingsReader(const char* section) { m_open = m_key.Open(section) == ERROR_SUCCESS; }
+
+    int Int(const char* entry, int defaultValue);
+    // Returns the text's length.
+    int String(const char* entry, const char* defaultText, std::string* text);
+    // With the default of the table above (section "Settings").
+    int IntDefault(const char* entry);
+    int StringDefault(const char* entry, std::string* text);
+
+private:
+    RegistryKey m_key;
+    bool m_open = false;
+};

@@ -6,6 +6,7 @@
 
 #include "FileInfoRecord.h" // shared with the file module
 
+class SettingsReader;
 #pragma pack(push, 2)
 struct DocumentSettings {
     uint32_t size;          // 1014
@@ -52,3 +53,5 @@ constexpr uint32_t kViewOptionProgramWide = (1u << 7) | (1u << 8) | (1u << 9);
 // The program-wide default record read from section "Settings" (each value checked as the
 // document expects it); the view-option bits are the new document's display defaults.
 DocumentSettings ReadDefaultDocumentSettings();
+// The same through a reader the caller holds open on section "Settings".
+DocumentSettings ReadDefaultDocumentSettings(SettingsReader& reader);

@@ -8,11 +8,6 @@
 
 namespace {
 
-int ReadInt(const char* entry)
-{
-    return GetSettingIntDefault(entry);
-}
-
 // A value outside lo..hi reads as the fallback.
 int Within(int value, int lo, int hi, int fallback)
 {
@@ -23,6 +18,13 @@ int Within(int value, int lo, int hi, int fallback)
 
 DocumentSettings ReadDefaultDocumentSettings()
 {
+    SettingsReader reader(kSettingsSection);
+    return ReadDefaultDocumentSettings(reader);
+}
+
+DocumentSettings ReadDefaultDocumentSettings(SettingsReader& reader)
+{
+    auto ReadInt = [&reader](const char* entry) { return reader.IntDefault(entry); };
     DocumentSettings s;
     memset(&s, 0, sizeof(s));
     s.size = sizeof(DocumentSettings);
@@ -36,7 +38,7 @@ DocumentSettings ReadDefaultDocumentSettings()
     int unit = ReadInt("Unit");
     s.rulerUnit = unit ? static_cast<uint32_t>(unit) : 0x80101u;
     std::string frames;
-    GetSettingStringDefault("UnitFrames", &frames);
+    reader.StringDefault("UnitFrames", &frames);
     double rate = atof(frames.c_str());
     s.frameRate = rate > 0.0 && rate <= 1000.0 ? rate : 30.0;
 

@@ -48,6 +48,9 @@ public:
     // Builds the strips again when the document's tracks are no longer those they were built
     // for; otherwise refreshes and lays out the strips there are, keeping a drag in progress.
     void Rebuild();
+    // The frame's limits for the strips built (fixed height, at least one track strip wide),
+    // widened to show every strip when their number changed.
+    void FitFrame();
     void InvalidateAll();
     void RefreshStripValues(int track);
     void SyncStripsToPosition(int track);
@@ -122,9 +125,6 @@ private:
     void OnKillFocus(CWnd* newWnd);
     void OnDestroy();
     int StripsWidth() const;
-    // The frame's limits for the strips built (fixed height, at least one track strip wide),
-    // widened to show every strip when their number changed.
-    void FitFrame();
 
     ControllerViewLink* m_view = nullptr;
     CNyControlView* m_controller = nullptr;

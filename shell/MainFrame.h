@@ -139,6 +139,8 @@ protected:
     virtual BOOL ControllerIsPlaying(CWnd* controller);
     virtual void ControllerReloadDeviceSettings(CWnd* controller);
     virtual void MixerRebuild(CWnd* mixer);
+    // The mixer's own frame limits; false when the pane is no mixer.
+    bool MixerFitFrame(CWnd* mixer);
     virtual void RefreshShownPane(PaneKind kind, CWnd* pane);
     // The view a pane is bound to (controller: its active view; mixer: its attached view).
     virtual CView* PaneBoundView(PaneKind kind, CWnd* pane);

@@ -212,6 +212,10 @@ void CMainFrame::SetPaneSizeLimits(PaneKind kind, CNyMiniFrame* frame, CWnd* cli
         break;
     }
     case PaneKind::Mixer: {
+        // The mixer's own limits keep a track strip beside its fixed strips; the frame's
+        // generic ones are narrower and would leave it to a second layout and paint.
+        if (MixerFitFrame(client))
+            break;
         const BOOL asio = frame_wiring::AsioInUse();
         CSize base = GetSkinImageSize(asio ? kSkinMixerAsioBase : kSkinMixerBase);
         int extra = asio ? 0 : GetSkinImageSize(kSkinMixerExtra).cx;

@@ -161,6 +161,14 @@ void CMainFrame::MixerRebuild(CWnd* mixer)
         m->Rebuild();
 }
 
+bool CMainFrame::MixerFitFrame(CWnd* mixer)
+{
+    auto* m = dynamic_cast<CMixerView*>(mixer);
+    if (m)
+        m->FitFrame();
+    return m != nullptr;
+}
+
 // After a toggle shows a pane.
 void CMainFrame::RefreshShownPane(PaneKind kind, CWnd* pane)
 {

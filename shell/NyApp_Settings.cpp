@@ -46,11 +46,12 @@ CMultiDocTemplate* DocumentTemplate(CWinApp* app)
 
 void CNyApp::LoadSettings()
 {
-    m_defaultSettings = ReadDefaultDocumentSettings();
+    SettingsReader reader(kSettingsSection);
+    m_defaultSettings = ReadDefaultDocumentSettings(reader);
     m_defaultSettingsRead = true;
-    m_currentDocumentType = static_cast<int>(GetSettingInt(kSettingsSection, "DefaultDocumentType", 0));
+    m_currentDocumentType = reader.Int("DefaultDocumentType", 0);
     std::string vst;
-    GetSettingString(kSettingsSection, "VSTPath", "", &vst);
+    reader.String("VSTPath", "", &vst);
     m_vstPath = vst.c_str();
 }
 

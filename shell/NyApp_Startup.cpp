@@ -465,7 +465,7 @@ void CNyApp::StartStreamLibrary()
 
 // Each pane the program has, in its order (the video preview, the analysis pane and the
 // auxiliary windows come with their own work); the frame connects the controller and the mixer
-// as they come. Then the mixer's strips are built.
+// as they come. A mixer made earlier has its strips built again.
 void CNyApp::CreatePanes()
 {
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
@@ -484,7 +484,9 @@ void CNyApp::CreatePanes()
     frame->GetEffectLauncherPane();
     frame->GetAuxWindowA();
     frame->GetAuxWindowB();
-    if (CMixerView* mixer = frame->GetMixerPane())
+    // A mixer made here has built, fitted and painted its strips already.
+    const bool mixerHeld = frame->HeldPane(PaneKind::Mixer) != nullptr;
+    if (CMixerView* mixer = frame->GetMixerPane(); mixer && mixerHeld)
         mixer->Rebuild();
     frame->ArrangeNewPanes();
 }

@@ -5,6 +5,8 @@
 #include "SettingsTestRoot.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 TEST(Settings, MissingEntriesYieldTheCallersDefault)
 {
@@ -168,6 +170,74 @@ TEST(Settings, TableKnowsEveryEntryWithItsDefault)
     SetSettingString("Settings", "UnitFrames", "25.00");
     GetSettingStringDefault("UnitFrames", &text);
     EXPECT_EQ(text, "25.00");
+}
+
+// A reader holding the section open answers each entry as the one-call reads do: the
+// user's value, else the machine's, else the default, decided entry by entry.
+TEST(Settings, ReaderFallsBackFromUserToMachineEntryByEntry)
+{
+    struct Case {
+        const char* name;
+        const char* user;    // null: no user value
+        const char* machine; // null: no machine value
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"neither", nullptr, nullptr, "default"},
+        {"user only", "u", nullptr, "u"},
+        {"machine only", nullptr, "m", "m"},
+        {"both", "u", "m", "u"},
+    };
+    SettingsTestRoot root;
+    // Every case in the one section, so that the user's section exists for entries only the
+    // machine holds: the fallback is per entry, not per section.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string textEntry = std::string("Text") + std::to_string(i);
+        std::string numberEntry = std::string("Number") + std::to_string(i);
+        if (c.user) {
+            ASSERT_EQ(SetSettingString("Section", textEntry.c_str(), c.user), 1);
+            ASSERT_EQ(SetSettingInt("Section", numberEntry.c_str(), c.user[0]), 1);
+        }
+        if (c.machine) {
+            DWORD number = static_cast<DWORD>(c.machine[0]);
+            ASSERT_TRUE(root.SetMachineValue("Section", textEntry.c_str(), REG_SZ, c.machine, 2));
+            ASSERT_TRUE(root.SetMachineValue("Section", numberEntry.c_str(), REG_DWORD, &number, 4));
+        }
+    }
+    SettingsReader reader("Section");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string textEntry = std::string("Text") + std::to_string(i);
+        std::string numberEntry = std::string("Number") + std::to_string(i);
+        std::string text = "previous";
+        EXPECT_EQ(reader.String(textEntry.c_str(), "default", &text), static_cast<int>(strlen(c.expected))) << c.name;
+        EXPECT_EQ(text, c.expected) << c.name;
+        int expectedNumber = strcmp(c.expected, "default") == 0 ? -1 : c.expected[0];
+        EXPECT_EQ(reader.Int(numberEntry.c_str(), -1), expectedNumber) << c.name;
+        EXPECT_EQ(GetSettingInt("Section", numberEntry.c_str(), -1), expectedNumber) << c.name;
+        EXPECT_EQ(reader.String(numberEntry.c_str(), "default", &text), 7) << c.name << ": a number is no text";
+        EXPECT_EQ(reader.Int(textEntry.c_str(), -1), -1) << c.name << ": a text is no number";
+    }
+}
+
+// Only the machine holds the section, or no one does.
+TEST(Settings, ReaderOfASectionWithoutUserKeyReadsTheMachineOrDefaults)
+{
+    SettingsTestRoot root;
+    DWORD rate = 48000;
+    ASSERT_TRUE(root.SetMachineValue("Settings", "DefaultSamplesPerSec", REG_DWORD, &rate, 4));
+    SettingsReader machineOnly("Settings");
+    EXPECT_EQ(machineOnly.IntDefault("DefaultSamplesPerSec"), 48000);
+    EXPECT_EQ(machineOnly.IntDefault("Unit"), 0x80101);
+    std::string text;
+    EXPECT_EQ(machineOnly.StringDefault("UnitFrames", &text), 5);
+    EXPECT_EQ(text, "30.00");
+
+    SettingsReader missing("NoSection");
+    EXPECT_EQ(missing.Int("Anything", 7), 7);
+    EXPECT_EQ(missing.String("Anything", nullptr, &text), 0);
+    EXPECT_EQ(text, "");
 }
 
 namespace {

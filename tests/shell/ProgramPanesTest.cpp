@@ -109,6 +109,14 @@ TEST_F(ProgramPanesTest, FirstStartPlacesTheRealPanesAtTheirMinimumSizeEachInAPl
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(static_cast<CWnd*>(controller), frame_->HeldPane(PaneKind::Controller));
     EXPECT_EQ(mixer->GetController(), controller);
+    // The mixer's own limits from its making on (a track strip beside its fixed strips), not
+    // the frame's narrower ones: the start lays the mixer out and paints it once.
+    SIZE limit, limitMaximum, fitted, fittedMaximum;
+    frame_->PaneFrame(PaneKind::Mixer)->GetSizeLimits(&limit, &limitMaximum);
+    mixer->FitFrame();
+    frame_->PaneFrame(PaneKind::Mixer)->GetSizeLimits(&fitted, &fittedMaximum);
+    EXPECT_EQ(CSize(limit), CSize(fitted));
+    EXPECT_EQ(CSize(limitMaximum), CSize(fittedMaximum));
     EXPECT_NE(frame_->GetSelectionPane(), nullptr);
     EXPECT_NE(frame_->GetMarkerListPane(), nullptr);
     LONG state = 0;
