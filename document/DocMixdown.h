@@ -25,13 +25,15 @@ void ReplaceTrackCarrying(CNyMultiTrackDoc* document, IEditCommand* transaction,
 // request) lands in *out.
 LRESULT SendProgress(WPARAM kind, LONG value, ProgressRecord* out = nullptr);
 
-// The views stay frozen while a render reads the engine.
+// The views stay frozen while a render reads the engine. ownViewsOnly: the document's own
+// view alone, for work that changes this document only (thawing a view repaints all of it).
 struct FreezeScope {
-    explicit FreezeScope(CNyMultiTrackDoc* d);
+    explicit FreezeScope(CNyMultiTrackDoc* d, bool ownViewsOnly = false);
     ~FreezeScope();
     FreezeScope(const FreezeScope&) = delete;
     FreezeScope& operator=(const FreezeScope&) = delete;
     CNyMultiTrackDoc* document;
+    bool own;
 };
 
 // A render marks the tracks it reads in the engine; when the scope ends the engine's marks

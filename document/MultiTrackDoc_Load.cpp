@@ -4,7 +4,6 @@
 #include "CommandHistory.h"
 #include "CommandSupport.h"
 #include "DocMixdown.h"
-#include "DocWiring.h"
 #include "DocumentHost.h"
 #include "DocumentProjectHost.h"
 #include "FileCommands.h"
@@ -181,13 +180,8 @@ int CNyMultiTrackDoc::LoadFile(const char* path, int importFlag, int* status, IU
         *status = 0;
     DocumentHost& host = GetDocumentHost();
     IKvSKsFIO* fio = host.FileModule();
-    // A load changes this document only. Thawing a view repaints all of it: the views of the
-    // other documents are left alone.
-    struct OwnViewsFrozen {
-        CNyMultiTrackDoc* document;
-        explicit OwnViewsFrozen(CNyMultiTrackDoc* d) : document(d) { DocWiring::FreezeView(d, TRUE); }
-        ~OwnViewsFrozen() { DocWiring::FreezeView(document, FALSE); }
-    } frozen(this);
+    // A load changes this document only: the views of the other documents are left alone.
+    FreezeScope frozen(this, true);
     CWaitCursor wait;
 
     FileInfoRecord record{};
@@ -280,7 +274,8 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
             IsTrackSelectedAt(firstEmpty))
             position = start;
     }
-    const bool split = host.IsChannelSplitOn() || ((type == 3 || type == 11) && (m_settings.documentType == 0 || record.channels > 6));
+    const bool split =
+        host.IsChannelSplitOn() || ((type == 3 || type == 11) && (m_settings.documentType == 0 || record.channels > 6));
     m_splitChannelsThisLoad = split ? 1 : 0;
     if (!importFlag)
         m_splitChannels = m_splitChannelsThisLoad;

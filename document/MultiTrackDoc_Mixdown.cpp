@@ -85,14 +85,20 @@ void ReplaceTrackCarrying(CNyMultiTrackDoc* document, IEditCommand* transaction,
     RunAndAppend(transaction, MakeCommand<OffsetTrackCommand>(nullptr, doc, index, offset).Get());
 }
 
-FreezeScope::FreezeScope(CNyMultiTrackDoc* d) : document(d)
+FreezeScope::FreezeScope(CNyMultiTrackDoc* d, bool ownViewsOnly) : document(d), own(ownViewsOnly)
 {
-    document->FreezeAllViews(TRUE);
+    if (own)
+        DocWiring::FreezeView(document, TRUE);
+    else
+        document->FreezeAllViews(TRUE);
 }
 
 FreezeScope::~FreezeScope()
 {
-    document->FreezeAllViews(FALSE);
+    if (own)
+        DocWiring::FreezeView(document, FALSE);
+    else
+        document->FreezeAllViews(FALSE);
 }
 
 LRESULT SendProgress(WPARAM kind, LONG value, ProgressRecord* out)
@@ -164,9 +170,8 @@ HRESULT CNyMultiTrackDoc::RenderMixdown(IMtItemList** list, WAVEFORMATEX* format
             throw CKvSSException(E_UNEXPECTED);
         // No message thread of its own: the graph makes no filter itself and ours have no
         // windows, and starting and ending that thread cost ten milliseconds a mix.
-        ThrowIfFailed(CoCreateInstance(CLSID_FilterGraphNoThread, nullptr,
-                                       CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
-                                       graph.OutVoid()));
+        ThrowIfFailed(CoCreateInstance(CLSID_FilterGraphNoThread, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                       IID_IGraphBuilder, graph.OutVoid()));
         HMODULE readerModule = nullptr, writerModule = nullptr;
         ThrowIfFailed(
             CreateModuleObject("KsTrksRd.dll", CLSID_KsTrksRd, IID_IBaseFilter, reader.OutVoid(), &readerModule));
