@@ -2,6 +2,7 @@
 // untouched first window that a file opened after it replaces.
 #include "MainFrameFixture.h"
 #include "MultiTrackDoc.h"
+#include "PaintWatch.h"
 #include "TestSupport.h"
 #include "ViewCore.h"
 #include "WavFile.h"
@@ -13,6 +14,13 @@ namespace {
 CNyMultiTrackDoc* DocumentOf(CMDIChildWnd* child)
 {
     return child ? dynamic_cast<CNyMultiTrackDoc*>(child->GetActiveDocument()) : nullptr;
+}
+
+// Two short mono files that tell apart.
+bool WriteTwoFiles(const std::string& first, const std::string& second)
+{
+    return WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)) &&
+           WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000));
 }
 
 } // namespace
@@ -110,8 +118,7 @@ TEST_F(MainFrameTest, AFileOpenedWhileTheActiveWindowIsMaximizedComesUpMaximized
 {
     ScratchFolder folder;
     const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
-    ASSERT_TRUE(WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)));
-    ASSERT_TRUE(WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000)));
+    ASSERT_TRUE(WriteTwoFiles(first, second));
     for (bool maximized : {true, false}) {
         SCOPED_TRACE(maximized ? "maximized" : "normal");
         ASSERT_NE(app_.OpenDocumentFile(first.c_str()), nullptr);
@@ -152,67 +159,30 @@ TEST_F(MainFrameTest, AFileOpenedWhileTheActiveWindowIsMaximizedComesUpMaximized
     }
 }
 
-namespace {
-
-// Counts the paints of one window and of the windows inside it.
-struct PaintsOf {
-    static inline HWND window = nullptr;
-    static inline int count = 0;
-    static void Note(HWND hwnd, UINT message)
-    {
-        if (message == WM_PAINT && window && (hwnd == window || ::IsChild(window, hwnd)))
-            ++count;
-    }
-    static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HC_ACTION)
-            Note(reinterpret_cast<const CWPSTRUCT*>(lParam)->hwnd, reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static LRESULT CALLBACK Posted(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HC_ACTION && wParam == PM_REMOVE)
-            Note(reinterpret_cast<const MSG*>(lParam)->hwnd, reinterpret_cast<const MSG*>(lParam)->message);
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-};
-
-void PumpUntilIdle()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
-} // namespace
-
 // Opening a file leaves the window of the document already open as it was: nothing of it is
 // drawn again (it only loses its activation).
 TEST_F(MainFrameTest, OpeningAFileDoesNotRedrawTheOtherDocumentsView)
 {
     ScratchFolder folder;
     const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
-    ASSERT_TRUE(WriteWav16(first, 1, 44100, std::vector<int16_t>(4410, 1000)));
-    ASSERT_TRUE(WriteWav16(second, 1, 44100, std::vector<int16_t>(4410, -1000)));
+    ASSERT_TRUE(WriteTwoFiles(first, second));
     ASSERT_NE(app_.OpenDocumentFile(first.c_str()), nullptr);
     CMDIChildWnd* firstFrame = frame_->MDIGetActive();
     ASSERT_NE(firstFrame, nullptr);
     ASSERT_NE(firstFrame->GetActiveView(), nullptr);
-    PumpUntilIdle();
+    PumpPending();
 
-    PaintsOf::window = firstFrame->GetActiveView()->m_hWnd;
-    PaintsOf::count = 0;
-    HHOOK sent = ::SetWindowsHookExA(WH_CALLWNDPROC, PaintsOf::Sent, nullptr, ::GetCurrentThreadId());
-    HHOOK posted = ::SetWindowsHookExA(WH_GETMESSAGE, PaintsOf::Posted, nullptr, ::GetCurrentThreadId());
-    CDocument* opened = app_.OpenDocumentFile(second.c_str());
-    PumpUntilIdle();
-    ::UnhookWindowsHookEx(posted);
-    ::UnhookWindowsHookEx(sent);
-    PaintsOf::window = nullptr;
+    // The paints of its view and of the windows inside it.
+    const HWND view = firstFrame->GetActiveView()->m_hWnd;
+    int paints = 0;
+    CDocument* opened = nullptr;
+    {
+        PaintWatch watch([&](HWND hwnd) { paints += hwnd == view || ::IsChild(view, hwnd); });
+        opened = app_.OpenDocumentFile(second.c_str());
+        PumpPending();
+    }
     ASSERT_NE(opened, nullptr);
     ASSERT_NE(frame_->MDIGetActive(), firstFrame);
-    EXPECT_EQ(PaintsOf::count, 0);
+    EXPECT_EQ(paints, 0);
     app_.CloseAllDocuments(TRUE);
 }

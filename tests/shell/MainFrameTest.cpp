@@ -3,6 +3,7 @@
 
 #include "MainFrame.h"
 #include "NyApp.h"
+#include "PaintWatch.h"
 
 TEST(MainFrame, ExitOfTheFileMenuRoutesToTheApplicationWhichClosesTheFrame)
 {
@@ -45,8 +46,6 @@ struct BarPaints {
     bool cutEnabledAtFirstPaint = true;
 };
 BarPaints g_bars;
-HHOOK g_sentHook = nullptr;
-HHOOK g_queuedHook = nullptr;
 
 void NotePaint(HWND hwnd)
 {
@@ -65,47 +64,21 @@ void NotePaint(HWND hwnd)
     }
 }
 
-LRESULT CALLBACK SentPaint(int code, WPARAM wParam, LPARAM lParam)
-{
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message->message == WM_PAINT)
-        NotePaint(message->hwnd);
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK QueuedPaint(int code, WPARAM wParam, LPARAM lParam)
-{
-    const auto* message = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == WM_PAINT)
-        NotePaint(message->hwnd);
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-void PumpMessages()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
 } // namespace
 
 // Shown before their command states were set, both bars drew again at the first idle update.
 TEST(MainFrame, BarsShowTheirCommandStatesFromTheirFirstPaint)
 {
     g_bars = BarPaints();
-    const DWORD thread = ::GetCurrentThreadId();
-    g_sentHook = ::SetWindowsHookExA(WH_CALLWNDPROC, SentPaint, nullptr, thread);
-    g_queuedHook = ::SetWindowsHookExA(WH_GETMESSAGE, QueuedPaint, nullptr, thread);
     CNyApp app;
-    const BOOL started = app.InitInstance();
-    PumpMessages();
-    app.OnIdle(0);
-    PumpMessages();
-    ::UnhookWindowsHookEx(g_sentHook);
-    ::UnhookWindowsHookEx(g_queuedHook);
+    BOOL started = FALSE;
+    {
+        kvtest::PaintWatch watch(NotePaint);
+        started = app.InitInstance();
+        kvtest::PumpPending();
+        app.OnIdle(0);
+        kvtest::PumpPending();
+    }
     ASSERT_TRUE(started);
     ASSERT_NE(app.m_pMainWnd, nullptr);
 

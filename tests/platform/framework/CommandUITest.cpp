@@ -172,6 +172,18 @@ TEST_F(FrameworkTest, StatusPaneTextComesFromItsUpdateHandler)
 }
 
 namespace {
+// A sample main frame shown and drawn without taking the activation; null when it fails.
+CSampleMainFrame* ShownSampleFrame()
+{
+    auto* frame = new CSampleMainFrame;
+    // A frame that failed to be made is left as it is: its window may have deleted it.
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW))
+        return nullptr;
+    frame->ShowWindow(SW_SHOWNA);
+    frame->UpdateWindow();
+    return frame;
+}
+
 HWND g_paintWatched = nullptr;
 int g_paints = 0;
 LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam)
@@ -186,10 +198,8 @@ LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam)
 // The control drew itself at each changed text: once per pane that changed in an update.
 TEST_F(FrameworkTest, StatusPanesChangedInOneUpdateAreDrawnTogetherOnce)
 {
-    auto* frame = new CSampleMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
-    frame->ShowWindow(SW_SHOWNA);
-    frame->UpdateWindow();
+    CSampleMainFrame* frame = ShownSampleFrame();
+    ASSERT_NE(frame, nullptr);
     CStatusBar& bar = frame->m_statusBar;
     // Its first update sets the document count and turns the key indicator off (unless the key
     // is on).
@@ -300,10 +310,8 @@ std::vector<COLORREF> BarPixels(HWND bar)
 // paint of the whole bar draws.
 TEST_F(FrameworkTest, ToolBarRepaintOfChangedButtonsMatchesAWholePaint)
 {
-    auto* frame = new CSampleMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
-    frame->ShowWindow(SW_SHOWNA);
-    frame->UpdateWindow();
+    CSampleMainFrame* frame = ShownSampleFrame();
+    ASSERT_NE(frame, nullptr);
     CToolBar& bar = frame->m_toolBar;
     for (UINT id : {ID_SAMPLE_PING, ID_SAMPLE_TOGGLE}) {
         bar.SendMessage(TB_ENABLEBUTTON, id, FALSE);
