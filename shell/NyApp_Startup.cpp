@@ -11,6 +11,7 @@
 #include "IKvSKsFIO.h"
 #include "MainFrame.h"
 #include "ModuleObjects.h"
+#include "ModulePreload.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "MixerView.h"
@@ -215,6 +216,11 @@ BOOL CNyApp::InitInstance()
     if (!ClaimSingleInstance())
         return FALSE;
     EnableCommonControls();
+    // The modules the start loads next, one after another on this thread, are loaded meanwhile
+    // on another, while the main frame is made.
+    const std::string folder = ProgramFolder();
+    ModulePreload preload(
+        {"gdiplus.dll", folder + "KVSSTRM.dll", folder + "KsMultiTrack.dll", folder + "KvSKsFIO.dll", "msimg32.dll"});
 
     RegisterTracksStopMessage();
     SetDocumentHost(this);
