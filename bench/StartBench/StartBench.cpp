@@ -6,9 +6,12 @@
 // - milliseconds from a second start with a file to that file's window shown in the running copy
 //   (and to the second copy's end).
 // Each start begins with no documents to reopen. The first pair of starts only warms up and
-// counts the panes a finished start shows. Run it from the bin folder under Wine; a second
-// program file of the bin folder (an earlier build) is timed in turn with this one, each going
-// first in every other run:
+// counts the panes a finished start shows. Every figure is taken twice: with each program
+// started right after the last one ended (back to back), and with the machine left quiet for
+// half a second before each start, as a user's start finds it. Under Wine a start made within
+// about 100 ms of another program's end ran 2 to 3 times slower, the minimal program's too.
+// Run it from the bin folder under Wine; a second program file of the bin folder (an earlier
+// build) is timed in turn with this one, each going first in every other run:
 //   start_bench.exe [runs] [earlier program file]
 #include <windows.h>
 
@@ -176,6 +179,15 @@ LARGE_INTEGER Now()
     return t;
 }
 
+// The quiet time before each start: none back to back.
+constexpr DWORD kSettleMs = 500;
+DWORD g_settleMs = 0;
+
+void Settle()
+{
+    ::Sleep(g_settleMs);
+}
+
 bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION* pi)
 {
     STARTUPINFOA si = {};
@@ -231,6 +243,7 @@ bool TimeProgram(ProgramFigures* program, const std::string& file, bool warmUp, 
 {
     ForgetLastFiles();
     PROCESS_INFORMATION pi = {};
+    Settle();
     const LARGE_INTEGER t0 = Now();
     if (!Start(program->exe, "", &pi)) {
         fprintf(stderr, "cannot start %s\n", program->exe.c_str());
@@ -252,6 +265,7 @@ bool TimeProgram(ProgramFigures* program, const std::string& file, bool warmUp, 
     }
 
     PROCESS_INFORMATION second = {};
+    Settle();
     const LARGE_INTEGER t2 = Now();
     if (Start(program->exe, "\"" + file + "\"", &second)) {
         const bool opened = WaitForFileWindow(frame);
@@ -270,52 +284,78 @@ bool TimeProgram(ProgramFigures* program, const std::string& file, bool warmUp, 
     return true;
 }
 
+// Every run of the peer and the programs with the pause given before each start; false when a
+// program shows no idle frame.
+bool TimeAll(int runs, DWORD settleMs, const std::string& peer, const std::string& file,
+             std::vector<ProgramFigures>* programs, Figures* peerStarts, int* panes)
+{
+    g_settleMs = settleMs;
+    for (int run = 0; run <= runs; ++run) {
+        const bool warmUp = run == 0;
+        PROCESS_INFORMATION pi = {};
+        Settle();
+        const LARGE_INTEGER t0 = Now();
+        if (Start(peer, "", &pi)) {
+            HWND frame = WaitUntilIdle(pi.dwProcessId, kPeerFrameClass, 0);
+            if (frame && !warmUp)
+                peerStarts->Add(Ms(t0, Now()));
+            Close(&pi, frame);
+        }
+        // The programs take turns at going first: the one started right after another finds
+        // more of what they share still warm.
+        for (size_t k = 0; k < programs->size(); ++k) {
+            ProgramFigures& program = (*programs)[run % 2 ? programs->size() - 1 - k : k];
+            if (!TimeProgram(&program, file, warmUp, panes))
+                return false;
+        }
+    }
+    return true;
+}
+
+void PrintAll(const char* how, const Figures& peerStarts, const std::vector<ProgramFigures>& programs)
+{
+    printf(" %s\n", how);
+    peerStarts.Print("minimal window program, start to idle frame:");
+    for (const ProgramFigures& program : programs) {
+        printf("  %s\n", program.exe.substr(program.exe.rfind('\\') + 1).c_str());
+        program.starts.Print("start to idle frame:");
+        program.handovers.Print("second start, to the file's window shown:");
+        program.secondEnds.Print("second start, to the second copy's end:");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    std::vector<ProgramFigures> programs(1);
-    programs[0].exe = Folder() + "KvSound5EU.exe";
-    if (argc > 2) {
-        programs.emplace_back();
-        programs[1].exe = Folder() + argv[2];
-    }
     const std::string peer = Folder() + "start_peer.exe";
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     const std::string file = std::string(temp) + kFileTitle + ".wav";
     kvtest::WriteWav16(file, 2, 44100, std::vector<int16_t>(2 * 44100, 0));
 
-    Figures peerStarts;
+    struct Mode {
+        const char* how;
+        DWORD settleMs;
+        std::vector<ProgramFigures> programs;
+        Figures peerStarts;
+    };
+    Mode modes[2] = {{"back to back:", 0, {}, {}},
+                     {"on a quiet machine (half a second after the last program's end):", kSettleMs, {}, {}}};
     int panes = 0;
-    for (int run = 0; run <= runs; ++run) {
-        const bool warmUp = run == 0;
-        PROCESS_INFORMATION pi = {};
-        const LARGE_INTEGER t0 = Now();
-        if (Start(peer, "", &pi)) {
-            HWND frame = WaitUntilIdle(pi.dwProcessId, kPeerFrameClass, 0);
-            if (frame && !warmUp)
-                peerStarts.Add(Ms(t0, Now()));
-            Close(&pi, frame);
-        }
-        // The programs take turns at going first: the one started right after another finds
-        // more of what they share still warm.
-        for (size_t k = 0; k < programs.size(); ++k) {
-            ProgramFigures& program = programs[run % 2 ? programs.size() - 1 - k : k];
-            if (!TimeProgram(&program, file, warmUp, &panes))
-                return 1;
-        }
+    for (Mode& mode : modes) {
+        mode.programs.resize(argc > 2 ? 2 : 1);
+        mode.programs[0].exe = Folder() + "KvSound5EU.exe";
+        if (argc > 2)
+            mode.programs[1].exe = Folder() + argv[2];
+        if (!TimeAll(runs, mode.settleMs, peer, file, &mode.programs, &mode.peerStarts, &panes))
+            return 1;
     }
     ForgetLastFiles();
     DeleteFileA(file.c_str());
     printf("Start-up over %d runs (after one warm-up; %d panes shown at start):\n", runs, panes);
-    peerStarts.Print("minimal window program, start to idle frame:");
-    for (const ProgramFigures& program : programs) {
-        printf(" %s\n", program.exe.substr(program.exe.rfind('\\') + 1).c_str());
-        program.starts.Print("start to idle frame:");
-        program.handovers.Print("second start, to the file's window shown:");
-        program.secondEnds.Print("second start, to the second copy's end:");
-    }
+    for (const Mode& mode : modes)
+        PrintAll(mode.how, mode.peerStarts, mode.programs);
     return 0;
 }
