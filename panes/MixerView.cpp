@@ -297,24 +297,29 @@ void CMixerView::UpdateScrollRange()
     m_scrollBar.GetClientRect(&bar);
     SCROLLINFO info{sizeof info, SIF_ALL, 0, std::max(count - 1, 0), 1, m_scrollPosition, 0};
     // The bar stops short of the corner image, the strips above it do not.
-    if (total - GetSkinImageSize(kImageCorner).cx <= bar.Width()) {
+    const bool fits = total - GetSkinImageSize(kImageCorner).cx <= bar.Width();
+    if (fits) {
         info.fMask |= SIF_DISABLENOSCROLL;
         info.nMax = 0;
         info.nPos = 0;
-        m_scrollBar.SetScrollInfo(&info, TRUE);
-        m_scrollBar.EnableScrollBar(ESB_DISABLE_BOTH);
-        if (m_scrollPosition != 0) {
-            m_scrollPosition = 0;
-            LayoutStrips();
-        }
-        return;
+    } else {
+        m_scrollBar.EnableScrollBar(ESB_ENABLE_BOTH);
     }
-    m_scrollBar.EnableScrollBar(ESB_ENABLE_BOTH);
+    // A bar already so is left alone: set again, it draws its whole frame, twice at every edit
+    // and playback stop.
     SCROLLINFO current{sizeof current, SIF_ALL, 0, 0, 0, 0, 0};
     m_scrollBar.GetScrollInfo(&current, SIF_ALL);
-    if (current.nMin != info.nMin || current.nMax != info.nMax || current.nPage != info.nPage ||
-        current.nPos != info.nPos)
+    if (int(fits) != m_scrollFits || current.nMin != info.nMin || current.nMax != info.nMax ||
+        current.nPage != info.nPage || current.nPos != info.nPos)
         m_scrollBar.SetScrollInfo(&info, TRUE);
+    m_scrollFits = int(fits);
+    if (!fits)
+        return;
+    m_scrollBar.EnableScrollBar(ESB_DISABLE_BOTH);
+    if (m_scrollPosition != 0) {
+        m_scrollPosition = 0;
+        LayoutStrips();
+    }
 }
 
 void CMixerView::PlaceScrollBar(int width, int height)

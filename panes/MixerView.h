@@ -143,6 +143,9 @@ private:
     int m_captureButton = 0;
     SkinPaneWnd m_scrollBar;
     int m_scrollPosition = 0;
+    // Whether the strips fitted at the last range update (-1: none yet); the bar is set again
+    // when that changes.
+    int m_scrollFits = -1;
     UINT_PTR m_meterTimer = 0;
     HWND m_tip = nullptr;
     int m_meterTicks = 0;

@@ -10,6 +10,7 @@
 #include "TrackStrip.h"
 #include "LabelEdit.h"
 #include "CustomScrollBar.h"
+#include "PaintWatch.h"
 
 #include <commctrl.h>
 
@@ -62,6 +63,12 @@ protected:
         fader.GetRect(&r);
         const POINT centre = fader.KnobCentre();
         return CPoint(r.left + fader.OffsetX() + centre.x, r.top + fader.OffsetY() + 9 + centre.y);
+    }
+    void SetPaneWidth(int width)
+    {
+        RECT frame{};
+        frame_->GetWindowRect(&frame);
+        frame_->SetWindowPos(nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
     }
     void Mouse(UINT message, CPoint at, WPARAM keys)
     {
@@ -287,9 +294,7 @@ TEST_F(MixerViewTest, TheScrollBarIsSkinnedWhenTheStripsFitAndWhenTheyDoNot)
     ASSERT_TRUE(bar);
     for (int width : {1400, 330}) {
         SCOPED_TRACE(width);
-        RECT frame{};
-        frame_->GetWindowRect(&frame);
-        frame_->SetWindowPos(nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        SetPaneWidth(width);
         ::RedrawWindow(frame_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
         // The bar is the window's own scroll bar, drawn in its frame.
         RECT window{};
@@ -310,6 +315,32 @@ TEST_F(MixerViewTest, TheScrollBarIsSkinnedWhenTheStripsFitAndWhenTheyDoNot)
         EXPECT_GT(dark, client.right * client.bottom / 2) << "the skin's dark track";
     }
     FreeSkinScrollBitmaps();
+}
+
+// Every edit and playback stop arranges the strips again; a scroll bar already as asked is not
+// drawn again, whether the strips fit (the bar disabled) or scroll.
+TEST_F(MixerViewTest, ArrangingTheStripsAgainLeavesAnUnchangedScrollBarUndrawn)
+{
+    HWND bar = ::GetDlgItem(mixer_->m_hWnd, 100);
+    ASSERT_TRUE(bar);
+    for (int width : {1400, 330}) {
+        SCOPED_TRACE(width);
+        SetPaneWidth(width);
+        PumpMessages();
+        SCROLLINFO before{sizeof before, SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(CustomScrollBar_GetScrollInfo(bar, SB_HORZ, &before));
+        int draws = 0;
+        {
+            kvtest::PaintWatch watch([&](HWND hwnd) { draws += hwnd == bar; }, WM_NCPAINT);
+            mixer_->Rebuild();
+            PumpMessages();
+        }
+        EXPECT_EQ(0, draws);
+        SCROLLINFO after{sizeof after, SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(CustomScrollBar_GetScrollInfo(bar, SB_HORZ, &after));
+        EXPECT_EQ(before.nMax, after.nMax);
+        EXPECT_EQ(width == 1400 ? 0 : 1, after.nMax) << "the strips fit at the wide size only";
+    }
 }
 
 // The strips may reach the client's right edge (the corner image sits beside the scroll bar

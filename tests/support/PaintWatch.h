@@ -1,5 +1,6 @@
 // Sees the paints of this thread's windows while it lives, sent or taken from the queue: what
-// the program drew, counted through its own message handling. One at a time per process.
+// the program drew, counted through its own message handling. WM_NCPAINT instead counts the
+// draws of window frames (and of scroll bars drawn in them). One at a time per process.
 #pragma once
 #include <windows.h>
 
@@ -10,7 +11,8 @@ namespace kvtest {
 
 class PaintWatch {
 public:
-    explicit PaintWatch(std::function<void(HWND)> onPaint) : onPaint_(std::move(onPaint))
+    explicit PaintWatch(std::function<void(HWND)> onPaint, UINT message = WM_PAINT)
+        : onPaint_(std::move(onPaint)), message_(message)
     {
         current_ = this;
         const DWORD thread = ::GetCurrentThreadId();
@@ -29,7 +31,7 @@ public:
 private:
     static void Note(HWND hwnd, UINT message)
     {
-        if (message == WM_PAINT && current_)
+        if (current_ && message == current_->message_)
             current_->onPaint_(hwnd);
     }
     static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam)
@@ -51,6 +53,7 @@ private:
 
     static inline PaintWatch* current_ = nullptr;
     std::function<void(HWND)> onPaint_;
+    UINT message_;
     HHOOK sent_ = nullptr;
     HHOOK queued_ = nullptr;
 };
