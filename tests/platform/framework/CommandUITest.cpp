@@ -1,5 +1,6 @@
 // Update handlers decide enable, check, radio and text for menus, tool-bar buttons and panes.
 #include "FrameworkTestSupport.h"
+#include "PaintWatch.h"
 
 namespace {
 
@@ -183,16 +184,6 @@ CSampleMainFrame* ShownSampleFrame()
     frame->UpdateWindow();
     return frame;
 }
-
-HWND g_paintWatched = nullptr;
-int g_paints = 0;
-LRESULT CALLBACK CountPaints(int code, WPARAM wParam, LPARAM lParam)
-{
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message->hwnd == g_paintWatched && message->message == WM_PAINT)
-        ++g_paints;
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
 } // namespace
 
 // The control drew itself at each changed text: once per pane that changed in an update.
@@ -203,12 +194,12 @@ TEST_F(FrameworkTest, StatusPanesChangedInOneUpdateAreDrawnTogetherOnce)
     CStatusBar& bar = frame->m_statusBar;
     // Its first update sets the document count and turns the key indicator off (unless the key
     // is on).
-    g_paintWatched = bar.m_hWnd;
-    g_paints = 0;
-    HHOOK hook = ::SetWindowsHookExA(WH_CALLWNDPROC, CountPaints, nullptr, ::GetCurrentThreadId());
-    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-    ::UnhookWindowsHookEx(hook);
-    EXPECT_EQ(g_paints, 1);
+    int paints = 0;
+    {
+        kvtest::PaintWatch watch([&](HWND hwnd) { paints += hwnd == bar.m_hWnd; });
+        bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    }
+    EXPECT_EQ(paints, 1);
     EXPECT_STREQ(bar.GetPaneText(1), "Documents: 0");
     char shown[64] = "";
     bar.SendMessage(SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(shown));
