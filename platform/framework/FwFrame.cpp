@@ -259,7 +259,7 @@ void CFrameWnd::LayoutClient(const CRect& rect)
     CRect place = rect;
     if (CWnd* wnd = CWnd::FromHandlePermanent(pane))
         wnd->CalcWindowRect(&place, 0);
-    ::MoveWindow(pane, place.left, place.top, place.Width(), place.Height(), TRUE);
+    AfxMoveWindow(pane, place.left, place.top, place.Width(), place.Height(), TRUE);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle)

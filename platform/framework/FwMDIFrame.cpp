@@ -54,7 +54,7 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCTA, CCreateContext*)
 void CMDIFrameWnd::LayoutClient(const CRect& rect)
 {
     if (m_hWndMDIClient)
-        ::MoveWindow(m_hWndMDIClient, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+        AfxMoveWindow(m_hWndMDIClient, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
 }
 
 void CMDIFrameWnd::OnSize(UINT type, int, int)

@@ -842,6 +842,45 @@ const char* AfxRegisterWndClass(UINT style, HCURSOR cursor, HBRUSH background, H
     return stored.c_str();
 }
 
+namespace {
+
+// True when the call would leave a child window as it is: no z-order, show, hide or frame
+// change, and its rectangle in its parent already the one asked for. A window of any other
+// kind always gets the call: its owner may count on the messages to apply new size limits.
+bool ChildAlreadyPlaced(HWND wnd, int x, int y, int cx, int cy, UINT flags)
+{
+    constexpr UINT kChanges = SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED;
+    if (!wnd || (flags & kChanges) || !(flags & SWP_NOZORDER))
+        return false;
+    if ((::GetWindowLongA(wnd, GWL_STYLE) & WS_CHILD) == 0)
+        return false;
+    HWND parent = ::GetParent(wnd);
+    if (!parent || (::GetWindowLongA(parent, GWL_EXSTYLE) & WS_EX_LAYOUTRTL))
+        return false;
+    RECT now;
+    if (!::GetWindowRect(wnd, &now))
+        return false;
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&now), 2);
+    const bool placed = (flags & SWP_NOMOVE) || (now.left == x && now.top == y);
+    const bool sized = (flags & SWP_NOSIZE) || (now.right - now.left == cx && now.bottom - now.top == cy);
+    return placed && sized;
+}
+
+} // namespace
+
+void AfxMoveWindow(HWND wnd, int x, int y, int cx, int cy, BOOL repaint)
+{
+    if (!ChildAlreadyPlaced(wnd, x, y, cx, cy, SWP_NOZORDER))
+        ::MoveWindow(wnd, x, y, cx, cy, repaint);
+}
+
+BOOL AfxSetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags)
+{
+    if (ChildAlreadyPlaced(wnd, x, y, cx, cy, flags))
+        return TRUE;
+    return ::SetWindowPos(wnd, after, x, y, cx, cy, flags);
+}
+
 HCURSOR AfxArrowCursor()
 {
     static const HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);

@@ -25,6 +25,12 @@ const UINT WM_INITIALUPDATE = 0x0364;   // first update of views after a documen
 // captions together; a frame that draws its own caption answers 1 and skips that handling.
 const UINT WM_FLOATSTATUS = 0x036D;
 
+// MoveWindow and SetWindowPos, left out for a child window already where they would put it.
+// Under Wine such a call still costs about ten server round trips and two messages, and the
+// layouts ask again for what they asked before.
+void AfxMoveWindow(HWND wnd, int x, int y, int cx, int cy, BOOL repaint);
+BOOL AfxSetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
@@ -88,14 +94,14 @@ public:
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
     BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
     BOOL IsChild(const CWnd* wnd) const { return wnd && ::IsChild(m_hWnd, wnd->m_hWnd); }
-    void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE) { ::MoveWindow(m_hWnd, x, y, w, h, repaint); }
+    void MoveWindow(int x, int y, int w, int h, BOOL repaint = TRUE) { AfxMoveWindow(m_hWnd, x, y, w, h, repaint); }
     void MoveWindow(const RECT& r, BOOL repaint = TRUE)
     {
         MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
     }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags)
     {
-        return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
+        return AfxSetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
     }
     void GetClientRect(RECT* r) const { ::GetClientRect(m_hWnd, r); }
     void GetWindowRect(RECT* r) const { ::GetWindowRect(m_hWnd, r); }

@@ -1,6 +1,7 @@
 // Floating mini frames and frame titles.
 #include "FrameworkTestSupport.h"
 
+#include <map>
 #include <string>
 
 TEST_F(FrameworkTest, MiniFrameOpensAsAToolWindowOfTheMainFrameAndClosesItself)
@@ -189,5 +190,124 @@ TEST_F(FrameworkTest, AResizedFramesDocumentAreaMovesOnceStraightBetweenItsBars)
     EXPECT_EQ(area.top, toolBar.bottom);
     EXPECT_LE(area.bottom, dialogBar.top);
     EXPECT_EQ(area.Width(), client.Width());
+    frame->DestroyWindow();
+}
+
+namespace {
+// Every WM_WINDOWPOSCHANGING a thread's windows get, counted per window.
+std::map<HWND, int> g_positionings;
+LRESULT CALLBACK CountPositionings(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGING)
+        ++g_positionings[message->hwnd];
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class PositioningCount {
+public:
+    PositioningCount() : m_hook(::SetWindowsHookExA(WH_CALLWNDPROC, CountPositionings, nullptr, ::GetCurrentThreadId()))
+    {
+        g_positionings.clear();
+    }
+    ~PositioningCount() { ::UnhookWindowsHookEx(m_hook); }
+    int Of(HWND wnd) const { return g_positionings.count(wnd) ? g_positionings.at(wnd) : 0; }
+    int All() const
+    {
+        int all = 0;
+        for (const auto& entry : g_positionings)
+            all += entry.second;
+        return all;
+    }
+
+private:
+    HHOOK m_hook;
+};
+} // namespace
+
+// A layout asked for again, with nothing changed, positions no window: each such call cost
+// about ten server round trips under Wine, and a start asked for many.
+TEST_F(FrameworkTest, ALayoutAskedForAgainPositionsNothing)
+{
+    auto* frame = new CSampleMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW));
+    frame->ShowWindow(SW_SHOWNA);
+    frame->RecalcLayout();
+    CRect area;
+    ::GetWindowRect(frame->m_hWndMDIClient, &area);
+    {
+        PositioningCount count;
+        frame->RecalcLayout();
+        EXPECT_EQ(count.All(), 0);
+    }
+    CRect again;
+    ::GetWindowRect(frame->m_hWndMDIClient, &again);
+    EXPECT_EQ(again, area);
+    {
+        // A changed frame still lays its bars and document area out.
+        PositioningCount count;
+        frame->SetWindowPos(nullptr, 0, 0, area.Width() + 40, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(count.Of(frame->m_hWndMDIClient), 1);
+        EXPECT_EQ(count.Of(frame->m_toolBar.m_hWnd), 1);
+    }
+    frame->DestroyWindow();
+}
+
+TEST_F(FrameworkTest, OnlyAChildWindowAlreadyInPlaceIsLeftAsItIs)
+{
+    CSampleMiniFrame* frame = new CSampleMiniFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "Pane", WS_POPUP | WS_VISIBLE, CRect(10, 10, 210, 160), m_app->MainFrame()));
+    CWnd child;
+    ASSERT_TRUE(child.Create(nullptr, nullptr, WS_VISIBLE, CRect(5, 6, 55, 46), frame, 1));
+    const HWND popup = frame->m_hWnd;
+    CRect popupRect;
+    frame->GetWindowRect(&popupRect);
+
+    struct Case {
+        const char* what;
+        HWND wnd;
+        int x, y, cx, cy;
+        UINT flags;
+        int positionings;
+    };
+    const UINT kKeep = SWP_NOZORDER | SWP_NOACTIVATE;
+    const Case cases[] = {
+        {"child, same place and size", child.m_hWnd, 5, 6, 50, 40, kKeep, 0},
+        {"child, same size, any place", child.m_hWnd, 70, 70, 50, 40, kKeep | SWP_NOMOVE, 0},
+        {"child, same place, any size", child.m_hWnd, 5, 6, 9, 9, kKeep | SWP_NOSIZE, 0},
+        {"child, frame changed", child.m_hWnd, 5, 6, 50, 40, kKeep | SWP_FRAMECHANGED, 1},
+        {"child, to the top", child.m_hWnd, 5, 6, 50, 40, SWP_NOACTIVATE, 1},
+        {"child, shown", child.m_hWnd, 5, 6, 50, 40, kKeep | SWP_SHOWWINDOW, 1},
+        {"child, moved", child.m_hWnd, 6, 6, 50, 40, kKeep, 1},
+        {"child, sized", child.m_hWnd, 5, 6, 50, 41, kKeep, 1},
+        {"pop-up, same place and size", popup, popupRect.left, popupRect.top, popupRect.Width(), popupRect.Height(),
+         kKeep, 1},
+    };
+    for (const Case& c : cases) {
+        ::SetWindowPos(child.m_hWnd, nullptr, 5, 6, 50, 40, kKeep);
+        int positionings = 0;
+        {
+            PositioningCount count;
+            EXPECT_TRUE(AfxSetWindowPos(c.wnd, nullptr, c.x, c.y, c.cx, c.cy, c.flags)) << c.what;
+            positionings = count.Of(c.wnd);
+        }
+        EXPECT_EQ(positionings, c.positionings) << c.what;
+        CRect after;
+        ::GetWindowRect(c.wnd, &after);
+        if (c.wnd == child.m_hWnd && !(c.flags & (SWP_NOMOVE | SWP_NOSIZE))) {
+            frame->ScreenToClient(&after);
+            EXPECT_EQ(after, CRect(c.x, c.y, c.x + c.cx, c.y + c.cy)) << c.what;
+        }
+    }
+    // The move of the wrapper goes the same way.
+    ::SetWindowPos(child.m_hWnd, nullptr, 5, 6, 50, 40, kKeep);
+    {
+        PositioningCount count;
+        child.MoveWindow(5, 6, 50, 40);
+        EXPECT_EQ(count.Of(child.m_hWnd), 0);
+        child.MoveWindow(5, 7, 50, 40);
+        EXPECT_EQ(count.Of(child.m_hWnd), 1);
+    }
+    child.DestroyWindow();
     frame->DestroyWindow();
 }
