@@ -1,6 +1,7 @@
 // Sees the paints of this thread's windows while it lives, sent or taken from the queue: what
 // the program drew, counted through its own message handling. WM_NCPAINT instead counts the
-// draws of window frames (and of scroll bars drawn in them). One at a time per process.
+// draws of window frames (and of scroll bars drawn in them); any other message is seen the
+// same way. One at a time per process.
 #pragma once
 #include <windows.h>
 

@@ -1,5 +1,6 @@
 // Floating mini frames and frame titles.
 #include "FrameworkTestSupport.h"
+#include "PaintWatch.h"
 
 #include <map>
 #include <string>
@@ -194,34 +195,21 @@ TEST_F(FrameworkTest, AResizedFramesDocumentAreaMovesOnceStraightBetweenItsBars)
 }
 
 namespace {
-// Every WM_WINDOWPOSCHANGING a thread's windows get, counted per window.
-std::map<HWND, int> g_positionings;
-LRESULT CALLBACK CountPositionings(int code, WPARAM wParam, LPARAM lParam)
-{
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGING)
-        ++g_positionings[message->hwnd];
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
+// The WM_WINDOWPOSCHANGING each of this thread's windows gets while it lives.
 class PositioningCount {
 public:
-    PositioningCount() : m_hook(::SetWindowsHookExA(WH_CALLWNDPROC, CountPositionings, nullptr, ::GetCurrentThreadId()))
-    {
-        g_positionings.clear();
-    }
-    ~PositioningCount() { ::UnhookWindowsHookEx(m_hook); }
-    int Of(HWND wnd) const { return g_positionings.count(wnd) ? g_positionings.at(wnd) : 0; }
+    int Of(HWND wnd) const { return m_counts.count(wnd) ? m_counts.at(wnd) : 0; }
     int All() const
     {
         int all = 0;
-        for (const auto& entry : g_positionings)
+        for (const auto& entry : m_counts)
             all += entry.second;
         return all;
     }
 
 private:
-    HHOOK m_hook;
+    std::map<HWND, int> m_counts;
+    kvtest::PaintWatch m_watch{[this](HWND wnd) { ++m_counts[wnd]; }, WM_WINDOWPOSCHANGING};
 };
 } // namespace
 
