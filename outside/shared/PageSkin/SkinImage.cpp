@@ -37,29 +37,51 @@ bool ReadWholeFile(const char* file, std::vector<uint8_t>* bytes)
     return read;
 }
 
-// A plain 8-bit RGB or RGBA PNG, decoded without GDI+'s codec lookup; null for anything else.
-std::unique_ptr<Gdiplus::Bitmap> DecodeSkinPngBytes(const uint8_t* bytes, size_t size, bool* transparent)
+// A plain 8-bit RGB or RGBA PNG, decoded without GDI+'s codec lookup into a DIB section that
+// GDI+ draws from in place and GDI blits from: one copy of the pixels, none made for GDI (a
+// copy for every picture cost the start about 6 ms and as many page faults again). Empty for
+// anything else.
+SkinPixels DecodeSkinPngBytes(const uint8_t* bytes, size_t size)
 {
+    SkinPixels pixels;
     SkinPngLayout layout;
     if (!ReadSkinPng(bytes, size, &layout))
-        return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(layout.width, layout.height, PixelFormat32bppARGB));
-    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    Gdiplus::Rect all(0, 0, layout.width, layout.height);
-    Gdiplus::BitmapData data{};
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return nullptr;
-    const bool decoded =
-        DecodeSkinPng(bytes, size, layout, static_cast<uint8_t*>(data.Scan0), data.Stride, transparent);
-    bitmap->UnlockBits(&data);
-    return decoded ? std::move(bitmap) : nullptr;
+        return pixels;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = layout.width;
+    info.bmiHeader.biHeight = -layout.height; // top row first, as GDI+ lays rows out
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        if (dib)
+            ::DeleteObject(dib);
+        return pixels;
+    }
+    const int stride = layout.width * 4;
+    bool transparent = false;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    if (DecodeSkinPng(bytes, size, layout, static_cast<uint8_t*>(bits), stride, &transparent))
+        bitmap.reset(new Gdiplus::Bitmap(layout.width, layout.height, stride, PixelFormat32bppARGB,
+                                         static_cast<BYTE*>(bits)));
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) {
+        bitmap.reset();
+        ::DeleteObject(dib);
+        return pixels;
+    }
+    pixels.bitmap = std::move(bitmap);
+    pixels.dib = dib;
+    pixels.transparent = transparent;
+    return pixels;
 }
 
-std::unique_ptr<Gdiplus::Bitmap> DecodeSkinPngFile(const CString& file, bool* transparent)
+SkinPixels DecodeSkinPngFile(const CString& file)
 {
     std::vector<uint8_t> bytes;
-    return ReadWholeFile(file, &bytes) ? DecodeSkinPngBytes(bytes.data(), bytes.size(), transparent) : nullptr;
+    return ReadWholeFile(file, &bytes) ? DecodeSkinPngBytes(bytes.data(), bytes.size()) : SkinPixels();
 }
 
 std::unique_ptr<Gdiplus::Bitmap> DecodeFile(const CString& file)
@@ -212,12 +234,26 @@ bool HasTransparency(Gdiplus::Bitmap& bitmap)
 
 void SkinImage::Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap, int transparent) const
 {
-    if (m_opaque)
+    // The GDI+ image goes before the pixels it may draw from.
+    m_bitmap.reset();
+    if (m_opaque && m_opaque != m_pixels)
         ::DeleteObject(m_opaque);
+    if (m_pixels)
+        ::DeleteObject(m_pixels);
     m_opaque = nullptr;
+    m_pixels = nullptr;
     m_bitmap = std::move(bitmap);
     if (m_bitmap && !(transparent < 0 ? HasTransparency(*m_bitmap) : transparent != 0))
         m_opaque = CreateHBitmap();
+}
+
+void SkinImage::Adopt(SkinPixels pixels) const
+{
+    Adopt(nullptr);
+    m_bitmap = std::move(pixels.bitmap);
+    m_pixels = pixels.dib;
+    if (!pixels.transparent)
+        m_opaque = m_pixels;
 }
 
 bool SkinImage::BlitOpaque(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height) const
@@ -270,12 +306,10 @@ Gdiplus::Bitmap* SkinImage::Decoded() const
         m_pending.Empty();
         const std::vector<uint8_t> bytes = std::move(m_pendingBytes);
         m_pendingBytes.clear();
-        bool transparent = false;
-        std::unique_ptr<Gdiplus::Bitmap> plain = bytes.empty()
-                                                     ? DecodeSkinPngFile(file, &transparent)
-                                                     : DecodeSkinPngBytes(bytes.data(), bytes.size(), &transparent);
-        if (plain)
-            Adopt(std::move(plain), transparent ? 1 : 0);
+        SkinPixels plain =
+            bytes.empty() ? DecodeSkinPngFile(file) : DecodeSkinPngBytes(bytes.data(), bytes.size());
+        if (plain.bitmap)
+            Adopt(std::move(plain));
         else
             Adopt(DecodeFile(file));
     }
@@ -301,10 +335,8 @@ bool SkinImage::LoadResource(int id)
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data || !size || !Mapped(data, size))
         return false;
-    bool transparent = false;
-    if (std::unique_ptr<Gdiplus::Bitmap> plain =
-            DecodeSkinPngBytes(static_cast<const uint8_t*>(data), size, &transparent)) {
-        Adopt(std::move(plain), transparent ? 1 : 0);
+    if (SkinPixels plain = DecodeSkinPngBytes(static_cast<const uint8_t*>(data), size); plain.bitmap) {
+        Adopt(std::move(plain));
         return true;
     }
     HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);

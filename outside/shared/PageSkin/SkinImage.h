@@ -28,6 +28,13 @@ namespace Gdiplus {
 class Bitmap;
 }
 
+// Pixels decoded into a DIB section (`dib`) with a GDI+ image drawing from the same memory.
+struct SkinPixels {
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    HBITMAP dib = nullptr;
+    bool transparent = false;
+};
+
 class SkinImage {
 public:
     SkinImage();
@@ -87,12 +94,16 @@ private:
     // Takes the decoded pixels (or none), keeping a GDI copy of them when none is transparent
     // (1: some pixel is, 0: none is, -1: not known yet, looked at here).
     void Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap, int transparent = -1) const;
+    // Takes pixels that live in a DIB section: GDI blits from that section itself when none is
+    // transparent.
+    void Adopt(SkinPixels pixels) const;
     // Copies the piece with BitBlt when the image has no transparent pixel and the piece lies
     // inside it: GDI+ sets up a graphics object for every draw, too slow for timer ticks.
     bool BlitOpaque(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height) const;
 
     mutable std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
     mutable HBITMAP m_opaque = nullptr; // the same pixels as a GDI bitmap; null when any is transparent
+    mutable HBITMAP m_pixels = nullptr; // the DIB section m_bitmap draws from, if it is one
     // The file still to decode; empty once decoded or tried.
     mutable CString m_pending;
     mutable CSize m_headerSize{0, 0};

@@ -225,6 +225,46 @@ TEST_F(SkinImageFiles, AnEmptyImageOrNullDcDrawsNothing)
     EXPECT_EQ(GetBitmapSize(nullptr), CSize(0, 0));
 }
 
+// A picture with see-through pixels is blended over what lies beneath; loaded again from another
+// file, an image draws the new file's pixels and a copy made before keeps the old ones.
+TEST_F(SkinImageFiles, SeeThroughPixelsBlendAndAReloadDrawsTheNewFile)
+{
+    {
+        // Columns: clear, half, opaque red.
+        Gdiplus::Bitmap bitmap(3, 2, PixelFormat32bppARGB);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                bitmap.SetPixel(x, y, Gdiplus::Color(BYTE(x == 0 ? 0 : x == 1 ? 128 : 255), 255, 0, 0));
+        static const CLSID kPng = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        const std::string file = Path("clear") + ".png";
+        const std::wstring wide(file.begin(), file.end());
+        ASSERT_EQ(bitmap.Save(wide.c_str(), &kPng, nullptr), Gdiplus::Ok);
+    }
+    SkinImage image(Path("clear").c_str());
+    ASSERT_TRUE(image.IsLoaded());
+    Canvas canvas(3, 2);
+    canvas.Fill(RGB(0, 0, 255));
+    image.Draw(canvas.dc(), 0, 0);
+    const COLORREF half = canvas.At(1, 1);
+    EXPECT_EQ(canvas.At(0, 1), RGB(0, 0, 255));
+    EXPECT_NEAR(GetRValue(half), 128, 2);
+    EXPECT_NEAR(GetBValue(half), 127, 2);
+    EXPECT_EQ(canvas.At(2, 1), RGB(255, 0, 0));
+
+    skintest::SaveImage(Path("coded") + ".png", 3, 2, Coded);
+    std::unique_ptr<SkinImage> before = image.CloneArea(0, 0, 3, 2);
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(image.LoadFile(Path("coded").c_str()));
+    canvas.Fill(RGB(0, 0, 255));
+    image.Draw(canvas.dc(), 0, 0);
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(canvas.At(x, 1), Coded(x, 1)) << x;
+    canvas.Fill(RGB(0, 0, 255));
+    before->Draw(canvas.dc(), 0, 0);
+    EXPECT_EQ(canvas.At(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.At(2, 0), RGB(255, 0, 0));
+}
+
 TEST(ToolBarStrips, NormalAndDisabledStripsHoldTheSameSixteenPixelButtons)
 {
     HBITMAP enabled = LoadBitmapA(GetModuleHandleA(nullptr), "ToolBarExE");
