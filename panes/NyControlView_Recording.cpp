@@ -234,9 +234,13 @@ void CNyControlView::EnumWaveInDevices()
     m_recordVolumeControl = DWORD(-1);
     std::string wanted;
     GetSettingString("Settings", "WaveInDevice", "", &wanted);
+    // Without a recording device there is nothing to open: the wave mapper's open would only
+    // fail, after starting the sound system's device thread (about 9 ms of such a start).
+    const UINT count = waveInGetNumDevs();
+    if (count == 0)
+        return;
     UINT device = WAVE_MAPPER;
     if (!wanted.empty()) {
-        const UINT count = waveInGetNumDevs();
         for (UINT i = 0; i < count; ++i) {
             WAVEINCAPSA caps{};
             if (waveInGetDevCapsA(i, &caps, sizeof caps) == MMSYSERR_NOERROR &&
