@@ -1,5 +1,8 @@
 #include "MemoryDC.h"
 
+#include <algorithm>
+#include <atomic>
+
 // A DIB section rather than a bitmap compatible with the screen: Wine checks its display settings
 // with three server round trips at each creation and each select of a device-dependent bitmap,
 // and a pane makes and selects one at every paint.
@@ -16,6 +19,40 @@ HBITMAP CreateBufferBitmap(HDC target, int width, int height)
     return ::CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
+namespace {
+
+// The bitmap the buffers share. Left to the end of the process, which frees it.
+struct SharedBuffer {
+    std::atomic<bool> busy{false};
+    HBITMAP bitmap = nullptr;
+    SIZE size = {0, 0};
+};
+
+SharedBuffer& Shared()
+{
+    static SharedBuffer* shared = new SharedBuffer;
+    return *shared;
+}
+
+// The shared bitmap at the size or larger, or null when it cannot be grown; the caller holds it.
+HBITMAP SharedBitmap(HDC target, int width, int height)
+{
+    SharedBuffer& shared = Shared();
+    if (shared.bitmap && width <= shared.size.cx && height <= shared.size.cy)
+        return shared.bitmap;
+    const SIZE grown = {std::max<LONG>(width, shared.size.cx), std::max<LONG>(height, shared.size.cy)};
+    HBITMAP bigger = CreateBufferBitmap(target, grown.cx, grown.cy);
+    if (!bigger)
+        return nullptr;
+    if (shared.bitmap)
+        ::DeleteObject(shared.bitmap);
+    shared.bitmap = bigger;
+    shared.size = grown;
+    return bigger;
+}
+
+} // namespace
+
 MemoryDC::~MemoryDC()
 {
     Release();
@@ -28,6 +65,9 @@ void MemoryDC::Release()
     m_previousBitmap = nullptr;
     m_dc.DeleteDC();
     m_bitmap.DeleteObject();
+    if (m_shared)
+        Shared().busy = false;
+    m_shared = false;
 }
 
 CDC* MemoryDC::Create(CDC* target, const RECT& rect)
@@ -37,10 +77,20 @@ CDC* MemoryDC::Create(CDC* target, const RECT& rect)
         return nullptr;
     if (!m_dc.CreateCompatibleDC(target))
         return nullptr;
-    if (!m_bitmap.Attach(CreateBufferBitmap(target->m_hDC, rect.right, rect.bottom))) {
-        m_dc.DeleteDC();
+    HBITMAP bitmap = nullptr;
+    if (!Shared().busy.exchange(true)) {
+        m_shared = true;
+        bitmap = SharedBitmap(target->m_hDC, rect.right, rect.bottom);
+    } else if (m_bitmap.Attach(CreateBufferBitmap(target->m_hDC, rect.right, rect.bottom))) {
+        bitmap = m_bitmap;
+    }
+    if (!bitmap) {
+        Release();
         return nullptr;
     }
-    m_previousBitmap = m_dc.SelectObject(m_bitmap);
+    m_previousBitmap = m_dc.SelectObject(bitmap);
+    // Black, as a new bitmap is: the last paint's pixels must not show through what is drawn.
+    if (m_shared)
+        m_dc.PatBlt(0, 0, rect.right, rect.bottom, BLACKNESS);
     return &m_dc;
 }

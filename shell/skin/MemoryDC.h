@@ -8,7 +8,11 @@
 //       paint.BitBlt(r.left, r.top, r.Width(), r.Height(), dc, r.left, r.top, SRCCOPY);
 //   }
 //
-// The rectangle is a client rectangle: the bitmap is rect.right x rect.bottom pixels.
+// The rectangle is a client rectangle: the buffer has at least rect.right x rect.bottom pixels,
+// all black when it is handed out. The buffers share one bitmap, kept between paints and only
+// grown: a bitmap made for every paint cost a page fault for each of its pages (about 600, 5 ms,
+// at every redraw of a maximised track area). A buffer made while another is in use (a paint
+// within a paint, another thread) gets a bitmap of its own.
 #pragma once
 #include "Framework.h"
 
@@ -30,7 +34,8 @@ private:
 
     HGDIOBJ m_previousBitmap = nullptr;
     CDC m_dc;
-    CBitmap m_bitmap;
+    CBitmap m_bitmap;       // a bitmap of its own, when the shared one was in use
+    bool m_shared = false;  // the shared bitmap is selected
 };
 
 // A 32-bit off-screen bitmap of the size (both at least 1) for drawing that is then copied to

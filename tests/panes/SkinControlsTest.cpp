@@ -6,7 +6,7 @@
 
 using skintest::Canvas;
 
-TEST(MemoryDC, GivesABitmapOfTheClientSizeOrNothing)
+TEST(MemoryDC, GivesABitmapOfAtLeastTheClientSizeOrNothing)
 {
     Canvas target(4, 4);
     const struct {
@@ -24,7 +24,9 @@ TEST(MemoryDC, GivesABitmapOfTheClientSizeOrNothing)
         CDC* dc = buffer.Create(c.target, c.rect);
         EXPECT_EQ(dc != nullptr, c.made) << c.rect.right << "x" << c.rect.bottom;
         if (dc) {
-            EXPECT_EQ(GetBitmapSize((HBITMAP)GetCurrentObject(*dc, OBJ_BITMAP)), CSize(30, 20));
+            const CSize size = GetBitmapSize((HBITMAP)GetCurrentObject(*dc, OBJ_BITMAP));
+            EXPECT_GE(size.cx, 30);
+            EXPECT_GE(size.cy, 20);
         }
     }
 }
@@ -39,6 +41,47 @@ TEST(MemoryDC, WhatIsDrawnCopiesToTheTarget)
     target.dc()->BitBlt(2, 2, 3, 3, dc, 2, 2, SRCCOPY);
     EXPECT_EQ(target.At(3, 3), RGB(10, 20, 30));
     EXPECT_EQ(target.At(6, 6), RGB(255, 255, 255)) << "only the damaged rectangle is copied";
+}
+
+// The buffers share one bitmap between paints: each is handed out black whatever the last one
+// drew, a larger one grows it, and one made while another is in use draws apart from it.
+TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
+{
+    Canvas target(8, 8);
+    const auto bitmapOf = [](CDC* dc) { return static_cast<HBITMAP>(GetCurrentObject(*dc, OBJ_BITMAP)); };
+    const auto pixel = [](CDC* dc, int x, int y) {
+        GdiFlush();
+        return GetPixel(*dc, x, y);
+    };
+    HBITMAP kept = nullptr;
+    {
+        MemoryDC buffer;
+        CDC* dc = buffer.Create(target.dc(), CRect(0, 0, 8, 8));
+        ASSERT_NE(dc, nullptr);
+        kept = bitmapOf(dc);
+        dc->FillSolidRect(CRect(0, 0, 8, 8), RGB(200, 10, 10));
+    }
+    {
+        MemoryDC outer, inner;
+        CDC* a = outer.Create(target.dc(), CRect(0, 0, 6, 6));
+        CDC* b = inner.Create(target.dc(), CRect(0, 0, 6, 6));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(bitmapOf(a), kept);
+        EXPECT_NE(bitmapOf(b), kept);
+        b->FillSolidRect(CRect(0, 0, 6, 6), RGB(1, 2, 3));
+        EXPECT_EQ(pixel(a, 3, 3), RGB(0, 0, 0));
+        EXPECT_EQ(pixel(b, 3, 3), RGB(1, 2, 3));
+        a->FillSolidRect(CRect(0, 0, 6, 6), RGB(40, 50, 60));
+    }
+    MemoryDC larger;
+    CDC* dc = larger.Create(target.dc(), CRect(0, 0, 3000, 5));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_GE(GetBitmapSize(bitmapOf(dc)).cx, 3000);
+    EXPECT_EQ(pixel(dc, 2999, 4), RGB(0, 0, 0));
+    dc->FillSolidRect(CRect(0, 0, 3000, 5), RGB(7, 8, 9));
+    larger.Create(target.dc(), CRect(0, 0, 4, 4));
+    EXPECT_EQ(pixel(larger.GetDC(), 3, 3), RGB(0, 0, 0));
 }
 
 namespace {
