@@ -11,7 +11,6 @@
 #include "IKvSKsFIO.h"
 #include "MainFrame.h"
 #include "ModuleObjects.h"
-#include "ModulePreload.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "MixerView.h"
@@ -216,11 +215,9 @@ BOOL CNyApp::InitInstance()
     if (!ClaimSingleInstance())
         return FALSE;
     EnableCommonControls();
-    // The modules the start loads next, one after another on this thread, are loaded meanwhile
-    // on another, while the main frame is made.
-    const std::string folder = ProgramFolder();
-    ModulePreload preload(
-        {"gdiplus.dll", folder + "KVSSTRM.dll", folder + "KsMultiTrack.dll", folder + "KvSKsFIO.dll", "msimg32.dll"});
+    // Each module the start needs is loaded where it is first used, on this thread: loaded ahead
+    // on another, they held the loader's lock that making the main frame waits for (its
+    // resources, its input method), and the start took 5 to 10 ms longer.
 
     RegisterTracksStopMessage();
     SetDocumentHost(this);
