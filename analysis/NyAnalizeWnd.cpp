@@ -2,6 +2,7 @@
 
 #include "AnalysisDialogs.h"
 #include "AnalysisIds.h"
+#include "MemoryDC.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "NyAnalizeFrame.h"
@@ -145,16 +146,13 @@ void CNyAnalizeWnd::OnPaint()
     const int width = client.right - client.left, height = client.bottom - client.top;
     if (width <= 0 || height <= 0)
         return;
-    HDC memory = ::CreateCompatibleDC(paint.m_hDC);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(paint.m_hDC, width, height);
-    if (!memory || !bitmap) {
-        if (bitmap)
-            ::DeleteObject(bitmap);
-        if (memory)
-            ::DeleteDC(memory);
+    // The buffer every pane paints in: a bitmap of its own at each paint cost a page fault per
+    // page, at every refresh while sound plays.
+    MemoryDC buffer;
+    CDC* dc = buffer.Create(&paint, client);
+    if (!dc)
         return;
-    }
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    HDC memory = dc->m_hDC;
     ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     RECT edge = client;
     ::DrawEdge(memory, &edge, EDGE_SUNKEN, BF_RECT);
@@ -162,9 +160,6 @@ void CNyAnalizeWnd::OnPaint()
     PaintSpectrumGraph(memory, client, *m_analyzer, CurrentGraphSettings(), m_view != nullptr,
                        SkinColorAt(kSkinColorSpectrum), m_graph);
     ::BitBlt(paint.m_hDC, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
 }
 
 void CNyAnalizeWnd::OnMouseMove(UINT, CPoint point)

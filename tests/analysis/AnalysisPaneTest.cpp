@@ -138,6 +138,38 @@ TEST_F(AnalysisPaneTest, EveryStorageFormReadsTheSameSineAtItsBin)
     EXPECT_NEAR(levels[3], levels[0], 0.05) << "float";
 }
 
+// A paint covers the whole window: whatever was on the screen before is drawn over with the
+// white graph inside its sunken edge, each time it paints.
+TEST_F(AnalysisPaneTest, EveryPaintDrawsTheWholeGraph)
+{
+    CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(4096, 1, {1000}, 44100, 0.5)}});
+    ASSERT_NE(doc, nullptr);
+    doc->GetSelection()->SetSelection(0, 4096, TRUE);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    RECT client;
+    pane->GetClientRect(&client);
+    for (int round = 0; round < 2; ++round) {
+        HDC dc = ::GetDC(pane->m_hWnd);
+        HBRUSH brush = ::CreateSolidBrush(RGB(255, 0, 0));
+        ::FillRect(dc, &client, brush);
+        ::DeleteObject(brush);
+        ::ReleaseDC(pane->m_hWnd, dc);
+        pane->Invalidate(FALSE);
+        pane->UpdateWindow();
+        dc = ::GetDC(pane->m_hWnd);
+        ::GdiFlush();
+        EXPECT_EQ(::GetPixel(dc, 0, 0), ::GetSysColor(COLOR_BTNSHADOW)) << round;
+        EXPECT_EQ(::GetPixel(dc, client.right - 3, 3), RGB(255, 255, 255)) << round;
+        int red = 0;
+        for (int y = 0; y < client.bottom; y += 3)
+            for (int x = 0; x < client.right; x += 3)
+                red += ::GetPixel(dc, x, y) == RGB(255, 0, 0);
+        ::ReleaseDC(pane->m_hWnd, dc);
+        EXPECT_EQ(red, 0) << round;
+    }
+}
+
 TEST_F(AnalysisPaneTest, ChannelListNamesEverySelectedChannelAndTheLfeEntryAnalysesItsChannel)
 {
     SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
