@@ -4,6 +4,7 @@
 
 #include "DShowVideoSource.h"
 #include "FontSet.h"
+#include "MemoryDC.h"
 #include "SkinTables.h"
 #include "VideoLayout.h"
 #include "VideoPreviewWnd.h"
@@ -93,35 +94,36 @@ void CVideoTrackPane::OnPaint()
     HDC screen = ::BeginPaint(m_hWnd, &ps);
     RECT client;
     ::GetClientRect(m_hWnd, &client);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<int>(1, client.right), std::max<int>(1, client.bottom));
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    Fill(dc, client, RGB(0, 0, 0));
     const bool drawnLater = m_display && m_display->IsDrawnLater();
-    if (m_frozen) {
-        HDC frozen = CreateCompatibleDC(screen);
-        HGDIOBJ old = SelectObject(frozen, m_frozen);
-        BitBlt(dc, 0, 0, client.right, client.bottom, frozen, 0, 0, SRCCOPY);
-        SelectObject(frozen, old);
-        DeleteDC(frozen);
-    } else if (!m_display) {
-        Fill(dc, client, kVideoTrackBackground);
-    } else {
-        PaintStrip(dc, ps.rcPaint, false);
+    // The panes' shared off-screen buffer: a bitmap of its own at each paint cost a page fault
+    // per page, at every paint while the position moves.
+    CDC target(screen);
+    MemoryDC buffer;
+    if (CDC* memory = buffer.Create(&target, client)) {
+        HDC dc = memory->m_hDC;
+        Fill(dc, client, RGB(0, 0, 0));
+        if (m_frozen) {
+            HDC frozen = CreateCompatibleDC(screen);
+            HGDIOBJ old = SelectObject(frozen, m_frozen);
+            BitBlt(dc, 0, 0, client.right, client.bottom, frozen, 0, 0, SRCCOPY);
+            SelectObject(frozen, old);
+            DeleteDC(frozen);
+        } else if (!m_display) {
+            Fill(dc, client, kVideoTrackBackground);
+        } else {
+            PaintStrip(dc, ps.rcPaint, false);
+        }
+        if (!m_frozen) {
+            HPEN pen = CreatePen(PS_SOLID, 1, SkinColorAt(11));
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            MoveToEx(dc, 0, client.bottom - 1, nullptr);
+            LineTo(dc, client.right, client.bottom - 1);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+        }
+        BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     }
-    if (!m_frozen) {
-        HPEN pen = CreatePen(PS_SOLID, 1, SkinColorAt(11));
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        MoveToEx(dc, 0, client.bottom - 1, nullptr);
-        LineTo(dc, client.right, client.bottom - 1);
-        SelectObject(dc, oldPen);
-        DeleteObject(pen);
-    }
-    BitBlt(screen, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     if (!m_frozen && drawnLater) {
         // The graph's frames come later and land on the window itself.
         HDC window = ::GetDC(m_hWnd);
