@@ -34,8 +34,8 @@ private:
 
     HGDIOBJ m_previousBitmap = nullptr;
     CDC m_dc;
-    CBitmap m_bitmap;       // a bitmap of its own, when the shared one was in use
-    bool m_shared = false;  // the shared bitmap is selected
+    CBitmap m_bitmap;      // a bitmap of its own, when the shared one was in use
+    bool m_shared = false; // the shared bitmap is selected
 };
 
 // A 32-bit off-screen bitmap of the size (both at least 1) for drawing that is then copied to

@@ -65,8 +65,8 @@ SkinPixels DecodeSkinPngBytes(const uint8_t* bytes, size_t size)
     bool transparent = false;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
     if (DecodeSkinPng(bytes, size, layout, static_cast<uint8_t*>(bits), stride, &transparent))
-        bitmap.reset(new Gdiplus::Bitmap(layout.width, layout.height, stride, PixelFormat32bppARGB,
-                                         static_cast<BYTE*>(bits)));
+        bitmap.reset(
+            new Gdiplus::Bitmap(layout.width, layout.height, stride, PixelFormat32bppARGB, static_cast<BYTE*>(bits)));
     if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) {
         bitmap.reset();
         ::DeleteObject(dib);
@@ -306,8 +306,7 @@ Gdiplus::Bitmap* SkinImage::Decoded() const
         m_pending.Empty();
         const std::vector<uint8_t> bytes = std::move(m_pendingBytes);
         m_pendingBytes.clear();
-        SkinPixels plain =
-            bytes.empty() ? DecodeSkinPngFile(file) : DecodeSkinPngBytes(bytes.data(), bytes.size());
+        SkinPixels plain = bytes.empty() ? DecodeSkinPngFile(file) : DecodeSkinPngBytes(bytes.data(), bytes.size());
         if (plain.bitmap)
             Adopt(std::move(plain));
         else
