@@ -92,7 +92,7 @@ private:
     short m_readoutHeight = 0;
     short m_readoutWidth = 0;
     // One buffer for the readouts, drawn again for every row at every tick of playback.
-    MemoryDC m_readoutBuffer;
+    MemoryDC m_readoutBuffer{MemoryDC::Sharing::Own};
     SIZE m_readoutBufferSize{0, 0};
     int m_changeMode = 0;
     int m_changedTrack = -1;

@@ -78,7 +78,7 @@ CDC* MemoryDC::Create(CDC* target, const RECT& rect)
     if (!m_dc.CreateCompatibleDC(target))
         return nullptr;
     HBITMAP bitmap = nullptr;
-    if (!Shared().busy.exchange(true)) {
+    if (m_sharing == Sharing::Shared && !Shared().busy.exchange(true)) {
         m_shared = true;
         bitmap = SharedBitmap(target->m_hDC, rect.right, rect.bottom);
     } else if (m_bitmap.Attach(CreateBufferBitmap(target->m_hDC, rect.right, rect.bottom))) {

@@ -12,13 +12,17 @@
 // all black when it is handed out. The buffers share one bitmap, kept between paints and only
 // grown: a bitmap made for every paint cost a page fault for each of its pages (about 600, 5 ms,
 // at every redraw of a maximised track area). A buffer made while another is in use (a paint
-// within a paint, another thread) gets a bitmap of its own.
+// within a paint, another thread) gets a bitmap of its own, and so does a buffer kept from one
+// paint to the next (a member made with Sharing::Own): holding the shared bitmap, it would leave
+// every other paint a new bitmap.
 #pragma once
 #include "Framework.h"
 
 class MemoryDC {
 public:
-    MemoryDC() = default;
+    enum class Sharing { Shared, Own };
+
+    explicit MemoryDC(Sharing sharing = Sharing::Shared) : m_sharing(sharing) {}
     // Selects the previous bitmap back and deletes the DC and the bitmap.
     ~MemoryDC();
     MemoryDC(const MemoryDC&) = delete;
@@ -32,6 +36,7 @@ public:
 private:
     void Release();
 
+    const Sharing m_sharing;
     HGDIOBJ m_previousBitmap = nullptr;
     CDC m_dc;
     CBitmap m_bitmap;      // a bitmap of its own, when the shared one was in use

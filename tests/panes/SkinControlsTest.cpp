@@ -44,7 +44,8 @@ TEST(MemoryDC, WhatIsDrawnCopiesToTheTarget)
 }
 
 // The buffers share one bitmap between paints: each is handed out black whatever the last one
-// drew, a larger one grows it, and one made while another is in use draws apart from it.
+// drew, a larger one grows it, and one made while another is in use, or kept between paints,
+// draws apart from it.
 TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
 {
     Canvas target(8, 8);
@@ -53,12 +54,12 @@ TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
         GdiFlush();
         return GetPixel(*dc, x, y);
     };
-    HBITMAP kept = nullptr;
+    HBITMAP keptShared = nullptr;
     {
         MemoryDC buffer;
         CDC* dc = buffer.Create(target.dc(), CRect(0, 0, 8, 8));
         ASSERT_NE(dc, nullptr);
-        kept = bitmapOf(dc);
+        keptShared = bitmapOf(dc);
         dc->FillSolidRect(CRect(0, 0, 8, 8), RGB(200, 10, 10));
     }
     {
@@ -67,12 +68,20 @@ TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
         CDC* b = inner.Create(target.dc(), CRect(0, 0, 6, 6));
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(bitmapOf(a), kept);
-        EXPECT_NE(bitmapOf(b), kept);
+        EXPECT_EQ(bitmapOf(a), keptShared);
+        EXPECT_NE(bitmapOf(b), keptShared);
         b->FillSolidRect(CRect(0, 0, 6, 6), RGB(1, 2, 3));
         EXPECT_EQ(pixel(a, 3, 3), RGB(0, 0, 0));
         EXPECT_EQ(pixel(b, 3, 3), RGB(1, 2, 3));
         a->FillSolidRect(CRect(0, 0, 6, 6), RGB(40, 50, 60));
+    }
+    {
+        // A buffer kept between paints leaves the shared bitmap to the others.
+        MemoryDC kept(MemoryDC::Sharing::Own), next;
+        ASSERT_NE(kept.Create(target.dc(), CRect(0, 0, 6, 6)), nullptr);
+        EXPECT_NE(bitmapOf(kept.GetDC()), keptShared);
+        ASSERT_NE(next.Create(target.dc(), CRect(0, 0, 6, 6)), nullptr);
+        EXPECT_EQ(bitmapOf(next.GetDC()), keptShared);
     }
     MemoryDC larger;
     CDC* dc = larger.Create(target.dc(), CRect(0, 0, 3000, 5));
