@@ -1,5 +1,7 @@
 #include "CustomScrollBarParts.h"
 
+#include "MemoryDC.h"
+
 #include <algorithm>
 
 using namespace csb;
@@ -87,39 +89,6 @@ UINT ItemState(HWND hwnd, const CustomScrollBarInfo& info, int bar, int item)
     return CDIS_DEFAULT;
 }
 
-// The off-screen buffer the bars are painted in, kept between paints (it only grows).
-HDC BarBuffer(int width, int height)
-{
-    static HDC dc = nullptr;
-    static HBITMAP bitmap = nullptr;
-    static HGDIOBJ original = nullptr;
-    static SIZE size = {};
-    if (dc && width <= size.cx && height <= size.cy)
-        return dc;
-    HDC screen = ::GetDC(nullptr);
-    SIZE grown = {std::max<LONG>(width, size.cx), std::max<LONG>(height, size.cy)};
-    HBITMAP bigger = ::CreateCompatibleBitmap(screen, grown.cx, grown.cy);
-    if (!dc) {
-        dc = ::CreateCompatibleDC(screen);
-        if (dc && bigger)
-            original = ::SelectObject(dc, bigger);
-    } else if (bigger) {
-        ::SelectObject(dc, bigger);
-    }
-    ::ReleaseDC(nullptr, screen);
-    if (!dc || !bigger) {
-        if (bigger)
-            ::DeleteObject(bigger);
-        return nullptr;
-    }
-    if (bitmap)
-        ::DeleteObject(bitmap);
-    bitmap = bigger;
-    size = grown;
-    (void)original;
-    return dc;
-}
-
 // Paints one bar off screen and copies it to the window's DC (window coordinates).
 void PaintBar(HWND hwnd, CustomScrollBarWindow* rec, int bar, HDC windowDC)
 {
@@ -130,9 +99,12 @@ void PaintBar(HWND hwnd, CustomScrollBarWindow* rec, int bar, HDC windowDC)
     int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return;
-    HDC dc = BarBuffer(w, h);
-    if (!dc)
+    CDC target(windowDC);
+    MemoryDC buffer;
+    CDC* memory = buffer.Create(&target, CRect(0, 0, w, h));
+    if (!memory)
         return;
+    HDC dc = memory->m_hDC;
     RECT local = {0, 0, w, h};
 
     CustomScrollBarDrawInfo draw = {};

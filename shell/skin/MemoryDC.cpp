@@ -19,39 +19,39 @@ HBITMAP CreateBufferBitmap(HDC target, int width, int height)
     return ::CreateDIBSection(target, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
-namespace {
-
-// The bitmap the buffers share. Left to the end of the process, which frees it.
-struct SharedBuffer {
+// The bitmaps the buffers share, one per level of buffers in use at once (an element drawn
+// into its pane's buffer takes the second). Left to the end of the process, which frees them.
+struct MemoryDC::SharedBuffer {
     std::atomic<bool> busy{false};
     HBITMAP bitmap = nullptr;
     SIZE size = {0, 0};
+
+    // Its bitmap at the size or larger, or null when it cannot be grown; the caller holds it.
+    HBITMAP Bitmap(HDC target, int width, int height)
+    {
+        if (bitmap && width <= size.cx && height <= size.cy)
+            return bitmap;
+        const SIZE grown = {std::max<LONG>(width, size.cx), std::max<LONG>(height, size.cy)};
+        HBITMAP bigger = CreateBufferBitmap(target, grown.cx, grown.cy);
+        if (!bigger)
+            return nullptr;
+        if (bitmap)
+            ::DeleteObject(bitmap);
+        bitmap = bigger;
+        size = grown;
+        return bigger;
+    }
 };
 
-SharedBuffer& Shared()
-{
-    static SharedBuffer* shared = new SharedBuffer;
-    return *shared;
+namespace {
+constexpr int kSharedBuffers = 4;
 }
 
-// The shared bitmap at the size or larger, or null when it cannot be grown; the caller holds it.
-HBITMAP SharedBitmap(HDC target, int width, int height)
+MemoryDC::SharedBuffer* MemoryDC::Shared()
 {
-    SharedBuffer& shared = Shared();
-    if (shared.bitmap && width <= shared.size.cx && height <= shared.size.cy)
-        return shared.bitmap;
-    const SIZE grown = {std::max<LONG>(width, shared.size.cx), std::max<LONG>(height, shared.size.cy)};
-    HBITMAP bigger = CreateBufferBitmap(target, grown.cx, grown.cy);
-    if (!bigger)
-        return nullptr;
-    if (shared.bitmap)
-        ::DeleteObject(shared.bitmap);
-    shared.bitmap = bigger;
-    shared.size = grown;
-    return bigger;
+    static SharedBuffer* shared = new SharedBuffer[kSharedBuffers];
+    return shared;
 }
-
-} // namespace
 
 MemoryDC::~MemoryDC()
 {
@@ -66,8 +66,8 @@ void MemoryDC::Release()
     m_dc.DeleteDC();
     m_bitmap.DeleteObject();
     if (m_shared)
-        Shared().busy = false;
-    m_shared = false;
+        m_shared->busy = false;
+    m_shared = nullptr;
 }
 
 CDC* MemoryDC::Create(CDC* target, const RECT& rect)
@@ -78,9 +78,11 @@ CDC* MemoryDC::Create(CDC* target, const RECT& rect)
     if (!m_dc.CreateCompatibleDC(target))
         return nullptr;
     HBITMAP bitmap = nullptr;
-    if (m_sharing == Sharing::Shared && !Shared().busy.exchange(true)) {
-        m_shared = true;
-        bitmap = SharedBitmap(target->m_hDC, rect.right, rect.bottom);
+    for (int i = 0; m_sharing == Sharing::Shared && !m_shared && i < kSharedBuffers; ++i)
+        if (!Shared()[i].busy.exchange(true))
+            m_shared = &Shared()[i];
+    if (m_shared) {
+        bitmap = m_shared->Bitmap(target->m_hDC, rect.right, rect.bottom);
     } else if (m_bitmap.Attach(CreateBufferBitmap(target->m_hDC, rect.right, rect.bottom))) {
         bitmap = m_bitmap;
     }

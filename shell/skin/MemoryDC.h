@@ -9,12 +9,12 @@
 //   }
 //
 // The rectangle is a client rectangle: the buffer has at least rect.right x rect.bottom pixels,
-// all black when it is handed out. The buffers share one bitmap, kept between paints and only
-// grown: a bitmap made for every paint cost a page fault for each of its pages (about 600, 5 ms,
-// at every redraw of a maximised track area). A buffer made while another is in use (a paint
-// within a paint, another thread) gets a bitmap of its own, and so does a buffer kept from one
-// paint to the next (a member made with Sharing::Own): holding the shared bitmap, it would leave
-// every other paint a new bitmap.
+// all black when it is handed out. The buffers share a few bitmaps, kept between paints and only
+// grown, one for each buffer in use at once (a pane's, an element's drawn into it): a bitmap made
+// for every paint cost a page fault for each of its pages (about 600, 5 ms, at every redraw of a
+// maximised track area). A buffer made while all are in use gets a bitmap of its own, and so
+// does a buffer kept from one paint to the next (a member made with Sharing::Own): holding a
+// shared bitmap, it would leave other paints a new bitmap.
 #pragma once
 #include "Framework.h"
 
@@ -34,13 +34,15 @@ public:
     CDC* GetDC() { return m_dc.m_hDC ? &m_dc : nullptr; }
 
 private:
+    struct SharedBuffer;
+    static SharedBuffer* Shared();
     void Release();
 
     const Sharing m_sharing;
     HGDIOBJ m_previousBitmap = nullptr;
     CDC m_dc;
     CBitmap m_bitmap;      // a bitmap of its own, when the shared one was in use
-    bool m_shared = false; // the shared bitmap is selected
+    SharedBuffer* m_shared = nullptr; // the shared bitmap selected, if one is
 };
 
 // A 32-bit off-screen bitmap of the size (both at least 1) for drawing that is then copied to

@@ -4,6 +4,8 @@
 #include "SkinFixture.h"
 #include "TextProgressCtrl.h"
 
+#include <set>
+
 using skintest::Canvas;
 
 TEST(MemoryDC, GivesABitmapOfAtLeastTheClientSizeOrNothing)
@@ -43,9 +45,10 @@ TEST(MemoryDC, WhatIsDrawnCopiesToTheTarget)
     EXPECT_EQ(target.At(6, 6), RGB(255, 255, 255)) << "only the damaged rectangle is copied";
 }
 
-// The buffers share one bitmap between paints: each is handed out black whatever the last one
-// drew, a larger one grows it, and one made while another is in use, or kept between paints,
-// draws apart from it.
+// The buffers share their bitmaps between paints: each is handed out black whatever the last one
+// drew, a larger one grows it, one made while another is in use (an element drawn into its
+// pane's buffer) draws apart from it in a bitmap also kept, and one kept between paints, or made
+// while every shared bitmap is in use, has a bitmap of its own.
 TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
 {
     Canvas target(8, 8);
@@ -54,7 +57,7 @@ TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
         GdiFlush();
         return GetPixel(*dc, x, y);
     };
-    HBITMAP keptShared = nullptr;
+    HBITMAP keptShared = nullptr, nestedShared = nullptr;
     {
         MemoryDC buffer;
         CDC* dc = buffer.Create(target.dc(), CRect(0, 0, 8, 8));
@@ -74,6 +77,23 @@ TEST(MemoryDC, EachBufferStartsBlackAndABufferInUseIsNotShared)
         EXPECT_EQ(pixel(a, 3, 3), RGB(0, 0, 0));
         EXPECT_EQ(pixel(b, 3, 3), RGB(1, 2, 3));
         a->FillSolidRect(CRect(0, 0, 6, 6), RGB(40, 50, 60));
+        nestedShared = bitmapOf(b);
+    }
+    {
+        MemoryDC outer, inner;
+        ASSERT_NE(outer.Create(target.dc(), CRect(0, 0, 6, 6)), nullptr);
+        ASSERT_NE(inner.Create(target.dc(), CRect(0, 0, 6, 6)), nullptr);
+        EXPECT_EQ(bitmapOf(inner.GetDC()), nestedShared) << "kept between paints too";
+        EXPECT_EQ(pixel(inner.GetDC(), 3, 3), RGB(0, 0, 0));
+    }
+    {
+        MemoryDC held[5];
+        std::set<HBITMAP> bitmaps;
+        for (MemoryDC& buffer : held) {
+            ASSERT_NE(buffer.Create(target.dc(), CRect(0, 0, 4, 4)), nullptr);
+            bitmaps.insert(bitmapOf(buffer.GetDC()));
+        }
+        EXPECT_EQ(bitmaps.size(), 5u) << "every buffer in use draws in a bitmap of its own";
     }
     {
         // A buffer kept between paints leaves the shared bitmap to the others.
