@@ -124,15 +124,15 @@ void CaptionFrameHelper::TileBand(CDC* dc, int part, int left, int top, int righ
 
 void CaptionFrameHelper::DropFrameCache()
 {
-    if (m_cacheDC) {
-        ::SelectObject(m_cacheDC, m_cacheOld);
-        ::DeleteDC(m_cacheDC);
+    for (BandBitmap* kept : {&m_cacheAcross, &m_cacheSides}) {
+        if (kept->dc) {
+            ::SelectObject(kept->dc, kept->old);
+            ::DeleteDC(kept->dc);
+        }
+        if (kept->bitmap)
+            ::DeleteObject(kept->bitmap);
+        *kept = BandBitmap();
     }
-    if (m_cacheBitmap)
-        ::DeleteObject(m_cacheBitmap);
-    m_cacheDC = nullptr;
-    m_cacheBitmap = nullptr;
-    m_cacheOld = nullptr;
     m_cacheSize = {};
 }
 
@@ -287,30 +287,67 @@ void CaptionFrameHelper::OnNcPaint(int highlight)
 
 void CaptionFrameHelper::Render(CDC* dc, int width, int height, int highlight)
 {
-    COLORREF face = ::GetSysColor(COLOR_BTNFACE);
-    if (!m_cacheDC || m_cacheSize.cx != width || m_cacheSize.cy != height || m_cacheFace != face) {
-        DropFrameCache();
-        HDC screen = ::GetDC(nullptr);
-        m_cacheDC = ::CreateCompatibleDC(screen);
-        m_cacheBitmap = CreateBufferBitmap(screen, std::max(width, 1), std::max(height, 1));
-        ::ReleaseDC(nullptr, screen);
-        if (!m_cacheDC || !m_cacheBitmap) {
-            DropFrameCache();
-            dc->FillSolidRect(CRect(0, 0, width, height), face);
-            DrawCaption(dc, 0, 0, width, height);
-            DrawButtons(dc, 0, 0, width, height, highlight);
-            return;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    // Without room for a client area the bands meet: such a frame (rolled up) is drawn whole.
+    const bool bands = width > m_leftMargin + m_rightMargin && height > m_topMargin + m_bottomMargin;
+    const bool kept = m_cacheAcross.dc && m_cacheSize.cx == width && m_cacheSize.cy == height && m_cacheFace == face;
+    if (bands && kept) {
+        DrawKeptFrame(dc, width, height, face);
+    } else {
+        dc->FillSolidRect(CRect(0, 0, width, height), face);
+        DrawFramePieces(dc, 0, 0, width, height);
+        if (bands && KeepFrameBands(dc, width, height)) {
+            m_cacheFace = face;
+            // The client area as every later paint has it: the pieces that reach into it are
+            // never shown there, the pane covers it.
+            DrawKeptFrame(dc, width, height, face);
         }
-        m_cacheOld = ::SelectObject(m_cacheDC, m_cacheBitmap);
-        m_cacheSize = {width, height};
-        m_cacheFace = face;
-        CDC cache(m_cacheDC);
-        cache.FillSolidRect(CRect(0, 0, width, height), face);
-        DrawFramePieces(&cache, 0, 0, width, height);
     }
-    ::BitBlt(*dc, 0, 0, width, height, m_cacheDC, 0, 0, SRCCOPY);
     DrawTitle(dc, 0, 0, width, height);
     DrawButtons(dc, 0, 0, width, height, highlight);
+}
+
+bool CaptionFrameHelper::KeepFrameBands(CDC* dc, int width, int height)
+{
+    DropFrameCache();
+    const int inside = height - m_topMargin - m_bottomMargin;
+    HDC screen = ::GetDC(nullptr);
+    const struct {
+        BandBitmap* kept;
+        int width, height;
+    } bitmaps[] = {
+        {&m_cacheAcross, width, std::max(m_topMargin + m_bottomMargin, 1)},
+        {&m_cacheSides, std::max(m_leftMargin + m_rightMargin, 1), inside},
+    };
+    bool made = true;
+    for (const auto& b : bitmaps) {
+        b.kept->dc = ::CreateCompatibleDC(screen);
+        b.kept->bitmap = CreateBufferBitmap(screen, b.width, b.height);
+        made = made && b.kept->dc && b.kept->bitmap;
+        if (b.kept->dc && b.kept->bitmap)
+            b.kept->old = ::SelectObject(b.kept->dc, b.kept->bitmap);
+    }
+    ::ReleaseDC(nullptr, screen);
+    if (!made) {
+        DropFrameCache();
+        return false;
+    }
+    ::BitBlt(m_cacheAcross.dc, 0, 0, width, m_topMargin, *dc, 0, 0, SRCCOPY);
+    ::BitBlt(m_cacheAcross.dc, 0, m_topMargin, width, m_bottomMargin, *dc, 0, height - m_bottomMargin, SRCCOPY);
+    ::BitBlt(m_cacheSides.dc, 0, 0, m_leftMargin, inside, *dc, 0, m_topMargin, SRCCOPY);
+    ::BitBlt(m_cacheSides.dc, m_leftMargin, 0, m_rightMargin, inside, *dc, width - m_rightMargin, m_topMargin, SRCCOPY);
+    m_cacheSize = {width, height};
+    return true;
+}
+
+void CaptionFrameHelper::DrawKeptFrame(CDC* dc, int width, int height, COLORREF face)
+{
+    const int inside = height - m_topMargin - m_bottomMargin;
+    dc->FillSolidRect(CRect(m_leftMargin, m_topMargin, width - m_rightMargin, height - m_bottomMargin), face);
+    ::BitBlt(*dc, 0, 0, width, m_topMargin, m_cacheAcross.dc, 0, 0, SRCCOPY);
+    ::BitBlt(*dc, 0, height - m_bottomMargin, width, m_bottomMargin, m_cacheAcross.dc, 0, m_topMargin, SRCCOPY);
+    ::BitBlt(*dc, 0, m_topMargin, m_leftMargin, inside, m_cacheSides.dc, 0, 0, SRCCOPY);
+    ::BitBlt(*dc, width - m_rightMargin, m_topMargin, m_rightMargin, inside, m_cacheSides.dc, m_leftMargin, 0, SRCCOPY);
 }
 
 void CaptionFrameHelper::DrawCaption(CDC* dc, int left, int top, int right, int bottom)

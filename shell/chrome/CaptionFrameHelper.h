@@ -134,6 +134,11 @@ private:
     int MaxHeight() const;
     void Repaint(int highlight);
     void DropFrameCache();
+    // Keeps the four bands of the picture in dc (the frame pieces over the button face); false
+    // when the bitmaps cannot be made.
+    bool KeepFrameBands(CDC* dc, int width, int height);
+    // The kept bands around a client area of the button face.
+    void DrawKeptFrame(CDC* dc, int width, int height, COLORREF face);
     void DropBandBrushes();
     // Fills the area with band part n repeated from the area's top-left corner.
     void TileBand(CDC* dc, int part, int left, int top, int right, int bottom);
@@ -162,11 +167,18 @@ private:
     RECT m_savedRect = {};
     CWnd* m_frame = nullptr;
     CWnd* m_client = nullptr;
-    // The frame pieces of the last size painted: a repaint (hover, activation) only adds the
-    // title and the buttons.
-    HDC m_cacheDC = nullptr;
-    HBITMAP m_cacheBitmap = nullptr;
-    HGDIOBJ m_cacheOld = nullptr;
+    // The four bands of the frame pieces at the last size painted: a repaint (hover, activation)
+    // only adds the title and the buttons. Kept in two small bitmaps, the top and bottom bands
+    // one above the other and the side bands side by side. A bitmap of the frame's size is
+    // mostly client area, never shown, and its side bands touch every page of it: at start the
+    // panes' frames faulted about 250 pages more.
+    struct BandBitmap {
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+    };
+    BandBitmap m_cacheAcross;
+    BandBitmap m_cacheSides;
     SIZE m_cacheSize = {};
     COLORREF m_cacheFace = 0;
     // The four band parts as pattern brushes, laid on the button face (they cover only the

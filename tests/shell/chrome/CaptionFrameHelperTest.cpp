@@ -101,6 +101,29 @@ TEST_F(CaptionTest, CornersStayAtTheirSizeAndTheBandsAreTiledAndCut)
         EXPECT_EQ(canvas.At(e.x, e.y), e.color) << e.x << "," << e.y;
 }
 
+// A repaint at the size before draws from the kept bands; a new size, or a frame whose bands
+// meet (rolled up to its caption), draws the pieces again. Each must match a first paint.
+TEST_F(CaptionTest, RepaintsFromTheKeptBandsMatchAFirstPaint)
+{
+    CaptionFrameHelper caption;
+    caption.InitFromPath(path.c_str(), kCaptionFlagClose);
+    const SIZE sizes[] = {{200, 100}, {200, 100}, {300, 60}, {200, 100}, {200, 24}, {200, 28}, {200, 24}, {60, 40}};
+    for (const SIZE& size : sizes) {
+        Canvas repaint(size.cx, size.cy), first(size.cx, size.cy);
+        caption.Render(repaint.dc(), size.cx, size.cy, kCaptionClose);
+        CaptionFrameHelper fresh;
+        fresh.InitFromPath(path.c_str(), kCaptionFlagClose);
+        fresh.Render(first.dc(), size.cx, size.cy, kCaptionClose);
+        int differing = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                differing += repaint.At(x, y) != first.At(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << size.cx << " x " << size.cy;
+        EXPECT_EQ(repaint.At(0, size.cy - 1), kBottomLeft) << size.cx << " x " << size.cy;
+        EXPECT_EQ(repaint.At(size.cx - 1, size.cy - 1), kBottomRight) << size.cx << " x " << size.cy;
+    }
+}
+
 TEST_F(CaptionTest, HighlightedCloseButtonShowsTheRightHalfOfItsImage)
 {
     CaptionFrameHelper caption;
