@@ -296,18 +296,16 @@ void CaptionFrameHelper::Render(CDC* dc, int width, int height, int highlight)
     } else {
         dc->FillSolidRect(CRect(0, 0, width, height), face);
         DrawFramePieces(dc, 0, 0, width, height);
-        if (bands && KeepFrameBands(dc, width, height)) {
-            m_cacheFace = face;
-            // The client area as every later paint has it: the pieces that reach into it are
-            // never shown there, the pane covers it.
-            DrawKeptFrame(dc, width, height, face);
-        }
+        // The client area as every later paint has it: the pieces that reach into it are never
+        // shown there, the pane covers it.
+        if (bands && KeepFrameBands(dc, width, height, face))
+            dc->FillSolidRect(ClientArea(width, height), face);
     }
     DrawTitle(dc, 0, 0, width, height);
     DrawButtons(dc, 0, 0, width, height, highlight);
 }
 
-bool CaptionFrameHelper::KeepFrameBands(CDC* dc, int width, int height)
+bool CaptionFrameHelper::KeepFrameBands(CDC* dc, int width, int height, COLORREF face)
 {
     DropFrameCache();
     const int inside = height - m_topMargin - m_bottomMargin;
@@ -337,13 +335,19 @@ bool CaptionFrameHelper::KeepFrameBands(CDC* dc, int width, int height)
     ::BitBlt(m_cacheSides.dc, 0, 0, m_leftMargin, inside, *dc, 0, m_topMargin, SRCCOPY);
     ::BitBlt(m_cacheSides.dc, m_leftMargin, 0, m_rightMargin, inside, *dc, width - m_rightMargin, m_topMargin, SRCCOPY);
     m_cacheSize = {width, height};
+    m_cacheFace = face;
     return true;
+}
+
+CRect CaptionFrameHelper::ClientArea(int width, int height) const
+{
+    return CRect(m_leftMargin, m_topMargin, width - m_rightMargin, height - m_bottomMargin);
 }
 
 void CaptionFrameHelper::DrawKeptFrame(CDC* dc, int width, int height, COLORREF face)
 {
     const int inside = height - m_topMargin - m_bottomMargin;
-    dc->FillSolidRect(CRect(m_leftMargin, m_topMargin, width - m_rightMargin, height - m_bottomMargin), face);
+    dc->FillSolidRect(ClientArea(width, height), face);
     ::BitBlt(*dc, 0, 0, width, m_topMargin, m_cacheAcross.dc, 0, 0, SRCCOPY);
     ::BitBlt(*dc, 0, height - m_bottomMargin, width, m_bottomMargin, m_cacheAcross.dc, 0, m_topMargin, SRCCOPY);
     ::BitBlt(*dc, 0, m_topMargin, m_leftMargin, inside, m_cacheSides.dc, 0, 0, SRCCOPY);

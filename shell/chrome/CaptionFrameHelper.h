@@ -136,9 +136,10 @@ private:
     void DropFrameCache();
     // Keeps the four bands of the picture in dc (the frame pieces over the button face); false
     // when the bitmaps cannot be made.
-    bool KeepFrameBands(CDC* dc, int width, int height);
+    bool KeepFrameBands(CDC* dc, int width, int height, COLORREF face);
     // The kept bands around a client area of the button face.
     void DrawKeptFrame(CDC* dc, int width, int height, COLORREF face);
+    CRect ClientArea(int width, int height) const;
     void DropBandBrushes();
     // Fills the area with band part n repeated from the area's top-left corner.
     void TileBand(CDC* dc, int part, int left, int top, int right, int bottom);

@@ -232,7 +232,7 @@ bool HasTransparency(Gdiplus::Bitmap& bitmap)
 
 } // namespace
 
-void SkinImage::Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap, int transparent) const
+void SkinImage::Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap) const
 {
     // The GDI+ image goes before the pixels it may draw from.
     m_bitmap.reset();
@@ -243,7 +243,7 @@ void SkinImage::Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap, int transparent) 
     m_opaque = nullptr;
     m_pixels = nullptr;
     m_bitmap = std::move(bitmap);
-    if (m_bitmap && !(transparent < 0 ? HasTransparency(*m_bitmap) : transparent != 0))
+    if (m_bitmap && !HasTransparency(*m_bitmap))
         m_opaque = CreateHBitmap();
 }
 

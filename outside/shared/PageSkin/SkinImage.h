@@ -91,9 +91,8 @@ public:
 
 private:
     Gdiplus::Bitmap* Decoded() const;
-    // Takes the decoded pixels (or none), keeping a GDI copy of them when none is transparent
-    // (1: some pixel is, 0: none is, -1: not known yet, looked at here).
-    void Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap, int transparent = -1) const;
+    // Takes the decoded pixels (or none), keeping a GDI copy of them when none is transparent.
+    void Adopt(std::unique_ptr<Gdiplus::Bitmap> bitmap) const;
     // Takes pixels that live in a DIB section: GDI blits from that section itself when none is
     // transparent.
     void Adopt(SkinPixels pixels) const;
