@@ -117,20 +117,39 @@ bool AllPainted(DWORD pid)
     return !search.found;
 }
 
-// Polls until the process shows its frame with at least `panes` owned windows and nothing else,
+// The process's visible window of the frame's class, or null.
+HWND FindVisibleFrame(DWORD pid, const char* frameClass)
+{
+    for (HWND wnd = FindWindowExA(nullptr, nullptr, frameClass, nullptr); wnd;
+         wnd = FindWindowExA(nullptr, wnd, frameClass, nullptr)) {
+        if (VisibleWindowOf(wnd, pid))
+            return wnd;
+    }
+    return nullptr;
+}
+
+// Waits until the process shows its frame with at least `panes` owned windows and nothing else,
 // every visible window of it painted, and its thread answering (a thread answers a message
 // before it paints: the paints are looked for again after each answer). The frame, or null
 // after the time-out.
+// Once the frame is shown, each look waits first for the thread to answer: while the program
+// is busy the bench asks the server nothing, and so slows the start it measures no more for a
+// program of many windows than for one of few. Until then it looks for the frame alone.
 HWND WaitUntilIdle(DWORD pid, const char* frameClass, int panes)
 {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kTimeoutMs) {
-        Scan scan = ScanProcess(pid, frameClass);
-        if (scan.frame && scan.owned >= panes && scan.stray == 0 && AllPainted(pid)) {
-            if (!Answers(scan.frame))
+        HWND frame = FindVisibleFrame(pid, frameClass);
+        if (frame) {
+            if (!Answers(frame))
                 return nullptr;
-            if (AllPainted(pid))
-                return scan.frame;
+            Scan scan = ScanProcess(pid, frameClass);
+            if (scan.frame && scan.owned >= panes && scan.stray == 0 && AllPainted(pid)) {
+                if (!Answers(frame))
+                    return nullptr;
+                if (AllPainted(pid))
+                    return scan.frame;
+            }
         }
         Sleep(1);
     }
@@ -148,11 +167,14 @@ BOOL CALLBACK FindFileWindow(HWND wnd, LPARAM lp)
     return TRUE;
 }
 
-// Polls the running copy's frame for a visible window titled with the bench's file.
+// Waits for the running copy's frame to show a visible window titled with the bench's file and
+// to answer after it, looking each time after the frame's thread has answered (as above).
 bool WaitForFileWindow(HWND frame)
 {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < kTimeoutMs) {
+        if (!Answers(frame))
+            return false;
         HWND found = nullptr;
         EnumChildWindows(frame, FindFileWindow, reinterpret_cast<LPARAM>(&found));
         if (found)
