@@ -85,6 +85,9 @@ private:
 
 // Frames a long call moves at once: a multiple of the peak block.
 constexpr size_t kBlockFrames = 262144;
+// Frames a conversion of a file no longer than one block moves at once, on the calling thread:
+// its buffers stay small, so that they cost few fresh pages (a multiple of the peak block).
+constexpr size_t kShortFileStepFrames = 16384;
 
 bool IsSoundType(LONG type);
 // Opens a sound file of a module type (detected when type is -1 or not a sound type).

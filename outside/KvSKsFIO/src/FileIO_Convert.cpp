@@ -34,10 +34,13 @@ void FileIO::Convert(HWND owner, const char* path, FileInfoRecord* record, IUnkn
     std::vector<std::unique_ptr<TrackFile>> tracks;
     for (int i = 0; i < outputs; ++i)
         tracks.emplace_back(new TrackFile(bits, perOut));
-    // Blocks no longer than the file: a short file is read at once, into buffers of its size.
-    // One frame more than the stated length makes a short read tell the end without a
-    // further read (a decoded stream's stated length is only an estimate: reads go on then).
-    const size_t blockFrames = s.frames > 0 && s.frames <= kBlockFrames ? size_t(s.frames) + 1 : kBlockFrames;
+    // A file of one block is converted on this thread alone, in steps into one small set of
+    // buffers: a helper thread costs more to start than such a file takes to convert. Steps no
+    // longer than the file: one frame more than its stated length makes a short read tell the
+    // end without a further read (a decoded stream's stated length is only an estimate: reads
+    // go on then).
+    const bool oneBlock = s.frames > 0 && s.frames <= kBlockFrames;
+    const size_t blockFrames = oneBlock ? std::min<size_t>(size_t(s.frames) + 1, kShortFileStepFrames) : kBlockFrames;
     // Two sets of buffers: while one block is converted, the next is read into the other
     // set and the block before is written from it.
     std::vector<uint8_t> in[2];
@@ -65,7 +68,8 @@ void FileIO::Convert(HWND owner, const char* path, FileInfoRecord* record, IUnkn
     uint64_t done = 0;
     while (got > 0) {
         const bool last = got < blockFrames;
-        if (!last) {
+        const bool readAhead = !last && !oneBlock;
+        if (readAhead) {
             prepare(turn ^ 1);
             uint8_t* nextBlock = in[turn ^ 1].data();
             reader.Start([src, nextBlock, blockFrames, &ahead] { ahead = src->Read(nextBlock, blockFrames); });
@@ -79,19 +83,26 @@ void FileIO::Convert(HWND owner, const char* path, FileInfoRecord* record, IUnkn
             for (size_t i = 0; i < tracks.size(); ++i)
                 tracks[i]->WriteData((*block)[i], got);
         };
-        if (last) {
+        if (readAhead) {
+            writer.Start(write);
+        } else {
             writer.Wait();
             write();
-        } else {
-            writer.Start(write);
         }
         done += got;
         progress.Step(done, std::max<uint64_t>(s.frames, done));
         if (last)
             break;
-        reader.Wait();
-        got = ahead;
-        turn ^= 1;
+        if (readAhead) {
+            reader.Wait();
+            got = ahead;
+            turn ^= 1;
+        } else {
+            // A stream longer than it said: shown once it has run past a block.
+            if (done > kBlockFrames)
+                progress.Open();
+            got = src->Read(in[turn].data(), blockFrames);
+        }
     }
     writer.Wait();
     for (auto& t : tracks)

@@ -1,5 +1,6 @@
-// A conversion reads its file in blocks: every length around the block size gives track files
-// that hold each frame once, and only a conversion of more than one block reports progress.
+// A conversion reads its file in blocks (a file of one block in smaller steps): every length
+// around the block and step sizes gives track files that hold each frame once, and only a
+// conversion of more than one block reports progress.
 #include "FioKit.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ using namespace fiotest;
 namespace {
 
 constexpr size_t kBlock = 262144; // frames the module reads at a time
+constexpr size_t kStep = 16384;   // frames a file of one block is converted in at a time
 
 std::vector<uint8_t> Channel16(const std::vector<uint8_t>& frames, int channel, int channels)
 {
@@ -30,8 +32,8 @@ TEST(FioConvert, EveryFrameReachesTheTrackFilesOnceAndOnlyALongFileReportsProgre
         LONG split;
         int blocks; // 0: no progress reported
     };
-    const Case cases[] = {{1, 0, 0},          {44100, 1, 0},         {kBlock - 1, 0, 0}, {kBlock, 1, 0},
-                          {kBlock + 1, 0, 2}, {2 * kBlock + 7, 1, 3}};
+    const Case cases[] = {{1, 0, 0},          {kStep, 1, 0},  {kStep + 1, 0, 0},  {44100, 1, 0},
+                          {kBlock - 1, 0, 0}, {kBlock, 1, 0}, {kBlock + 1, 0, 2}, {2 * kBlock + 7, 1, 3}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.frames << " frames, split " << k.split);
         const std::vector<uint8_t> frames = TestFrames({"pcm16", 1, 16, 16, false}, 2, k.frames, unsigned(k.frames));
