@@ -6,6 +6,7 @@
 #include "SkinTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -330,10 +331,8 @@ bool CaptionFrameHelper::KeepFrameBands(CDC* dc, int width, int height, COLORREF
         DropFrameCache();
         return false;
     }
-    ::BitBlt(m_cacheAcross.dc, 0, 0, width, m_topMargin, *dc, 0, 0, SRCCOPY);
-    ::BitBlt(m_cacheAcross.dc, 0, m_topMargin, width, m_bottomMargin, *dc, 0, height - m_bottomMargin, SRCCOPY);
-    ::BitBlt(m_cacheSides.dc, 0, 0, m_leftMargin, inside, *dc, 0, m_topMargin, SRCCOPY);
-    ::BitBlt(m_cacheSides.dc, m_leftMargin, 0, m_rightMargin, inside, *dc, width - m_rightMargin, m_topMargin, SRCCOPY);
+    for (const BandPlace& band : BandPlaces(width, height))
+        ::BitBlt(band.kept->dc, band.keptX, band.keptY, band.width, band.height, *dc, band.x, band.y, SRCCOPY);
     m_cacheSize = {width, height};
     m_cacheFace = face;
     return true;
@@ -344,14 +343,20 @@ CRect CaptionFrameHelper::ClientArea(int width, int height) const
     return CRect(m_leftMargin, m_topMargin, width - m_rightMargin, height - m_bottomMargin);
 }
 
-void CaptionFrameHelper::DrawKeptFrame(CDC* dc, int width, int height, COLORREF face)
+std::array<CaptionFrameHelper::BandPlace, 4> CaptionFrameHelper::BandPlaces(int width, int height)
 {
     const int inside = height - m_topMargin - m_bottomMargin;
+    return {{{0, 0, width, m_topMargin, &m_cacheAcross, 0, 0},
+             {0, height - m_bottomMargin, width, m_bottomMargin, &m_cacheAcross, 0, m_topMargin},
+             {0, m_topMargin, m_leftMargin, inside, &m_cacheSides, 0, 0},
+             {width - m_rightMargin, m_topMargin, m_rightMargin, inside, &m_cacheSides, m_leftMargin, 0}}};
+}
+
+void CaptionFrameHelper::DrawKeptFrame(CDC* dc, int width, int height, COLORREF face)
+{
     dc->FillSolidRect(ClientArea(width, height), face);
-    ::BitBlt(*dc, 0, 0, width, m_topMargin, m_cacheAcross.dc, 0, 0, SRCCOPY);
-    ::BitBlt(*dc, 0, height - m_bottomMargin, width, m_bottomMargin, m_cacheAcross.dc, 0, m_topMargin, SRCCOPY);
-    ::BitBlt(*dc, 0, m_topMargin, m_leftMargin, inside, m_cacheSides.dc, 0, 0, SRCCOPY);
-    ::BitBlt(*dc, width - m_rightMargin, m_topMargin, m_rightMargin, inside, m_cacheSides.dc, m_leftMargin, 0, SRCCOPY);
+    for (const BandPlace& band : BandPlaces(width, height))
+        ::BitBlt(*dc, band.x, band.y, band.width, band.height, band.kept->dc, band.keptX, band.keptY, SRCCOPY);
 }
 
 void CaptionFrameHelper::DrawCaption(CDC* dc, int left, int top, int right, int bottom)

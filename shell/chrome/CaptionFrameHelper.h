@@ -13,6 +13,7 @@
 #pragma once
 #include "Framework.h"
 
+#include <array>
 #include <memory>
 
 class SkinImage;
@@ -140,6 +141,14 @@ private:
     // The kept bands around a client area of the button face.
     void DrawKeptFrame(CDC* dc, int width, int height, COLORREF face);
     CRect ClientArea(int width, int height) const;
+    // Where each band lies in the frame and in its kept bitmap.
+    struct BandBitmap;
+    struct BandPlace {
+        int x, y, width, height;
+        BandBitmap* kept;
+        int keptX, keptY;
+    };
+    std::array<BandPlace, 4> BandPlaces(int width, int height);
     void DropBandBrushes();
     // Fills the area with band part n repeated from the area's top-left corner.
     void TileBand(CDC* dc, int part, int left, int top, int right, int bottom);

@@ -2,8 +2,6 @@
 
 #include "MemoryDC.h"
 
-#include <algorithm>
-
 using namespace csb;
 
 namespace {
