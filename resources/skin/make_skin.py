@@ -692,7 +692,8 @@ def panel_base(L):
     well(c, gx - 5, gy - 4, gw * 11 + 10, gh + 8, fill=LCD, radius=3)
     sx, sy = L['small_at']
     sw, sh = L['small']
-    well(c, sx - 4, sy - 3, sw * 8 + 8, sh + 6, fill=LCD, radius=2)
+    # nine glyphs: the remaining time runs to three digits of hours
+    well(c, sx - 4, sy - 3, sw * 9 + 8, sh + 6, fill=LCD, radius=2)
     size = 7 if L is COMPACT else 9
     label = 'REMAIN'
     from skinlib import text_mask

@@ -5,6 +5,7 @@
 #include "PaneDocFixture.h"
 #include "PaneSkin.h"
 #include "SelectionModel.h"
+#include "SkinFixture.h"
 
 namespace {
 
@@ -140,6 +141,31 @@ TEST_F(ControllerTest, BothSkinsSizeTheFrame)
     controller_->GetClientRect(&client);
     EXPECT_EQ(big.cx, client.Width());
     EXPECT_EQ(big.cy, client.Height());
+}
+
+// The counters' glyph cells carry the counter window's ground: a cell reaching past its window
+// showed that ground spilling over the panel (the remaining time has nine cells).
+TEST_F(ControllerTest, CountersLieInsideTheirWindows)
+{
+    for (const bool compact : {true, false}) {
+        if (!compact)
+            frame_->ToggleCompact();
+        const CSize size = controller_->GetPanelSize();
+        skintest::Canvas panel(size.cx, size.cy), bare(size.cx, size.cy), cell(1, 1);
+        controller_->Render(panel.dc());
+        DrawSkinImage(bare.dc(), compact ? kSkinCtrlBase : kSkinBctrlBase, 0, 0);
+        DrawSkinImagePart(cell.dc(), compact ? kSkinCtrlNumSmall : kSkinBctrlNumSmall, 0, 0, 0, 0, 1, 1);
+        const COLORREF ground = cell.At(0, 0);
+        int grounds = 0, spilled = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                if (panel.At(x, y) == ground) {
+                    ++grounds;
+                    spilled += bare.At(x, y) != ground;
+                }
+        EXPECT_GT(grounds, 0) << (compact ? "compact" : "big");
+        EXPECT_EQ(spilled, 0) << (compact ? "compact" : "big");
+    }
 }
 
 } // namespace
