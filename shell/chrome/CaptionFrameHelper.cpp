@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
+
+struct CaptionFrameHelper::PartSet {
+    std::unique_ptr<SkinImage> image[kPartCount];
+};
 
 namespace {
 
@@ -167,18 +173,27 @@ void CaptionFrameHelper::LoadCaptionImagesFromPath(const char* pathWithoutExtens
 {
     DropFrameCache();
     DropBandBrushes();
-    for (auto& part : m_parts)
-        part.reset();
+    m_parts.reset();
+    // Each pane and dialog frame draws the same image: decoded and cut once while any of them
+    // lives, instead of once each.
+    static std::map<std::string, std::weak_ptr<const PartSet>> shared;
+    std::weak_ptr<const PartSet>& entry = shared[pathWithoutExtension];
+    m_parts = entry.lock();
+    if (m_parts)
+        return;
     SkinImage whole(pathWithoutExtension);
     if (!whole.IsLoaded())
         return;
+    auto parts = std::make_shared<PartSet>();
     for (const PartSource& s : kPartSources)
-        m_parts[s.part] = whole.CloneArea(s.left, s.top, s.right + 1, s.bottom + 1);
+        parts->image[s.part] = whole.CloneArea(s.left, s.top, s.right + 1, s.bottom + 1);
+    m_parts = parts;
+    entry = m_parts;
 }
 
 SkinImage* CaptionFrameHelper::GetPart(int n) const
 {
-    return n >= 0 && n < kPartCount ? m_parts[n].get() : nullptr;
+    return m_parts && n >= 0 && n < kPartCount ? m_parts->image[n].get() : nullptr;
 }
 
 CSize CaptionFrameHelper::GetPartSize(int n) const

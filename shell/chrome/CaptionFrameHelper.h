@@ -158,7 +158,9 @@ private:
     int m_pressedCode = kCaptionNothing;
     BOOL m_rolledUp = FALSE;
     DWORD m_flags = 1;
-    std::unique_ptr<SkinImage> m_parts[kPartCount];
+    // The parts cut from the caption image, shared by every helper of the same image.
+    struct PartSet;
+    std::shared_ptr<const PartSet> m_parts;
     int m_topMargin = 0;
     int m_bottomMargin = 0;
     int m_leftMargin = 0;

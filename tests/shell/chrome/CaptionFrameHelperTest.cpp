@@ -219,3 +219,28 @@ TEST_F(CaptionTest, MissingCaptionImageLeavesAPlainButtonFaceFrame)
     caption.Render(canvas.dc(), 120, 60, kCaptionClose);
     EXPECT_TRUE(canvas.AllAre(GetSysColor(COLOR_BTNFACE)));
 }
+
+// The panes' frames share the parts cut from their image while any of them lives; a frame made
+// after all are gone reads the image again.
+TEST_F(CaptionTest, FramesOfOneImageShareItsPartsWhileOneLives)
+{
+    const auto topLeft = [](CaptionFrameHelper& caption) {
+        Canvas canvas(200, 100);
+        caption.Render(canvas.dc(), 200, 100, kCaptionClose);
+        return canvas.At(0, 0);
+    };
+    auto first = std::make_unique<CaptionFrameHelper>();
+    first->InitFromPath(path.c_str(), kCaptionFlagClose);
+    ASSERT_EQ(topLeft(*first), kTopLeft);
+    // The image changes on disk: frames made while one lives keep the parts already cut.
+    skintest::SaveImage(path + ".bmp", 98, 77, [](int, int) { return RGB(1, 2, 3); });
+    auto second = std::make_unique<CaptionFrameHelper>();
+    second->InitFromPath(path.c_str(), kCaptionFlagClose);
+    EXPECT_EQ(topLeft(*second), kTopLeft);
+    first.reset();
+    EXPECT_EQ(topLeft(*second), kTopLeft);
+    second.reset();
+    CaptionFrameHelper third;
+    third.InitFromPath(path.c_str(), kCaptionFlagClose);
+    EXPECT_EQ(topLeft(third), RGB(1, 2, 3));
+}
