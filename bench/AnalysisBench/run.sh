@@ -14,10 +14,7 @@ wav="$work/analysisbench.wav"
 out=$("$build/wine-run" "$build/bin/analysis_bench.exe" "Z:${wav//\//\\}" | tr -d '\r')
 echo "$out" | grep -v '^FFT\|^RUN'
 
-if [ ! -e /usr/include/fftw3.h ]; then
-  apt-get install -y -q libfftw3-dev >/dev/null 2>&1 || { apt-get update -q >/dev/null && apt-get install -y -q libfftw3-dev >/dev/null; } ||
-    echo "libfftw3-dev could not be installed: no FFTW peer"
-fi
+. "$here/../support/fftw.sh"
 peer=""
 if [ -e /usr/include/fftw3.h ] && gcc -O2 -o "$work/fftw_peer" "$here/fftw_peer.c" -lfftw3 -lm; then
   peer="$work/fftw_peer"

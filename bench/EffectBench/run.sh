@@ -84,7 +84,8 @@ if command -v ffmpeg >/dev/null; then
   ffpeer FftEq "ffmpeg firequalizer, same curve and taps" "$feq" "$feq:fft2=on" "$feq:fixed=on" "$feq:fft2=on:fixed=on"
 fi
 # Remove Vocals' same work (the 2048-point STFT, the channels' similarity per bin) as a native
-# FFTW program, built here with the host's compiler.
+# FFTW program (libfftw3-dev installed when missing), built here with the host's compiler.
+. "$(dirname "$0")/../support/fftw.sh"
 if command -v g++ >/dev/null && [ -f /usr/include/fftw3.h ] &&
   g++ -O2 -o "$work/vocal-peer" "$(dirname "$0")/VocalRemoverPeer.cpp" -lfftw3f 2>/dev/null; then
   fps=$(echo "$out" | awk '$1 == "FPS" && $2 == "RemoveVocals" {print $3}')
