@@ -52,6 +52,7 @@ constexpr int kCmdViewVideoTrack = 1017;
 constexpr int kCmdViewSpectrum = 1018;
 constexpr int kCmdViewVolumeEnvelopes = 1023;
 constexpr int kCmdViewPanEnvelopes = 1115;
+constexpr int kCmdViewFitToWindow = 1009;
 
 // A new document is a project of the newest chunked form (envelopes, 24 bits, 6 channels).
 constexpr int kNewDocumentFileType = 20;

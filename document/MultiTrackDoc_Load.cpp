@@ -30,7 +30,6 @@
 namespace {
 
 constexpr UINT kIdsOpen = 20337;
-constexpr UINT kCmdFitToWindowId = 1009;
 constexpr UINT kIdsNoSoundTrack = 20399;
 constexpr UINT kIdsLoadFailed = 20232;
 constexpr UINT kIdsImport = 21024;
@@ -123,7 +122,7 @@ int CNyMultiTrackDoc::LoadProjectFile(const char* path, IUnknown** command)
     if (host.WantsFitView())
         for (POSITION pos = GetFirstViewPosition(); pos;)
             if (CView* view = GetNextView(pos); view && view->m_hWnd)
-                view->SendMessage(WM_COMMAND, kCmdFitToWindowId, 0);
+                view->SendMessage(WM_COMMAND, kCmdViewFitToWindow, 0);
     // A file that became the document gives it its type.
     if (before == 0)
         m_fileInfo.fileType = FileTypeOfFormat(format);

@@ -401,6 +401,8 @@ void CNyMultiTrackDoc::OnMixTracksToNew()
         target->GetSelection()->SetSelection(0, 0, FALSE);
         target->SyncModifiedWithHistory();
         target->UpdateAllViews(nullptr, 0, nullptr);
+        // The new window shows the whole mix, as an opened file does.
+        SendViewCommand(target, kCmdViewFitToWindow);
     } catch (const CKvSSException& e) {
         ShowError(e.m_hr);
     }

@@ -15,7 +15,6 @@
 #include <algorithm>
 
 namespace {
-constexpr UINT kCmdFitToWindow = 1009;
 constexpr UINT kRefreshAfterPaste = 0xE125;
 } // namespace
 
@@ -122,7 +121,7 @@ HRESULT CSelectionModel::DropAudio(CNyMultiTrackDoc* target)
         if (created) {
             POSITION pos = target->GetFirstViewPosition();
             while (CView* shown = pos ? target->GetNextView(pos) : nullptr)
-                shown->SendMessage(WM_COMMAND, kCmdFitToWindow, 0);
+                shown->SendMessage(WM_COMMAND, kCmdViewFitToWindow, 0);
             target->GetHistory()->SetModified(TRUE);
         }
         target->SetModifiedFlag(TRUE);

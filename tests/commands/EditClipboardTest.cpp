@@ -9,6 +9,7 @@
 #include "FwApp.h"
 #include "LabelTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -333,3 +334,36 @@ TEST(DISABLED_ClipboardHelper, Run)
 }
 
 } // namespace
+
+// A stereo copy pasted on an empty mono track (a new document's) makes it a stereo track of the
+// copied sound; Undo gives the empty mono track back, Redo the sound. A mono track that holds
+// sound still refuses it.
+TEST_F(EditClipboard, AStereoCopyPastedOnAnEmptyMonoTrackMakesItStereo)
+{
+    CNyMultiTrackDoc* doc = NewDoc({2, 1, 1});
+    PlaceItem(doc, 0, 0, MakeItem("b.raw", 6000, 2, 16, 44100).Get());
+    PlaceItem(doc, 2, 0, MakeItem("c.raw", 4000, 1, 16, 44100).Get());
+    Select(doc, 0, 3000, {0});
+    ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(doc))->Do());
+    const std::vector<uint8_t> source = TrackBytes(doc, 0);
+
+    Select(doc, 0, 0, {1});
+    ComRef<IEditCommand> paste(NewCommand<PasteCommand>(doc));
+    ASSERT_EQ(S_OK, paste->Do());
+    EXPECT_EQ(2, doc->GetTrackChannels(1));
+    const std::vector<uint8_t> pasted = TrackBytes(doc, 1);
+    ASSERT_EQ(source.size(), pasted.size() * 2);
+    EXPECT_TRUE(std::equal(pasted.begin(), pasted.end(), source.begin()));
+    ASSERT_EQ(S_OK, paste->Undo());
+    EXPECT_EQ(1, doc->GetTrackChannels(1));
+    EXPECT_EQ(0, doc->GetTrackExtent(1, 0));
+    ASSERT_EQ(S_OK, paste->Redo());
+    EXPECT_EQ(2, doc->GetTrackChannels(1));
+    EXPECT_TRUE(TrackBytes(doc, 1) == pasted);
+
+    const std::vector<uint8_t> held = TrackBytes(doc, 2);
+    Select(doc, 0, 0, {2});
+    EXPECT_EQ(kErrTooManyChannels, ComRef<IEditCommand>(NewCommand<PasteCommand>(doc))->Do());
+    EXPECT_EQ(1, doc->GetTrackChannels(2));
+    EXPECT_TRUE(TrackBytes(doc, 2) == held);
+}

@@ -12,8 +12,10 @@
 #include "TestSupport.h"
 #include "WavFile.h"
 
+#include <commctrl.h>
 #include <dlgs.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +24,8 @@ using kvtest::ProgramProcess;
 
 namespace {
 
-constexpr UINT kImport = 1000, kExport = 1001, kAddMonoTrack = 1040, kAddStereoTrack = 1041, kGoToEnd = 1030;
+constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoTrack = 1040, kAddStereoTrack = 1041,
+               kGoToEnd = 1030;
 constexpr int kFrames = 4410;
 
 std::string Program()
@@ -183,6 +186,41 @@ void Kill(const ProgramProcess& program)
     CloseHandle(process);
 }
 
+// The text of a status bar part in the program's document window titled exactly `title`
+// (empty when there is none), read through a buffer in the program's memory.
+std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const char* title, int part)
+{
+    struct Search {
+        const char* title;
+        HWND window;
+    } search = {title, nullptr};
+    EnumChildWindows(
+        frame,
+        [](HWND w, LPARAM lp) {
+            auto* s = reinterpret_cast<Search*>(lp);
+            char text[256] = {};
+            GetWindowTextA(w, text, sizeof text);
+            if (std::strcmp(text, s->title) != 0)
+                return TRUE;
+            s->window = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    HWND bar = search.window ? FindWindowExA(search.window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
+    HANDLE process = bar ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, program.Id()) : nullptr;
+    if (!process)
+        return "";
+    char text[256] = {};
+    if (void* remote = VirtualAllocEx(process, nullptr, sizeof text, MEM_COMMIT, PAGE_READWRITE)) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &result);
+        ReadProcessMemory(process, remote, text, sizeof text - 1, nullptr);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
 // A project or sound file read back in this process, as the program reads it.
 class ReadBack {
 public:
@@ -213,6 +251,30 @@ public:
         for (size_t i = 0; i < got / 2; i += channels)
             first.push_back(all[i]);
         return first;
+    }
+    // Every channel of every track in order, as 16-bit samples (a stereo track may come back
+    // as one track or as a mono pair, by the file's type).
+    std::vector<std::vector<int16_t>> AllChannels()
+    {
+        std::vector<std::vector<int16_t>> out;
+        for (int t = 0; t < m_document.GetTrackCount(); ++t) {
+            ComRef<IMtItem> reader;
+            if (FAILED(m_document.GetTrack(t)->CreateReader(reader.Out(), 0)))
+                return {};
+            WORD channels = 1;
+            m_document.GetTrack(t)->GetChannels(&channels);
+            std::vector<int16_t> all(1 << 16);
+            DWORD got = 0;
+            reader->BeginRead();
+            reader->Read(all.data(), DWORD(all.size() * 2), &got);
+            reader->EndRead();
+            for (WORD c = 0; c < channels; ++c) {
+                out.emplace_back();
+                for (size_t i = c; i < got / 2; i += channels)
+                    out.back().push_back(all[i]);
+            }
+        }
+        return out;
     }
 
 private:
@@ -354,6 +416,57 @@ TEST_F(ProgramFilesTest, OpenAWavWithCuesAddATrackSaveAsAProjectReopenExportReop
     ASSERT_TRUE(exported.Opened());
     EXPECT_EQ(2, exported.Doc().GetTrackCount());
     EXPECT_EQ(kFrames, exported.Length(0));
+}
+
+// A new document's one track is mono by default: the song's Mix Tracks to New and a copy of
+// the song pasted into a new document each make that track a stereo track of the sound. The
+// mix's window shows it whole.
+TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
+{
+    const std::string mixed = scratch_.File("mixed.kvs"), pasted = scratch_.File("pasted.kvs");
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, song_, "song.wav")) << AnswerOtherBox(program, IDOK);
+        Command(frame, ID_EDIT_SELECT_ALL);
+        Command(frame, ID_EDIT_COPY);
+        PostMessageA(frame, WM_COMMAND, kMixTracksToNew, 0);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") || !program.Boxes().empty(); }));
+        ASSERT_TRUE(program.Boxes().empty()) << AnswerOtherBox(program, IDOK);
+        // The zoom part reads " x<samples per pixel>": 1 until the window is fitted to the mix.
+        const std::string zoom = DocumentStatusPart(program, frame, "Sound1 *", 2);
+        ASSERT_NE(zoom.find('x'), std::string::npos) << zoom;
+        EXPECT_GT(std::atoi(zoom.c_str() + zoom.find('x') + 1), 1) << "the mix's window was not fitted to it";
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, mixed));
+
+        Command(frame, ID_FILE_NEW);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound2"); }));
+        PostMessageA(frame, WM_COMMAND, ID_EDIT_PASTE, 0);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound2 *") || !program.Boxes().empty(); }));
+        ASSERT_TRUE(program.Boxes().empty()) << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, pasted));
+
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                AnswerOtherBox(program, IDNO);
+                return program.WaitForExit(0, nullptr);
+            },
+            20000));
+    }
+    ReadBack mix(mixed);
+    ASSERT_TRUE(mix.Opened());
+    const std::vector<std::vector<int16_t>> mixChannels = mix.AllChannels();
+    ASSERT_EQ(2u, mixChannels.size());
+    for (const auto& channel : mixChannels)
+        ASSERT_EQ(size_t(kFrames), channel.size());
+    EXPECT_GT(mixChannels[0][100], 0) << "the mix's channels stay apart";
+    EXPECT_LT(mixChannels[1][100], 0) << "the mix's channels stay apart";
+
+    ReadBack paste(pasted);
+    ASSERT_TRUE(paste.Opened());
+    EXPECT_TRUE(paste.AllChannels() == std::vector<std::vector<int16_t>>({Channel(0), Channel(1)}));
 }
 
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)

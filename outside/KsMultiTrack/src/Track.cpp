@@ -224,12 +224,14 @@ STDMETHODIMP CTrack::SwapContent(IMtClip* content, IMtClip** previous)
         *previous = nullptr;
     ContentPtr incoming = Content::Empty();
     LONGLONG incomingStart = 0;
+    WORD incomingChannels = 0;
     if (content) {
         ComRef<CClip> clip = ClipOf(content);
         if (!clip)
             return E_INVALIDARG;
         incoming = clip->GetContent();
         incomingStart = clip->Start();
+        incomingChannels = clip->Format().channels;
     }
     Guard guard(m_lock);
     if (previous) {
@@ -239,6 +241,10 @@ STDMETHODIMP CTrack::SwapContent(IMtClip* content, IMtClip** previous)
     }
     m_content = incoming;
     m_start = incomingStart;
+    // Content given back carries the channel count it was kept with: an undo restores the
+    // count together with the sound.
+    if (content && incomingChannels >= 1 && incomingChannels <= m_limit)
+        m_format.channels = incomingChannels;
     return S_OK;
 }
 
@@ -329,10 +335,16 @@ HRESULT CTrack::ReplaceChecked(LONGLONG position, LONGLONG replaceLength, const 
     try {
         Guard guard(m_lock);
         HRESULT hr = CheckFits(format, itemChannels);
-        if (FAILED(hr))
+        // An empty track takes the channels of the sound it receives (a new document's mono
+        // track a stereo paste); the content kept for undo holds the count it had before.
+        const bool widens =
+            hr == kMtErrChannelMismatch && m_content->Length() == 0 && content.Length() > 0 && itemChannels <= m_limit;
+        if (FAILED(hr) && !widens)
             return hr;
         if (content.Length() == 0 && replaceLength == 0)
             return S_OK;
+        if (widens)
+            m_format.channels = itemChannels;
         ReplaceLocked(position, replaceLength, content);
         return S_OK;
     } catch (const std::bad_alloc&) {

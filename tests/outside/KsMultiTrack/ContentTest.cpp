@@ -286,6 +286,37 @@ TEST_F(ContentTest, ClipWithMoreChannelsOrAnotherRateIsRefused)
     rateItem->Release();
 }
 
+// An empty track takes a clip's channels up to its set's limit, and content given back (an
+// undo) brings its own count back; a track holding sound keeps refusing more channels.
+TEST_F(ContentTest, AnEmptyTrackTakesTheChannelsOfItsFirstClip)
+{
+    const struct {
+        LONG limit;
+        WORD channels;
+        HRESULT result;
+        WORD after;
+    } cases[] = {{2, 2, S_OK, 2}, {6, 6, S_OK, 6}, {2, 6, kMtErrChannelMismatch, 1}, {2, 1, S_OK, 1}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(S_OK, set_->SetChannelLimit(c.limit));
+        ComRef<IMtTrack> empty;
+        ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, empty.Out(), -1));
+        Frames16 frames = Pattern(50, c.channels, 5);
+        IMtItem* item = MakeItem("wide.raw", frames.data(), frames.size() * 2, c.channels, 16, 44100);
+        IMtClip* clip = ClipOf(item);
+        ComRef<IMtClip> before;
+        ASSERT_EQ(S_OK, empty->CopyToEnd(before.Out(), 0));
+        EXPECT_EQ(c.result, empty->InsertClip(clip, 0, 0, 0)) << c.limit << "/" << c.channels;
+        WORD channels = 0;
+        empty->GetChannels(&channels);
+        EXPECT_EQ(c.after, channels) << c.limit << "/" << c.channels;
+        ASSERT_EQ(S_OK, empty->SwapContent(before.Get(), nullptr));
+        empty->GetChannels(&channels);
+        EXPECT_EQ(1, channels) << "given back, " << c.limit << "/" << c.channels;
+        clip->Release();
+        item->Release();
+    }
+}
+
 TEST_F(ContentTest, MonoClipFeedsBothChannelsAndMergeOverwritesInPlace)
 {
     Frames16 mono = {100, -200, 300, -400};
