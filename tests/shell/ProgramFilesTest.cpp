@@ -309,6 +309,18 @@ protected:
         return frame;
     }
 
+    // Starts the program and opens the song through File Open: the main frame, or null when
+    // either did not come.
+    HWND StartWithSong(ProgramProcess& program)
+    {
+        HWND frame = Start(program);
+        if (!frame)
+            return nullptr;
+        const bool opened = OpenThroughDialog(program, frame, song_, "song.wav");
+        EXPECT_TRUE(opened) << AnswerOtherBox(program, IDOK);
+        return opened ? frame : nullptr;
+    }
+
     // A start that finds a killed run's work: Recover in its dialog, then the main frame (null
     // when either did not come).
     HWND StartRecovering(ProgramProcess& program)
@@ -361,9 +373,8 @@ TEST_F(ProgramFilesTest, OpenAWavWithCuesAddATrackSaveAsAProjectReopenExportReop
     const std::string project = scratch_.File("song.kvs"), mix = scratch_.File("mix.wav");
     {
         ProgramProcess program(Program());
-        HWND frame = Start(program);
+        HWND frame = StartWithSong(program);
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(OpenThroughDialog(program, frame, song_, "song.wav")) << AnswerOtherBox(program, IDOK);
         Command(frame, kAddStereoTrack);
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, " *"); })) << "the new track left it unmodified";
         ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
@@ -426,9 +437,8 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
     const std::string mixed = scratch_.File("mixed.kvs"), pasted = scratch_.File("pasted.kvs");
     {
         ProgramProcess program(Program());
-        HWND frame = Start(program);
+        HWND frame = StartWithSong(program);
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(OpenThroughDialog(program, frame, song_, "song.wav")) << AnswerOtherBox(program, IDOK);
         Command(frame, ID_EDIT_SELECT_ALL);
         Command(frame, ID_EDIT_COPY);
         PostMessageA(frame, WM_COMMAND, kMixTracksToNew, 0);
