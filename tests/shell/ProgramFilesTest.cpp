@@ -186,27 +186,12 @@ void Kill(const ProgramProcess& program)
     CloseHandle(process);
 }
 
-// The text of a status bar part in the program's document window titled exactly `title`
+// The text of a status bar part in the program's document window whose title holds `title`
 // (empty when there is none), read through a buffer in the program's memory.
 std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const char* title, int part)
 {
-    struct Search {
-        const char* title;
-        HWND window;
-    } search = {title, nullptr};
-    EnumChildWindows(
-        frame,
-        [](HWND w, LPARAM lp) {
-            auto* s = reinterpret_cast<Search*>(lp);
-            char text[256] = {};
-            GetWindowTextA(w, text, sizeof text);
-            if (std::strcmp(text, s->title) != 0)
-                return TRUE;
-            s->window = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    HWND bar = search.window ? FindWindowExA(search.window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
+    HWND window = kvtest::ChildTitled(frame, title);
+    HWND bar = window ? FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
     HANDLE process = bar ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, program.Id()) : nullptr;
     if (!process)
         return "";
@@ -234,46 +219,38 @@ public:
     bool Opened() const { return m_opened; }
     CNyMultiTrackDoc& Doc() { return m_document; }
     int64_t Length(int track) { return m_document.GetTrackExtent(track, 0); }
-    // The first channel of a track, as 16-bit samples.
-    std::vector<int16_t> Samples(int track)
+    // Each channel of a track, as 16-bit samples.
+    std::vector<std::vector<int16_t>> TrackChannels(int track)
     {
         ComRef<IMtItem> reader;
         if (FAILED(m_document.GetTrack(track)->CreateReader(reader.Out(), 0)))
             return {};
-        reader->BeginRead();
         WORD channels = 1;
         m_document.GetTrack(track)->GetChannels(&channels);
         std::vector<int16_t> all(1 << 16);
         DWORD got = 0;
+        reader->BeginRead();
         reader->Read(all.data(), DWORD(all.size() * 2), &got);
         reader->EndRead();
-        std::vector<int16_t> first;
-        for (size_t i = 0; i < got / 2; i += channels)
-            first.push_back(all[i]);
-        return first;
+        std::vector<std::vector<int16_t>> out(channels);
+        for (size_t i = 0; i < got / 2; ++i)
+            out[i % channels].push_back(all[i]);
+        return out;
     }
-    // Every channel of every track in order, as 16-bit samples (a stereo track may come back
-    // as one track or as a mono pair, by the file's type).
+    // The first channel of a track.
+    std::vector<int16_t> Samples(int track)
+    {
+        std::vector<std::vector<int16_t>> channels = TrackChannels(track);
+        return channels.empty() ? std::vector<int16_t>() : channels.front();
+    }
+    // Every channel of every track in order (a stereo track may come back as one track or as a
+    // mono pair, by the file's type).
     std::vector<std::vector<int16_t>> AllChannels()
     {
         std::vector<std::vector<int16_t>> out;
-        for (int t = 0; t < m_document.GetTrackCount(); ++t) {
-            ComRef<IMtItem> reader;
-            if (FAILED(m_document.GetTrack(t)->CreateReader(reader.Out(), 0)))
-                return {};
-            WORD channels = 1;
-            m_document.GetTrack(t)->GetChannels(&channels);
-            std::vector<int16_t> all(1 << 16);
-            DWORD got = 0;
-            reader->BeginRead();
-            reader->Read(all.data(), DWORD(all.size() * 2), &got);
-            reader->EndRead();
-            for (WORD c = 0; c < channels; ++c) {
-                out.emplace_back();
-                for (size_t i = c; i < got / 2; i += channels)
-                    out.back().push_back(all[i]);
-            }
-        }
+        for (int t = 0; t < m_document.GetTrackCount(); ++t)
+            for (std::vector<int16_t>& channel : TrackChannels(t))
+                out.push_back(std::move(channel));
         return out;
     }
 

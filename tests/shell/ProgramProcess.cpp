@@ -33,7 +33,7 @@ std::vector<HWND> Find(DWORD pid, bool boxes)
 
 struct TitleSearch {
     const std::string* text;
-    bool found;
+    HWND found;
 };
 
 BOOL CALLBACK MatchTitle(HWND wnd, LPARAM lp)
@@ -42,7 +42,7 @@ BOOL CALLBACK MatchTitle(HWND wnd, LPARAM lp)
     char title[512] = {};
     GetWindowTextA(wnd, title, sizeof title);
     if (std::string(title).find(*search->text) != std::string::npos) {
-        search->found = true;
+        search->found = wnd;
         return FALSE;
     }
     return TRUE;
@@ -135,9 +135,9 @@ std::string BoxText(HWND box)
     return text;
 }
 
-bool HasChildTitled(HWND top, const std::string& text)
+HWND ChildTitled(HWND top, const std::string& text)
 {
-    TitleSearch search = {&text, false};
+    TitleSearch search = {&text, nullptr};
     EnumChildWindows(top, MatchTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

@@ -37,7 +37,12 @@ private:
 
 // The longest static text of a box: its message.
 std::string BoxText(HWND box);
+// The first window below the top-level one whose title contains text, or null.
+HWND ChildTitled(HWND top, const std::string& text);
 // True when a window below the top-level one has a title containing text.
-bool HasChildTitled(HWND top, const std::string& text);
+inline bool HasChildTitled(HWND top, const std::string& text)
+{
+    return ChildTitled(top, text) != nullptr;
+}
 
 } // namespace kvtest
