@@ -563,14 +563,15 @@ def curve_picture(fn, color):
     return c
 
 
+# The fade and crossfade dialogs put line_1 beside "Sine" and line_2 beside "Linear".
 @image('line_1')
 def line_1():
-    return curve_picture(lambda t: t, LCD_ON)
+    return curve_picture(lambda t: math.sin(t * math.pi / 2), LCD_ON)
 
 
 @image('line_2')
 def line_2():
-    return curve_picture(lambda t: math.sin(t * math.pi / 2), LCD_ON)
+    return curve_picture(lambda t: t, LCD_ON)
 
 
 @image('fade_in')

@@ -2,7 +2,9 @@
 
 #include "SkinFixture.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 using skintest::Canvas;
@@ -223,4 +225,41 @@ TEST_F(SkinTables, PatternBrushesPaintTheirImageAfterTheBitmapIsGone)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(canvas.At(x, y), (x + y) % 2 ? RGB(250, 0, 0) : RGB(0, 0, 250)) << x << "," << y;
+}
+
+// The fade and crossfade dialogs put line_1 beside "Sine" and line_2 beside "Linear", and the
+// fade pictures beside "Fade in" and "Fade out": each picture's bright line follows its shape.
+TEST_F(SkinTables, TheShapePicturesDrawTheShapeTheyStandBeside)
+{
+    CString missing;
+    ASSERT_TRUE(table.LoadFrom(GetImagesFolder(), &missing)) << missing.GetString();
+    const struct {
+        int id;
+        double (*shape)(double);
+    } cases[] = {
+        {kSkinLine1, [](double t) { return std::sin(t * 1.5707963267948966); }},
+        {kSkinLine2, [](double t) { return t; }},
+        {kSkinFadeIn, [](double t) { return t * t; }},
+        {kSkinFadeOut, [](double t) { return (1 - t) * (1 - t); }},
+    };
+    for (const auto& c : cases) {
+        const CSize size = GetSkinImageSize(c.id);
+        Canvas canvas(size.cx, size.cy);
+        DrawSkinImage(canvas.dc(), c.id, 0, 0);
+        // The line runs from 3 px inside the left edge to 3 px inside the right, between
+        // 4 px above the bottom and 4 px below the top.
+        const int span = size.cy - 8;
+        for (const double t : {0.25, 0.5, 0.75}) {
+            const int x = 3 + int(t * (size.cx - 6) + 0.5);
+            int top = -1;
+            for (int y = 0; y < size.cy && top < 0; ++y) {
+                const COLORREF p = canvas.At(x, y);
+                if (std::max({GetRValue(p), GetGValue(p), GetBValue(p)}) > 150)
+                    top = y;
+            }
+            ASSERT_GE(top, 0) << SkinImageName(c.id) << " at " << t;
+            const double height = double(size.cy - 4 - top) / span;
+            EXPECT_NEAR(height, c.shape(t), 0.1) << SkinImageName(c.id) << " at " << t;
+        }
+    }
 }
