@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -79,6 +80,29 @@ SpinField SpinFor(int id)
     default:
         return {0, 0, 0, 0};
     }
+}
+
+// Cuts the phrase and the blanks and commas that join it to the text; with a count, also the
+// number before the phrase ("6 channels").
+void CutPhrase(std::string& text, const std::string& phrase, bool counted)
+{
+    size_t at = text.find(phrase);
+    if (phrase.empty() || at == std::string::npos)
+        return;
+    size_t end = at + phrase.size();
+    if (counted) {
+        const size_t digits = at;
+        while (at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1])))
+            --at;
+        if (at == digits)
+            return;
+    }
+    while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == ','))
+        --at;
+    if (at == 0)
+        while (end < text.size() && (text[end] == ' ' || text[end] == ','))
+            ++end;
+    text.erase(at, end - at);
 }
 
 } // namespace
@@ -222,8 +246,15 @@ void PropertiesDialog::ShowValues()
     if (FormatTextSource())
         FormatTextSource()(m_document, &formatName, &attributes);
     SetDlgItemText(IDC_PROP_FORMAT, formatName.c_str());
-    uint32_t channels = m_document->GetAudioFormat().channels;
+    // The document's format record always holds one channel, which named every stereo file
+    // "Mono": the channels are those the file was read with, when there is one.
+    const uint16_t fileChannels = m_document->GetFileInfo().channels;
+    uint32_t channels = fileChannels ? fileChannels : m_document->GetAudioFormat().channels;
     std::string audio(ResourceText(channels == 1 ? IDS_VIEW_MONO : channels == 2 ? IDS_VIEW_STEREO : IDS_VIEW_CHANNELS));
+    // The attributes' own channel word would name the channels a second time.
+    for (UINT word : {IDS_VIEW_MONO, IDS_VIEW_STEREO, IDS_VIEW_CHANNELS})
+        CutPhrase(attributes, std::string(ResourceText(word)), false);
+    CutPhrase(attributes, " channels", true);
     if (!attributes.empty())
         audio += " " + attributes;
     while (!audio.empty() && (audio.back() == ' ' || audio.back() == ','))

@@ -218,6 +218,38 @@ TEST_F(PropertiesDialogTest, AFailedApplyMovesNoLabelAndRecordsNothing)
     }
 }
 
+// The channels are named once, as the file was read: a stereo file is not "Mono" because the
+// document keeps its channels in tracks.
+TEST_F(PropertiesDialogTest, TheAudioPropertiesNameTheFilesChannelsOnce)
+{
+    std::string attributes;
+    SetDocumentFormatTexts([&](CNyMultiTrackDoc*, std::string* name, std::string* text) {
+        *name = "Wave";
+        *text = attributes;
+    });
+    const struct {
+        uint16_t fileChannels; // 0: no file behind the document
+        const char* attributes;
+        const char* shown;
+    } cases[] = {
+        {0, "", "Mono"},
+        {2, "44100 Hz, 16 bit, Stereo", "Stereo 44100 Hz, 16 bit"},
+        {1, "22050 Hz, 8 bit, Mono", "Mono 22050 Hz, 8 bit"},
+        {6, "48000 Hz, 24 bit, 5.1ch", "5.1ch 48000 Hz, 24 bit"},
+        {6, "44100 Hz, 16 bit, 6 channels", "5.1ch 44100 Hz, 16 bit"},
+        {2, "Stereo, 32000 Hz", "Stereo 32000 Hz"},
+        {2, "IMA ADPCM, 4 bit, ", "Stereo IMA ADPCM, 4 bit"},
+    };
+    for (const auto& c : cases) {
+        doc->GetFileInfo().channels = c.fileChannels;
+        attributes = c.attributes;
+        HWND hwnd = Open();
+        EXPECT_EQ(Text(hwnd, IDC_PROP_AUDIO), c.shown) << c.attributes;
+        dialog->DestroyWindow();
+    }
+    SetDocumentFormatTexts(nullptr);
+}
+
 TEST_F(PropertiesDialogTest, ShowsTheDocumentAndOnlyRealChangesEnableApply)
 {
     doc->GetTrack(1)->SetStartOffset((int64_t)(3661.5 * kRate) - kRate);
