@@ -3,6 +3,8 @@
 #include "AudioDeviceIds.h"
 #include "HelpLauncher.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr DWORD kHelpTopicAudioDevice = 123;
@@ -48,6 +50,7 @@ BOOL AudioDeviceDialog::OnInitDialog()
     SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top - distance,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowPanel();
+    FitToPanel();
     // The first control of the panel, not the hidden switch, takes the focus.
     HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
     if (first)
@@ -66,6 +69,35 @@ void AudioDeviceDialog::ShowPanel()
     }
     ::SetWindowPos(m_wavePanel->m_hWnd, ::GetDlgItem(m_hWnd, IDC_USE_ASIO), place.left, place.top,
                    place.right - place.left, place.bottom - place.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+void AudioDeviceDialog::FitToPanel()
+{
+    if (!m_wavePanel)
+        return;
+    // The panel drops rows it does not offer; the buttons close up under what is left, at the
+    // distance the template keeps between the placeholder and them.
+    RECT place = ChildRect(m_hWnd, IDC_AUDIO_PLACEHOLDER);
+    LONG bottom = place.top;
+    for (HWND child = ::GetWindow(m_wavePanel->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT rect{};
+        ::GetWindowRect(child, &rect);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+        bottom = std::max(bottom, rect.bottom);
+    }
+    const int distance = place.bottom - bottom;
+    if (distance <= 0)
+        return;
+    for (int id : {IDOK, IDCANCEL, IDHELP})
+        MoveUp(m_hWnd, id, distance);
+    ::SetWindowPos(m_wavePanel->m_hWnd, nullptr, 0, 0, place.right - place.left, place.bottom - place.top - distance,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT window{};
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top - distance,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void AudioDeviceDialog::OnOK()

@@ -28,6 +28,7 @@ protected:
 private:
     // Creates the panel on first need and places it over the placeholder, behind the switch.
     void ShowPanel();
+    void FitToPanel();
 
     const AudioDeviceLists& m_devices;
     // "Use ASIO Driver": held off (the switch is hidden), so only the wave device panel is offered.

@@ -126,6 +126,9 @@ TEST_F(AudioDeviceDialogTest, OpensWithTheAsioSwitchGoneAndThePanelInItsPlace)
     ::GetWindowRect(::GetDlgItem(panel, IDC_BUFFER_COUNT), &count);
     EXPECT_LT(playback.bottom - count.bottom, count.bottom - count.top);
     EXPECT_LT(recording.top - playback.bottom, count.bottom - count.top);
+    // The buttons close up under the recording group: no empty band where the rows were.
+    EXPECT_GT(ok.top, recording.bottom);
+    EXPECT_LT(ok.top - recording.bottom, count.bottom - count.top);
     EXPECT_EQ(::GetFocus(), ::GetDlgItem(panel, IDC_WAVEOUT_MODE));
 }
 
