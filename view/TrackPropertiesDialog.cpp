@@ -148,7 +148,8 @@ void CTrackPropertiesDialog::FillFields()
     std::string word = LoadText(channels == 1 ? IDS_VIEW_MONO : channels == 2 ? IDS_VIEW_STEREO : IDS_VIEW_CHANNELS);
     size_t at = attributes.find(word);
     if (!word.empty() && at != std::string::npos) {
-        if (at > 0 && (attributes[at - 1] == ' ' || attributes[at - 1] == ','))
+        // The whole joint goes, not only its blank: "44100 Hz, 16 bit," kept a dangling comma.
+        while (at > 0 && (attributes[at - 1] == ' ' || attributes[at - 1] == ','))
             --at;
         attributes.resize(at);
     }

@@ -135,3 +135,26 @@ TEST_F(TrackPropertiesTest, AnOffsetChangeMovesTheLabelsAndDeletesOnePushedBefor
     ASSERT_TRUE(doc_->FindLabelById(cue, &r));
     EXPECT_EQ(r.start, 1100);
 }
+
+// The file's attributes lose the channel word the engine records with, and the comma and blank
+// that joined it.
+TEST_F(TrackPropertiesTest, TheAttributesDropTheRecordingChannelWordWithItsJoint)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    const struct {
+        WORD recordChannels;
+        const char* description;
+        const char* shown;
+    } cases[] = {
+        {2, "44100 Hz, 16 bit, Stereo", "44100 Hz, 16 bit"},
+        {1, "22050 Hz, 8 bit, Mono", "22050 Hz, 8 bit"},
+        {1, "44100 Hz, 16 bit, Stereo", "44100 Hz, 16 bit, Stereo"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(doc_->GetTrackSet()->SetRecordChannels(c.recordChannels), S_OK);
+        lstrcpynA(doc_->GetFileInfo().description, c.description, sizeof doc_->GetFileInfo().description);
+        Open();
+        EXPECT_EQ(Text(hwnd_, IDC_TP_ATTRIBUTES), c.shown) << c.description;
+        dialog_.DestroyWindow();
+    }
+}
