@@ -381,6 +381,7 @@ void CNyControlView::RedrawButtons(CDC* dc)
         }
         return;
     }
+    m_drawnBusy = m_view && m_view->IsBusy();
     for (int i = 0; i < 13; ++i) {
         const UINT id = kBtnLoop + i;
         const CRect& r = m_buttons[i];
@@ -634,6 +635,7 @@ BEGIN_MESSAGE_MAP(CNyControlView, CView)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(kMsgPlayEnd, OnPlayEnd)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -642,6 +644,15 @@ BEGIN_MESSAGE_MAP(CNyControlView, CView)
     ON_MESSAGE(MM_MIXM_LINE_CHANGE, OnMixerLineChange)
     ON_MESSAGE(MM_MIXM_CONTROL_CHANGE, OnMixerControlChange)
 END_MESSAGE_MAP()
+
+// The buttons drawn while the view held the mouse stay disabled on the screen after the
+// gesture: nothing else repaints the panel when the view lets go.
+LRESULT CNyControlView::OnIdleUpdate(WPARAM, LPARAM)
+{
+    if ((m_view && m_view->IsBusy()) != m_drawnBusy)
+        RedrawButtons(nullptr);
+    return 0;
+}
 
 BOOL CNyControlView::OnEraseBkgnd(CDC* dc)
 {

@@ -174,6 +174,7 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     void OnDraw(CDC* dc) override;
     LRESULT OnPlayEnd(WPARAM code, LPARAM);
+    LRESULT OnIdleUpdate(WPARAM, LPARAM);
 
 protected:
     void OnPaint();
@@ -227,6 +228,7 @@ private:
     UINT m_capturedButton = 0;
     UINT_PTR m_windTimer = 0;
     CRect m_buttons[13];
+    bool m_drawnBusy = false; // the buttons on the screen show the view busy
     std::unique_ptr<DigitFont> m_positionFont;
     std::unique_ptr<DigitFont> m_remainingFont;
     HWND m_tooltip = nullptr;

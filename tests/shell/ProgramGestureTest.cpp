@@ -7,6 +7,7 @@
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "NyApp.h"
+#include "NyControlView.h"
 #include "SelectionModel.h"
 #include "Settings.h"
 #include "SettingsTestRoot.h"
@@ -323,6 +324,121 @@ TEST_F(ProgramGestureTest, AnEnvelopeDragShowsItsLineAndValueTipWhileTheButtonIs
     EXPECT_FLOAT_EQ(percent * 0.01f, editor.Points()[0].value);
     EXPECT_EQ(std::vector<std::string>{"Envelope"}, kvtest::UndoNames(doc->GetHistory()));
     doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
+// The pixels of a window's client rectangle, row by row.
+std::vector<COLORREF> Pixels(HWND window, const RECT& r)
+{
+    std::vector<COLORREF> pixels;
+    HDC dc = ::GetDC(window);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(::GetPixel(dc, x, y));
+    ::ReleaseDC(window, dc);
+    return pixels;
+}
+
+struct SelectDrag {
+    HWND area = nullptr;
+    POINT to{};
+    HWND controller = nullptr;
+    RECT play{};
+    std::vector<COLORREF> during;
+    int step = 0;
+    bool done = false;
+};
+SelectDrag* g_select = nullptr;
+
+void CALLBACK WatchSelect(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    SelectDrag& drag = *g_select;
+    if (::GetCapture() != drag.area)
+        return; // the press has not reached the pane yet
+    if (drag.step == 0) {
+        kvtest::MouseMove(drag.to);
+        drag.step = 1;
+        return;
+    }
+    // Meanwhile the panel shows the view busy.
+    ::UpdateWindow(drag.controller);
+    drag.during = Pixels(drag.controller, drag.play);
+    ::KillTimer(nullptr, timer);
+    kvtest::MouseUp(drag.to);
+    drag.done = true;
+}
+
+// While a selection is dragged on the track the controller shows every button disabled; once
+// the button is released and the program is idle, the buttons show as before. The panel drawn
+// during the drag stayed on the screen until something else repainted it.
+TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    CNyControlView* controller = frame_->GetControllerPane();
+    ASSERT_NE(controller, nullptr);
+    frame_->ShowWindow(SW_MAXIMIZE);
+    frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
+    // The other panes of the first start put away, as a user does to reach the track.
+    struct Panes {
+        HWND owner, kept;
+    } panes{frame_->m_hWnd, controller->GetParentFrame()->m_hWnd};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM lp) -> BOOL {
+            const Panes& p = *reinterpret_cast<const Panes*>(lp);
+            if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
+                ::ShowWindow(window, SW_HIDE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&panes));
+    ::SetForegroundWindow(frame_->m_hWnd);
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ::UpdateWindow(area);
+    Pump();
+    app_.OnIdle(0);
+    ::UpdateWindow(controller->m_hWnd);
+    ASSERT_EQ(0, controller->GetButtonState(kBtnPlay));
+    SelectDrag drag;
+    drag.area = area;
+    drag.controller = controller->m_hWnd;
+    drag.play = controller->GetButtonRect(kBtnPlay);
+    const std::vector<COLORREF> before = Pixels(drag.controller, drag.play);
+
+    const RECT wave = view->GetTrackWaveRect(0);
+    // Above the volume line (two thirds up) and the pan line (the middle), where a press would
+    // take an envelope, and clear of the track's ends, where it would take the fade handles.
+    const int y = wave.top + (wave.bottom - wave.top) / 6;
+    auto inSight = [&](int x) { return ::WindowFromPoint(kvtest::ScreenPoint(area, x, y)) == area; };
+    int x = wave.left + (wave.right - wave.left) / 4;
+    while (x + 60 < wave.right && !(inSight(x) && inSight(x + 60)))
+        x += 10;
+    ASSERT_LT(x + 60, wave.right) << "the track is hidden";
+    drag.to = kvtest::ScreenPoint(area, x + 60, y);
+    g_select = &drag;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, WatchSelect);
+    kvtest::MouseDown(kvtest::ScreenPoint(area, x, y));
+    for (DWORD start = GetTickCount(); !drag.done && GetTickCount() - start < 5000;) {
+        Pump();
+        Sleep(5);
+    }
+    ::KillTimer(nullptr, timer);
+    g_select = nullptr;
+    ASSERT_TRUE(drag.done) << "the drag never took the mouse";
+    for (DWORD start = GetTickCount(); ::GetCapture() && GetTickCount() - start < 5000;) {
+        Pump();
+        Sleep(5);
+    }
+    Pump();
+    app_.OnIdle(0); // as the program's loop does once the input is handled
+    ::UpdateWindow(drag.controller);
+
+    int64_t start = 0, end = 0;
+    view->GetMultiTrackDoc()->GetSelection()->GetSelection(&start, &end);
+    EXPECT_LT(start, end) << "a range is selected";
+    EXPECT_NE(drag.during, before) << "the buttons show disabled while the view holds the mouse";
+    EXPECT_EQ(Pixels(drag.controller, drag.play), before);
+    view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
