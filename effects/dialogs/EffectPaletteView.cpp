@@ -154,7 +154,8 @@ int CEffectPaletteView::OnCreate(LPCREATESTRUCTA cs)
     int buttonHeight = 40;
     if (!m_buttons[0].empty()) {
         RECT r{};
-        m_buttons[0][0]->Place(0, POINT{0, 0});
+        // Placed to be measured: it keeps its command.
+        m_buttons[0][0]->Place(m_buttons[0][0]->GetElementId(), POINT{0, 0});
         m_buttons[0][0]->GetRect(&r);
         buttonHeight = r.bottom - r.top;
     }

@@ -121,6 +121,64 @@ TEST_F(LauncherTest, AClickOnAButtonActsAsItsMenuItem)
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Every button sends the command of its own row, clicked where it is shown or chosen with the
+// keys: the first one, Gain, had lost its command when the grid was measured, and did nothing.
+std::vector<UINT> g_sent;
+WNDPROC g_viewProc = nullptr;
+LRESULT CALLBACK RecordCommands(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) {
+        g_sent.push_back(LOWORD(wParam));
+        return 0;
+    }
+    return ::CallWindowProcA(g_viewProc, window, message, wParam, lParam);
+}
+
+TEST_F(LauncherTest, EveryButtonSendsTheCommandOfItsRow)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    NewFilledDocument();
+    SelectTrack();
+    // The view notes the commands instead of running them.
+    g_sent.clear();
+    g_viewProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(view_->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands)));
+    std::vector<UINT> expected;
+    CRect client;
+    palette->GetClientRect(&client);
+    palette->SetFocus();
+    for (int tab = 0; tab < 2; ++tab) {
+        if (palette->CurrentTab() != tab)
+            Key(palette, VK_TAB);
+        ASSERT_EQ(tab, palette->CurrentTab());
+        const auto& rows = CEffectPaletteView::Rows(tab);
+        ASSERT_EQ(rows.size(), palette->ButtonCount(tab));
+        int enabled = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!palette->IsButtonEnabled(tab, i))
+                continue;
+            ++enabled;
+            const RECT r = palette->ButtonRect(tab, i);
+            if (r.top >= CEffectPaletteView::kTabStripHeight && r.bottom <= client.bottom - 8) {
+                Press(palette, Centre(r), Centre(r));
+                expected.push_back(rows[i].command);
+            }
+        }
+        EXPECT_GT(enabled, 4) << "tab " << tab;
+        Key(palette, VK_HOME);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Key(palette, VK_RETURN);
+            if (palette->IsButtonEnabled(tab, i))
+                expected.push_back(rows[i].command);
+            Key(palette, VK_RIGHT);
+        }
+    }
+    ::SetWindowLongPtrA(view_->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+    EXPECT_EQ(expected, g_sent);
+    EXPECT_EQ(2000u, g_sent.empty() ? 0u : g_sent.front()) << "Gain, the first button";
+}
+
 TEST_F(LauncherTest, KeysMoveTheFocusScrollSwitchTabsAndSendTheFocusButton)
 {
     CEffectPaletteView* palette = ShowLauncher();
