@@ -9,6 +9,7 @@
 #include "NyMiniFrame.h"
 #include "SkinTables.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -297,15 +298,18 @@ void CMainFrame::RaiseFloatingPanes()
     };
     // Shown panes found below this window go back to the top, keeping their order. Not while a
     // window of ours other than a pane (a dialog, a message box) lies above this one: it stays on
-    // top. Raised to the top rather than placed after a sibling: only that reaches the X
-    // stacking of Wine's desktop.
+    // top. An open menu, which stays above all, does not count: opening it is what lifts this
+    // window over the panes. Raised to the top rather than placed after a sibling: only that
+    // reaches the X stacking of Wine's desktop.
     std::vector<HWND> below;
     bool mainSeen = false;
     for (HWND w = ::GetWindow(m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         if (w == m_hWnd) {
             mainSeen = true;
         } else if (!mainSeen) {
-            if (::IsWindowVisible(w) && !isShownPane(w) &&
+            char cls[16] = "";
+            ::GetClassNameA(w, cls, sizeof cls);
+            if (::IsWindowVisible(w) && !isShownPane(w) && std::strcmp(cls, "#32768") != 0 &&
                 ::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId())
                 return;
         } else if (isShownPane(w)) {
