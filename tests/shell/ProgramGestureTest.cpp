@@ -65,6 +65,39 @@ protected:
         return ActiveView();
     }
     void Command(CWnd* target, UINT id) { target->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    // The main window and the document window maximised and the tool panes of the first start
+    // put away but one, as a user does to reach the track.
+    void MakeRoom(HWND keptPane = nullptr)
+    {
+        frame_->ShowWindow(SW_MAXIMIZE);
+        frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
+        struct Panes {
+            HWND owner, kept;
+        } panes{frame_->m_hWnd, keptPane};
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM lp) -> BOOL {
+                const Panes& p = *reinterpret_cast<const Panes*>(lp);
+                if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
+                    ::ShowWindow(window, SW_HIDE);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&panes));
+        ::SetForegroundWindow(frame_->m_hWnd);
+    }
+    // A press at the point, then what the watch does from inside the gesture's own message loop
+    // every 20 ms until it reports done (at most 5 s).
+    static bool Drag(POINT press, TIMERPROC watch, const bool& done)
+    {
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, watch);
+        kvtest::MouseDown(press);
+        for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 5000;) {
+            Pump();
+            Sleep(5);
+        }
+        ::KillTimer(nullptr, timer);
+        return done;
+    }
     static void Pump()
     {
         MSG msg;
@@ -260,18 +293,7 @@ TEST_F(ProgramGestureTest, AnEnvelopeDragShowsItsLineAndValueTipWhileTheButtonIs
         Command(view, ID_VIEW_VOLUME_ENVELOPES);
     Pump();
     ASSERT_TRUE(doc->GetViewOption(ID_VIEW_VOLUME_ENVELOPES));
-    frame_->ShowWindow(SW_MAXIMIZE);
-    frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
-    // The tool panes of the first start closed, as a user puts them away to reach the track.
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM frame) -> BOOL {
-            if (window != HWND(frame) && ::GetWindow(window, GW_OWNER) == HWND(frame) && ::IsWindowVisible(window))
-                ::ShowWindow(window, SW_HIDE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(frame_->m_hWnd));
-    ::SetForegroundWindow(frame_->m_hWnd);
+    MakeRoom();
     HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
     ::UpdateWindow(area);
     Pump();
@@ -299,16 +321,10 @@ TEST_F(ProgramGestureTest, AnEnvelopeDragShowsItsLineAndValueTipWhileTheButtonIs
     look.before = ::GetPixel(dc, look.probe.x, look.probe.y);
     ::ReleaseDC(area, dc);
     g_look = &look;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, WatchDrag);
-    kvtest::MouseDown(look.press);
-    for (DWORD start = GetTickCount(); !look.done && GetTickCount() - start < 5000;) {
-        Pump();
-        Sleep(5);
-    }
-    ::KillTimer(nullptr, timer);
+    const bool dragged = Drag(look.press, WatchDrag, look.done);
     Pump();
     g_look = nullptr;
-    ASSERT_TRUE(look.done) << "the drag never took the mouse, or the move never showed";
+    ASSERT_TRUE(dragged) << "the drag never took the mouse, or the move never showed";
 
     EXPECT_EQ(look.during, look.before ^ 0xFFFFFF) << "the line drawn inverted at the new value";
     EXPECT_EQ(std::to_string(percent), look.tipText);
@@ -377,22 +393,7 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     ASSERT_NE(view, nullptr);
     CNyControlView* controller = frame_->GetControllerPane();
     ASSERT_NE(controller, nullptr);
-    frame_->ShowWindow(SW_MAXIMIZE);
-    frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
-    // The other panes of the first start put away, as a user does to reach the track.
-    struct Panes {
-        HWND owner, kept;
-    } panes{frame_->m_hWnd, controller->GetParentFrame()->m_hWnd};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM lp) -> BOOL {
-            const Panes& p = *reinterpret_cast<const Panes*>(lp);
-            if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
-                ::ShowWindow(window, SW_HIDE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&panes));
-    ::SetForegroundWindow(frame_->m_hWnd);
+    MakeRoom(controller->GetParentFrame()->m_hWnd);
     HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
     ::UpdateWindow(area);
     Pump();
@@ -416,15 +417,9 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     ASSERT_LT(x + 60, wave.right) << "the track is hidden";
     drag.to = kvtest::ScreenPoint(area, x + 60, y);
     g_select = &drag;
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, WatchSelect);
-    kvtest::MouseDown(kvtest::ScreenPoint(area, x, y));
-    for (DWORD start = GetTickCount(); !drag.done && GetTickCount() - start < 5000;) {
-        Pump();
-        Sleep(5);
-    }
-    ::KillTimer(nullptr, timer);
+    const bool dragged = Drag(kvtest::ScreenPoint(area, x, y), WatchSelect, drag.done);
     g_select = nullptr;
-    ASSERT_TRUE(drag.done) << "the drag never took the mouse";
+    ASSERT_TRUE(dragged) << "the drag never took the mouse";
     for (DWORD start = GetTickCount(); ::GetCapture() && GetTickCount() - start < 5000;) {
         Pump();
         Sleep(5);
