@@ -43,6 +43,8 @@ public:
     virtual void AfterStop() = 0;
     // The selection moved (marker jumps): repaint it and the analysis pane.
     virtual void SelectionMoved() = 0;
+    // Scrolls the position into sight when it lies outside.
+    virtual void ShowPosition(int64_t position) = 0;
     // Where the mixer's faders and pan sliders send their values; null: the document alone.
     virtual StripLevelTarget* GetLevelTarget() = 0;
     // The position playback has reached; -1 while nothing plays.

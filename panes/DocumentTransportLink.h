@@ -38,6 +38,7 @@ public:
     void RefreshCaret() override {}
     void AfterStop() override {}
     void SelectionMoved() override {}
+    void ShowPosition(int64_t) override {}
     StripLevelTarget* GetLevelTarget() override { return nullptr; }
     int64_t GetPlayPosition() override { return -1; }
 

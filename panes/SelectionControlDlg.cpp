@@ -280,6 +280,12 @@ void CSelectionControlDlg::OnOK()
         if (focus == ::GetDlgItem(m_hWnd, id) && ::SendMessageA(focus, EM_GETMODIFY, 0, 0) && ReadFormat())
             CommitField(id);
     if (m_view) {
+        // The middle of the selection comes into sight.
+        if (CNyMultiTrackDoc* doc = Document()) {
+            int64_t start = 0;
+            const int64_t length = doc->GetSelection()->GetStartAndLength(&start);
+            m_view->ShowPosition(start + length / 2);
+        }
         m_view->SelectionMoved();
         if (HWND view = m_view->GetViewWindow())
             ::SetFocus(view);

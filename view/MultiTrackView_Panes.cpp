@@ -159,6 +159,12 @@ void ViewPaneLink::SelectionMoved()
     GetViewHost().UpdateAnalysisAndEffects();
 }
 
+void ViewPaneLink::ShowPosition(int64_t position)
+{
+    if (m_view->m_hWnd)
+        m_view->EnsureSampleVisible(position);
+}
+
 void CNyMultiTrackView::SelectionChanged()
 {
     if (!m_hWnd)

@@ -59,6 +59,7 @@ public:
     void RefreshCaret() override;
     void AfterStop() override;
     void SelectionMoved() override;
+    void ShowPosition(int64_t position) override;
     StripLevelTarget* GetLevelTarget() override;
     int64_t GetPlayPosition() override;
 

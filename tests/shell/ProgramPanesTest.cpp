@@ -776,4 +776,59 @@ TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFiel
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Apply in the Selection Control brings the middle of the typed selection into sight: a
+// selection typed far along a zoomed-in document was set where the user could not see it.
+TEST_F(ProgramPanesTest, ApplyInTheSelectionControlScrollsTheTypedSelectionIntoSight)
+{
+    CNyMultiTrackView* view = FileNew();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const DWORD rate = doc->GetSamplesPerSec();
+    kvtest::ScratchFolder scratch;
+    const std::string path = scratch.File("tone.raw");
+    {
+        std::vector<int16_t> tone(size_t(rate) * 20, 4000);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * 2));
+    }
+    ComRef<IMtClip> clip;
+    ASSERT_EQ(S_OK, MakeRawClip(path, 1, 16, rate, clip));
+    doc->GetTrack(0)->SetChannels(1);
+    ASSERT_EQ(S_OK, doc->GetTrack(0)->InsertClip(clip.Get(), 0, 0, 0));
+    view->SendMessage(WM_COMMAND, IDC_VIEW_FIT);
+    for (int i = 0; i < 6; ++i)
+        view->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN);
+    int64_t first = 0, last = 0;
+    view->GetVisibleRange(&first, &last);
+    ASSERT_LT(last, int64_t(rate) * 5) << "zoomed in at the start";
+
+    CSelectionControlDlg* pane = frame_->GetSelectionPane();
+    ASSERT_NE(pane, nullptr);
+    if (!pane->IsWindowVisible())
+        frame_->SendMessage(WM_COMMAND, ID_VIEW_SELECTION_CONTROL, 0);
+    HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
+    ::SendMessageA(unit, CB_SETCURSEL, 3, 0); // samples
+    ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(unit));
+    for (const auto& [id, value] : {std::pair<int, int64_t>{IDC_SELCTRL_START, int64_t(rate) * 15},
+                                    std::pair<int, int64_t>{IDC_SELCTRL_END, int64_t(rate) * 16}}) {
+        HWND edit = ::GetDlgItem(pane->m_hWnd, id);
+        ::SetFocus(edit);
+        ::SetWindowTextA(edit, std::to_string(value).c_str());
+        ::SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+    }
+    ::SendMessageA(::GetDlgItem(pane->m_hWnd, IDOK), BM_CLICK, 0, 0);
+
+    int64_t from = 0, to = 0;
+    doc->GetSelection()->GetSelection(&from, &to);
+    EXPECT_EQ(int64_t(rate) * 15, from);
+    EXPECT_EQ(int64_t(rate) * 16, to);
+    view->GetVisibleRange(&first, &last);
+    EXPECT_LE(first, int64_t(rate) * 31 / 2);
+    EXPECT_GE(last, int64_t(rate) * 31 / 2);
+    EXPECT_EQ(::GetFocus(), view->m_hWnd) << "the view takes the keys again";
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 } // namespace
