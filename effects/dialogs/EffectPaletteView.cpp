@@ -125,7 +125,8 @@ int CEffectPaletteView::OnCreate(LPCREATESTRUCTA cs)
         return -1;
     if (!m_scrollBar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 0, 0), this, kScrollBarId))
         return -1;
-    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 1, 0, 0};
+    // A bar with nothing to scroll stays shown, disabled, rather than hidden.
+    SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, 0, 0, 1, 0, 0};
     m_scrollBar.SetScrollInfo(&info, FALSE);
     m_scrollBar.EnableScrollBar(ESB_DISABLE_BOTH);
     m_toolTip = CreatePaneToolTip(m_hWnd);
@@ -275,7 +276,7 @@ int CEffectPaletteView::UpdateRows()
     const int room = (client.bottom - GetSkinImageSize(kSkinElBaseBottom).cy - kTabStripHeight) / (buttonHeight + 1);
     m_scrollMaximum = lines <= room ? 0 : std::max(0, lines - VisibleLines());
     m_firstLine = std::min(std::max(m_firstLine, 0), m_scrollMaximum);
-    SCROLLINFO info{sizeof info, SIF_ALL, 0, m_scrollMaximum, 1, m_firstLine, 0};
+    SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, 0, m_scrollMaximum, 1, m_firstLine, 0};
     m_scrollBar.SetScrollInfo(&info, TRUE);
     m_scrollBar.EnableScrollBar(m_scrollMaximum > 0 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -209,6 +210,19 @@ TEST_F(LauncherTest, KeysMoveTheFocusScrollSwitchTabsAndSendTheFocusButton)
     Key(palette, VK_TAB);
     EXPECT_EQ(1, palette->CurrentTab());
     EXPECT_EQ(0, palette->ScrollMaximum()) << "five buttons: two lines, no scrolling";
+    // The bar stays drawn in its place, disabled; hidden, it left a blank strip at the pane's edge.
+    HWND bar = ::GetDlgItem(palette->m_hWnd, CEffectPaletteView::kScrollBarId);
+    ASSERT_NE(nullptr, bar);
+    ::RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    RECT window{};
+    ::GetWindowRect(bar, &window);
+    std::set<COLORREF> colours;
+    HDC dc = ::GetWindowDC(bar);
+    for (int y = 0; y < window.bottom - window.top; ++y)
+        for (int x = 0; x < window.right - window.left; ++x)
+            colours.insert(::GetPixel(dc, x, y));
+    ::ReleaseDC(bar, dc);
+    EXPECT_GT(colours.size(), 2u) << "arrows and track drawn";
     EXPECT_EQ(5u, palette->ToolCount());
     Key(palette, VK_TAB);
     EXPECT_EQ(0, palette->CurrentTab());
