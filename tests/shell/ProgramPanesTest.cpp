@@ -62,6 +62,27 @@ protected:
         CMDIChildWnd* child = frame_->MDIGetActive();
         return child ? dynamic_cast<CNyMultiTrackView*>(child->GetActiveView()) : nullptr;
     }
+    // A new document whose mono track holds the seconds of a constant tone, from a raw file in
+    // the folder.
+    CNyMultiTrackView* FileNewWithTone(const kvtest::ScratchFolder& scratch, int seconds)
+    {
+        CNyMultiTrackView* view = FileNew();
+        if (!view)
+            return nullptr;
+        CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+        const DWORD rate = doc->GetSamplesPerSec();
+        const std::string path = scratch.File("tone.raw");
+        {
+            std::vector<int16_t> tone(size_t(rate) * size_t(seconds), 4000);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * 2));
+        }
+        ComRef<IMtClip> clip;
+        doc->GetTrack(0)->SetChannels(1);
+        if (MakeRawClip(path, 1, 16, rate, clip) != S_OK || doc->GetTrack(0)->InsertClip(clip.Get(), 0, 0, 0) != S_OK)
+            return nullptr;
+        return view;
+    }
 
     SettingsTestRoot root_;
     CNyApp app_;
@@ -724,24 +745,11 @@ namespace {
 // fields; a time typed there becomes the view's selection when the field loses the focus.
 TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFieldsComeBack)
 {
-    CNyMultiTrackView* view = FileNew();
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 1);
     ASSERT_NE(view, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
-    kvtest::ScratchFolder scratch;
-    const std::string path = scratch.File("tone.raw");
-    {
-        std::vector<int16_t> tone(rate, 4000);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * 2));
-    }
-    ComRef<IMtClip> clip;
-    ASSERT_EQ(S_OK, MakeRawClip(path, 1, 16, rate, clip));
-    ComRef<IMtTrack> track;
-    *track.Out() = doc->GetTrack(0);
-    track->AddRef();
-    track->SetChannels(1);
-    ASSERT_EQ(S_OK, track->InsertClip(clip.Get(), 0, 0, 0));
 
     CSelectionControlDlg* pane = frame_->GetSelectionPane();
     ASSERT_NE(pane, nullptr);
@@ -780,21 +788,11 @@ TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFiel
 // selection typed far along a zoomed-in document was set where the user could not see it.
 TEST_F(ProgramPanesTest, ApplyInTheSelectionControlScrollsTheTypedSelectionIntoSight)
 {
-    CNyMultiTrackView* view = FileNew();
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 20);
     ASSERT_NE(view, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
-    kvtest::ScratchFolder scratch;
-    const std::string path = scratch.File("tone.raw");
-    {
-        std::vector<int16_t> tone(size_t(rate) * 20, 4000);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * 2));
-    }
-    ComRef<IMtClip> clip;
-    ASSERT_EQ(S_OK, MakeRawClip(path, 1, 16, rate, clip));
-    doc->GetTrack(0)->SetChannels(1);
-    ASSERT_EQ(S_OK, doc->GetTrack(0)->InsertClip(clip.Get(), 0, 0, 0));
     view->SendMessage(WM_COMMAND, IDC_VIEW_FIT);
     for (int i = 0; i < 6; ++i)
         view->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN);
