@@ -127,6 +127,8 @@ void CCmdUI::Enable(BOOL on)
 
 void CCmdUI::SetCheck(int check)
 {
+    if (m_hSubMenu)
+        return; // the popup's entry is only enabled for its first item, never marked
     if (m_hMenu) {
         ::CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
     } else if (m_pOther) {
@@ -138,6 +140,8 @@ void CCmdUI::SetCheck(int check)
 
 void CCmdUI::SetRadio(BOOL on)
 {
+    if (m_hSubMenu)
+        return;
     if (m_hMenu) {
         if (on)
             ::CheckMenuRadioItem(m_hMenu, m_nIndex, m_nIndex, m_nIndex, MF_BYPOSITION);
@@ -150,6 +154,8 @@ void CCmdUI::SetRadio(BOOL on)
 
 void CCmdUI::SetText(const char* text)
 {
+    if (m_hSubMenu)
+        return; // the popup keeps its own name
     if (m_hMenu) {
         MENUITEMINFOA info = {};
         info.cbSize = sizeof info;

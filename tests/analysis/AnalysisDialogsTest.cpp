@@ -162,6 +162,16 @@ TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMous
     EXPECT_FALSE(checked(graph, ID_ANALYSIS_NARROW));
     EXPECT_EQ(GetSettingInt(kSettingsSection, "AnalizeAxis", 0), 1);
     EXPECT_EQ(GetSettingInt(kSettingsSection, "AnalizeViewType", 0), 2);
+    // The entries that open those popups carry no mark of their first items, and keep their names.
+    ::SendMessageA(paneFrame, WM_COMMAND, ID_ANALYSIS_NARROW, 0);
+    ::SendMessageA(paneFrame, WM_COMMAND, ID_ANALYSIS_AXIS_LOG, 0);
+    ::SendMessageA(paneFrame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(view), 1);
+    for (UINT entry : {0u, 2u}) {
+        EXPECT_FALSE(::GetMenuState(view, entry, MF_BYPOSITION) & MF_CHECKED) << entry;
+        char name[64] = "";
+        ::GetMenuStringA(view, entry, name, sizeof name, MF_BYPOSITION);
+        EXPECT_STREQ(name, entry == 0 ? "X-&Axis Type" : "Graph &Type");
+    }
     ::DestroyMenu(menu);
 
     // Back to the narrow band on a linear axis: the mouse over the sine's bin.

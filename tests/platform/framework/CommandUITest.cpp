@@ -126,6 +126,28 @@ TEST_F(FrameworkTest, RadioUpdateMarksOnlyThePickedItem)
     EXPECT_TRUE(info.fType & MFT_RADIOCHECK);
 }
 
+TEST(FrameworkCommandUI, AnEntryOpeningAPopupIsEnabledByItsFirstItemButNeverMarkedOrRenamed)
+{
+    HMENU menu = ::CreatePopupMenu(), sub = ::CreatePopupMenu();
+    ::AppendMenuA(sub, MF_STRING, 40010, "First");
+    ::AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "&Popup");
+    CCmdUI state;
+    state.m_hMenu = menu;
+    state.m_hSubMenu = sub;
+    state.m_nID = 40010;
+    state.SetCheck(1);
+    state.SetRadio(TRUE);
+    state.SetText("First item's text");
+    state.Enable(FALSE);
+    UINT entry = ::GetMenuState(menu, 0, MF_BYPOSITION);
+    EXPECT_FALSE(entry & MF_CHECKED);
+    EXPECT_TRUE(entry & MF_GRAYED);
+    char name[64] = "";
+    ::GetMenuStringA(menu, 0, name, sizeof name, MF_BYPOSITION);
+    EXPECT_STREQ(name, "&Popup");
+    ::DestroyMenu(menu);
+}
+
 TEST_F(FrameworkTest, ToolBarButtonsFollowTheirUpdateHandlersAtIdle)
 {
     CSampleDoc* doc = NewDocument();
