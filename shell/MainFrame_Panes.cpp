@@ -296,12 +296,12 @@ void CMainFrame::RaiseFloatingPanes()
         }
         return false;
     };
-    // Shown panes found below this window go back to the top, keeping their order. Not while a
-    // window of ours other than a pane (a dialog, a message box) lies above this one: it stays on
-    // top. An open menu, which stays above all, does not count: opening it is what lifts this
-    // window over the panes. Raised to the top rather than placed after a sibling: only that
-    // reaches the X stacking of Wine's desktop.
-    std::vector<HWND> below;
+    // Shown panes found below this window go back to the top, keeping their order. A window of
+    // ours other than a pane (a dialog, a message box) that lies above this one goes back on top
+    // of them afterwards, in its own order. An open menu, which stays above all, does not count:
+    // opening it is what lifts this window over the panes. Raised to the top rather than placed
+    // after a sibling: only that reaches the X stacking of Wine's desktop.
+    std::vector<HWND> above, below;
     bool mainSeen = false;
     for (HWND w = ::GetWindow(m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         if (w == m_hWnd) {
@@ -311,12 +311,16 @@ void CMainFrame::RaiseFloatingPanes()
             ::GetClassNameA(w, cls, sizeof cls);
             if (::IsWindowVisible(w) && !isShownPane(w) && std::strcmp(cls, "#32768") != 0 &&
                 ::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId())
-                return;
+                above.push_back(w);
         } else if (isShownPane(w)) {
             below.push_back(w);
         }
     }
+    if (below.empty())
+        return;
     for (auto it = below.rbegin(); it != below.rend(); ++it)
+        ::SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
         ::SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
