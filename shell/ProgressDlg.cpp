@@ -215,6 +215,11 @@ void CProgressDlg::ShowNow()
 
 void CProgressDlg::HideNow()
 {
+    // The activation goes back to the owner first: an owner that disabled itself for the run
+    // would be passed over, and then no window of the program would have the keys.
+    CWnd* owner = Owner();
+    if (owner && ::GetActiveWindow() == m_hWnd)
+        ::SetActiveWindow(owner->m_hWnd);
     ShowWindow(SW_HIDE);
     m_ownerWasActive = FALSE;
 }

@@ -236,6 +236,8 @@ TEST_F(SplitWaveformTest, AtSilenceWritesOneFilePerPassageThatJoinAgainToTheDocu
     std::string saved;
     GetSettingString(kSettingsSection, "LastSaveDir", "", &saved);
     EXPECT_EQ(folder, saved);
+    // The keys go back to the main window, as after any dialog.
+    EXPECT_EQ(main_->m_hWnd, ::GetActiveWindow());
 }
 
 TEST_F(SplitWaveformTest, TheSamePrefixAgainAsksAndNoWritesNothingThenYesWritesTheSameFiles)
