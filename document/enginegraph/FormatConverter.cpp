@@ -177,8 +177,14 @@ HRESULT FormatConverter::Run()
     }
 
     LONG percent = 0;
-    bool cancelled = false;
-    for (;;) {
+    // A first step at once: a cancel the user gave as the window came up is not held back until
+    // the first poll, by which time a short run is over.
+    bool cancelled = NotifyProgress(kProgressStep, title, 0);
+    if (cancelled) {
+        control->Stop();
+        hr = kConversionCancelled;
+    }
+    while (!cancelled) {
         FILTER_STATE state = State_Running;
         if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle), 100) == WAIT_OBJECT_0) {
             long code = 0;
