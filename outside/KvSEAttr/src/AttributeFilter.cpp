@@ -79,7 +79,7 @@ STDMETHODIMP AttributeFilter::GetSamplesPerSec(DWORD* rate)
 
 STDMETHODIMP AttributeFilter::SetSamplesPerSec(DWORD rate)
 {
-    if (rate != 0 && (rate < 1000 || rate > 768000))
+    if (rate != 0 && (rate < kLowestRate || rate > kHighestRate))
         return E_INVALIDARG;
     return ChangeSetting(m_rate, rate);
 }
@@ -91,7 +91,7 @@ STDMETHODIMP AttributeFilter::GetCalcPrecision(DWORD* precision)
 
 STDMETHODIMP AttributeFilter::SetCalcPrecision(DWORD precision)
 {
-    if (precision < 1 || precision > 64)
+    if (precision < kLowestPrecision || precision > kHighestPrecision)
         return E_INVALIDARG;
     m_precision = precision; // kept for the caller; the conversion has one precision
     return S_OK;

@@ -14,6 +14,10 @@
 
 #include <vector>
 
+// The settings the filter takes (a rate of 0 keeps the input's).
+constexpr DWORD kLowestRate = 1000, kHighestRate = 768000;
+constexpr DWORD kLowestPrecision = 1, kHighestPrecision = 64;
+
 class AttributeFilter : public FilterObject<TransformFilter, IAttributeSettings, ISpecifyPropertyPages> {
 public:
     AttributeFilter();

@@ -1,5 +1,7 @@
 #include "AttributePage.h"
 
+#include "AttributeFilter.h"
+
 #include "resource.h"
 
 #include <cwchar>
@@ -77,14 +79,14 @@ HRESULT AttributePage::OnApplyChanges()
     HWND dlg = Window();
     BOOL ok = FALSE;
     UINT rate = GetDlgItemInt(dlg, IDC_SAMPLE_RATE, &ok, FALSE);
-    if (!ok)
-        return E_INVALIDARG;
+    if (!ok || rate < kLowestRate || rate > kHighestRate)
+        return Refuse(IDC_SAMPLE_RATE, IDS_BAD_RATE);
     LRESULT sel = SendDlgItemMessageW(dlg, IDC_BITS, CB_GETCURSEL, 0, 0);
     if (sel < 0 || sel >= kBitsCount)
         return E_INVALIDARG;
     UINT precision = GetDlgItemInt(dlg, IDC_PRECISION, &ok, FALSE);
-    if (!ok)
-        return E_INVALIDARG;
+    if (!ok || precision < kLowestPrecision || precision > kHighestPrecision)
+        return Refuse(IDC_PRECISION, IDS_BAD_PRECISION);
     // Check every value before changing any, so a refused page leaves the filter as it was.
     DWORD oldRate = 0, oldPrecision = 0;
     WORD oldBits = 0;
@@ -104,13 +106,33 @@ HRESULT AttributePage::OnApplyChanges()
     return hr;
 }
 
+HRESULT AttributePage::Refuse(int control, UINT textId)
+{
+    if (m_changing)
+        return E_INVALIDARG;
+    HWND dlg = Window();
+    wchar_t text[160] = L"";
+    wchar_t title[64] = L"Sample Type";
+    LoadStringW(ModuleInstance(), textId, text, 160);
+    LoadStringW(ModuleInstance(), IDS_PAGE_TITLE, title, 64);
+    MessageBoxW(GetAncestor(dlg, GA_ROOT), text, title, MB_OK | MB_ICONEXCLAMATION);
+    HWND field = GetDlgItem(dlg, control);
+    SetFocus(field);
+    // The combo box's edit takes CB_SETEDITSEL, the plain edit EM_SETSEL.
+    SendMessageW(field, control == IDC_SAMPLE_RATE ? CB_SETEDITSEL : EM_SETSEL, 0,
+                 control == IDC_SAMPLE_RATE ? MAKELPARAM(0, -1) : -1);
+    return E_INVALIDARG;
+}
+
 INT_PTR AttributePage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM)
 {
     if (msg != WM_COMMAND)
         return FALSE;
     WORD code = HIWORD(wp);
     if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == EN_CHANGE) {
+        m_changing = true;
         SetDirty();
+        m_changing = false;
         return TRUE;
     }
     return FALSE;

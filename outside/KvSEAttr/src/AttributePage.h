@@ -21,5 +21,10 @@ protected:
     INT_PTR OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // Tells the user why a typed value was refused and puts the keys back into its field.
+    HRESULT Refuse(int control, UINT textId);
+
     ComRef<IAttributeSettings> m_settings;
+    // A site may apply the page at every change; a value half typed is refused without a word.
+    bool m_changing = false;
 };

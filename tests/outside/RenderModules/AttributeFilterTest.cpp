@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace kvtest;
 
@@ -332,6 +333,131 @@ TEST_F(AttributeFilterTest, PageKeepsEveryDocumentDepthWhenOnlyTheRateChanges)
         EXPECT_EQ(bits, applied);
         page->Deactivate();
         page->SetObjects(0, nullptr);
+        page->Release();
+    }
+    DestroyWindow(parent);
+}
+
+namespace {
+
+// The text of the first message box that comes up while the page applies, closed with OK.
+std::string g_boxText;
+void CALLBACK CloseMessageBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND box = FindWindowA("#32770", "Sample Type");
+    if (!box)
+        return;
+    char text[256] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    g_boxText = text;
+    KillTimer(nullptr, timer);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+// A page site that applies the page at every change, as the program's dialogs do.
+class ApplyingSite : public IPropertyPageSite {
+public:
+    IPropertyPage* page = nullptr;
+    int applied = 0;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IPropertyPageSite) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OnStatusChange(DWORD) override
+    {
+        ++applied;
+        page->Apply();
+        return S_OK;
+    }
+    STDMETHODIMP GetLocaleID(LCID* locale) override
+    {
+        *locale = GetThreadLocale();
+        return S_OK;
+    }
+    STDMETHODIMP GetPageContainer(IUnknown**) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+};
+
+} // namespace
+
+// A value the filter would refuse is named to the user, with the keys back in its field, and
+// nothing is applied.
+TEST_F(AttributeFilterTest, PageNamesAWrongRateOrPrecisionAndKeepsTheFilterAsItWas)
+{
+    constexpr int kRateControl = 1001, kPrecisionControl = 1003;
+    ISpecifyPropertyPages* specify = nullptr;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)));
+    CAUUID pages{};
+    ASSERT_EQ(S_OK, specify->GetPages(&pages));
+    CLSID pageId = pages.pElems[0];
+    CoTaskMemFree(pages.pElems);
+    specify->Release();
+    HWND parent =
+        CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, parent);
+    const struct {
+        int control;
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {kPrecisionControl, "99", "from 1 to 64"},      {kPrecisionControl, "0", "from 1 to 64"},
+        {kPrecisionControl, "", "from 1 to 64"},        {kRateControl, "500", "from 1000 to 768000"},
+        {kRateControl, "44.1k", "from 1000 to 768000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(S_OK, settings->SetSamplesPerSec(44100));
+        ASSERT_EQ(S_OK, settings->SetCalcPrecision(8));
+        IPropertyPage* page = module.Create<IPropertyPage>(pageId);
+        ASSERT_NE(nullptr, page);
+        ApplyingSite site;
+        site.page = page;
+        ASSERT_EQ(S_OK, page->SetPageSite(&site));
+        IUnknown* objects[] = {filter};
+        ASSERT_EQ(S_OK, page->SetObjects(1, objects));
+        RECT r{0, 0, 300, 150};
+        ASSERT_EQ(S_OK, page->Activate(parent, &r, FALSE));
+        HWND dlg = GetWindow(parent, GW_CHILD);
+        ASSERT_NE(nullptr, dlg);
+        SetDlgItemTextA(dlg, kRateControl, "48000");
+        // Typed a key at a time, each change applied by the site: nothing is said meanwhile.
+        g_boxText.clear();
+        SetTimer(nullptr, 0, 20, CloseMessageBox);
+        const std::string typed = c.typed;
+        for (size_t n = 0; n <= typed.size(); ++n) {
+            SetDlgItemTextA(dlg, c.control, typed.substr(0, n).c_str());
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(c.control, c.control == kRateControl ? CBN_EDITCHANGE : EN_CHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dlg, c.control)));
+        }
+        MSG msg;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 100;)
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+        EXPECT_GT(site.applied, 0);
+        EXPECT_EQ("", g_boxText);
+        // The apply of OK names the value and changes nothing.
+        DWORD rateBefore = 0, precisionBefore = 0;
+        settings->GetSamplesPerSec(&rateBefore);
+        settings->GetCalcPrecision(&precisionBefore);
+        EXPECT_EQ(E_INVALIDARG, page->Apply());
+        EXPECT_NE(std::string::npos, g_boxText.find(c.named)) << g_boxText;
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus && (focus == GetDlgItem(dlg, c.control) || GetParent(focus) == GetDlgItem(dlg, c.control)));
+        DWORD rate = 0, precision = 0;
+        settings->GetSamplesPerSec(&rate);
+        settings->GetCalcPrecision(&precision);
+        EXPECT_EQ(rateBefore, rate);
+        EXPECT_EQ(precisionBefore, precision);
+        page->Deactivate();
+        page->SetObjects(0, nullptr);
+        page->SetPageSite(nullptr);
         page->Release();
     }
     DestroyWindow(parent);
