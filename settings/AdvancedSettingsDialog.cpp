@@ -7,6 +7,7 @@
 #include "ResourceModule.h"
 #include "SettingsIds.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -209,9 +210,10 @@ BOOL AdvancedSettingsDialog::OnInitDialog()
         }
         int width = info.size.cx, height = info.size.cy;
         m_pageRect = {kPageMargin, kPageMargin, kPageMargin + width, kPageMargin + height};
-        // Everything moves below the page, and right when the page is wider than the controls.
+        // Everything moves below the page and its margin, and right when the page is wider than
+        // the controls; the dialog grows by as much.
         int span = ChildRect(m_hWnd, ::GetDlgItem(m_hWnd, IDHELP)).right - mixRect.left;
-        int dx = width > span ? width - span : 0, dy = height - hiddenMix;
+        int dx = width > span ? width - span : 0, dy = height + kPageMargin - hiddenMix;
         for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
             RECT rect = ChildRect(m_hWnd, child);
             ::SetWindowPos(child, nullptr, rect.left + dx, rect.top + dy, 0, 0,
@@ -222,8 +224,12 @@ BOOL AdvancedSettingsDialog::OnInitDialog()
         int newWidth = window.right - window.left;
         if (width + 30 > newWidth)
             newWidth = width + 30;
-        SetWindowPos(nullptr, 0, 0, newWidth, window.bottom - window.top + height + 30 - hiddenMix,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Grown about its middle, which its template put in the middle of the work area.
+        RECT work{};
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+        const int left = std::max<int>(work.left, window.left - (newWidth - (window.right - window.left)) / 2);
+        const int top = std::max<int>(work.top, window.top - dy / 2);
+        SetWindowPos(nullptr, left, top, newWidth, window.bottom - window.top + dy, SWP_NOZORDER | SWP_NOACTIVATE);
         ActivatePage();
     }
     if (!m_mixGroupShown) {
@@ -231,7 +237,37 @@ BOOL AdvancedSettingsDialog::OnInitDialog()
         ::ShowWindow(::GetDlgItem(m_hWnd, IDC_ADV_MIX), SW_HIDE);
     }
     FillChannels();
+    if (m_sourceChannels < 3)
+        CloseUpChannelRow();
     return TRUE;
+}
+
+void AdvancedSettingsDialog::CloseUpChannelRow()
+{
+    const RECT label = ChildRect(m_hWnd, ::GetDlgItem(m_hWnd, IDC_ADV_CHANNELS_LABEL));
+    const RECT combo = ChildRect(m_hWnd, ::GetDlgItem(m_hWnd, IDC_ADV_CHANNELS));
+    const int rowTop = std::min(label.top, combo.top), rowBottom = std::max(label.bottom, combo.bottom);
+    // The row and the space above it go: what is shown above it (the mix box, or the page) ends
+    // where the row ended.
+    int above = 0;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT rect = ChildRect(m_hWnd, child);
+        // Its own flag: the dialog itself is not shown yet.
+        if ((::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) && rect.bottom <= rowTop)
+            above = std::max<int>(above, rect.bottom);
+    }
+    const int shift = rowBottom - above;
+    if (shift <= 0)
+        return;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT rect = ChildRect(m_hWnd, child);
+        if (rect.top >= rowBottom)
+            ::SetWindowPos(child, nullptr, rect.left, rect.top - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT window{};
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, window.left, window.top + shift / 2, window.right - window.left,
+                 window.bottom - window.top - shift, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void AdvancedSettingsDialog::FillChannels()

@@ -51,6 +51,8 @@ protected:
 
 private:
     void FillChannels();
+    // With the channel row hidden, the controls under it close up and the dialog shrinks.
+    void CloseUpChannelRow();
     void SelectMask(DWORD mask);
     HRESULT ActivatePage();
     void ReleasePage();
