@@ -5,6 +5,7 @@
 #include "ResourceModule.h"
 #include "ViewIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -151,6 +152,17 @@ public:
             probe->GetWindowRect(&r);
             info->size.cx = r.right - r.left;
             info->size.cy = r.bottom - r.top;
+            // Less the rows it hides (the channels of a document of more than two), which
+            // would stand as an empty band above the host's own controls.
+            LONG lowest = r.top, lowestShown = r.top;
+            for (HWND child = ::GetWindow(probe->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+                RECT c{};
+                ::GetWindowRect(child, &c);
+                lowest = std::max(lowest, c.bottom);
+                if (::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)
+                    lowestShown = std::max(lowestShown, c.bottom);
+            }
+            info->size.cy -= lowest - lowestShown;
             probe->DestroyWindow();
         }
         return S_OK;

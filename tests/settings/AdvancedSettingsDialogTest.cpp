@@ -7,8 +7,11 @@
 #include "GraphicEqParams.h"
 #include "SettingsIds.h"
 #include "SettingsTestKit.h"
+#include "WaveFormatSettings.h"
 
 #include <ocidl.h>
+
+#include <algorithm>
 
 using namespace settingstest;
 
@@ -158,7 +161,6 @@ TEST_F(AdvancedSettingsTest, TheEqualiserPageGrowsTheDialogAndAppliesOnOK)
     RECT client{};
     ::GetClientRect(hwnd, &client);
     EXPECT_GE(client.right, info.size.cx + 15);
-    EXPECT_GE(Place(IDC_ADV_MIX_GROUP).top, info.size.cy);
     EXPECT_GT(Place(IDOK).top, info.size.cy + 15);
     EXPECT_LE(Place(IDOK).bottom, client.bottom);
     HWND pageDialog = ::FindWindowExA(hwnd, nullptr, "#32770", nullptr);
@@ -168,6 +170,22 @@ TEST_F(AdvancedSettingsTest, TheEqualiserPageGrowsTheDialogAndAppliesOnOK)
     ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&pageRect), 2);
     EXPECT_EQ(pageRect.left, 15);
     EXPECT_EQ(pageRect.top, 15);
+    // The "Mix down" box, its title on its top line, lies wholly below the page; the buttons
+    // keep the template's margin under them, with no empty band.
+    EXPECT_GE(Place(IDC_ADV_MIX_GROUP).top, pageRect.bottom);
+    EXPECT_LT(client.bottom - Place(IDOK).bottom, 15);
+    // A stereo source has no channel row: the buttons come up under the mix box, as far below
+    // it as the template has them below that row.
+    RECT rowToButtons{0, 0, 0, 75 - 54};
+    ::MapDialogRect(hwnd, &rowToButtons);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(hwnd, IDC_ADV_CHANNELS)));
+    EXPECT_LE(Place(IDOK).top - Place(IDC_ADV_MIX_GROUP).bottom, rowToButtons.bottom + 2);
+    // Grown about the middle of the work area, where its template put it.
+    RECT work{}, window{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(hwnd, &window);
+    EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 2);
+    EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 2);
     EXPECT_TRUE(::IsWindowVisible(pageDialog));
 
     // The page's own edit reaches the filter; OK runs the page's Apply and closes.
@@ -283,4 +301,44 @@ TEST_F(AdvancedSettingsTest, TheCopyrightButtonNeedsTheInfoListAndItsFlag)
         EXPECT_EQ(::IsWindowVisible(::GetDlgItem(dialog->m_hWnd, IDC_ADV_COPYRIGHT)) != FALSE, withList);
         dialog->DestroyWindow();
     }
+}
+
+// The WAV page of a document of more than two channels hides its channel row: the size it
+// gives its host ends as far below its last shown control as the full page does.
+TEST(WaveFormatPage, TheSizeGivenLeavesNoBandForTheRowItHides)
+{
+    HWND parent = ::CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    int below[2] = {}, heights[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        OutputSource source;
+        source.channels = i == 0 ? 2 : 6;
+        ComRef<IOutputFormatSettings> settings(WaveFormatSettings::Create(source));
+        ComRef<IPropertyPage> page;
+        ASSERT_EQ(settings->GetSettingsPage(page.Out()), S_OK);
+        PROPPAGEINFO info{};
+        info.cb = sizeof info;
+        ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+        for (LPOLESTR text : {info.pszTitle, info.pszDocString, info.pszHelpFile})
+            CoTaskMemFree(text);
+        RECT r{0, 0, info.size.cx, info.size.cy};
+        ASSERT_EQ(page->Activate(parent, &r, TRUE), S_OK);
+        HWND dialog = ::GetWindow(parent, GW_CHILD);
+        ASSERT_NE(dialog, nullptr);
+        LONG lowest = 0;
+        for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            RECT c{};
+            ::GetWindowRect(child, &c);
+            ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&c), 2);
+            lowest = std::max(lowest, c.bottom);
+        }
+        heights[i] = info.size.cy;
+        below[i] = info.size.cy - lowest;
+        page->Deactivate();
+    }
+    EXPECT_LT(heights[1], heights[0]);
+    EXPECT_EQ(below[1], below[0]);
+    ::DestroyWindow(parent);
 }
