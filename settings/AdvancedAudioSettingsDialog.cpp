@@ -103,6 +103,8 @@ BOOL AdvancedAudioSettingsDialog::OnInitDialog()
     SetDlgItemText(IDC_INFO_COPYRIGHT, GetText(kCopyright).c_str());
     SetDlgItemText(IDC_INFO_TITLE, GetText(kTitle).c_str());
     SetDlgItemText(IDC_INFO_TEXT, "");
+    // Nothing is chosen yet: a description typed now would belong to no item and be lost.
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_INFO_TEXT), FALSE);
     for (const auto& item : kListItems) {
         CString label;
         label.LoadString(item.label);
@@ -137,6 +139,7 @@ void AdvancedAudioSettingsDialog::OnSelectionChanged()
     DWORD id = item >= 0 ? (DWORD)SendDlgItemMessage(IDC_INFO_LIST, LB_GETITEMDATA, (WPARAM)item, 0) : 0;
     SetDlgItemText(IDC_INFO_TEXT, item >= 0 ? GetText(id).c_str() : "");
     SendDlgItemMessage(IDC_INFO_TEXT, EM_SETMODIFY, FALSE, 0);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_INFO_TEXT), item >= 0);
     m_shown = item;
 }
 

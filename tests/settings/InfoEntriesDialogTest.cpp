@@ -88,8 +88,11 @@ TEST_F(InfoEntriesDialogTest, ShowsTheEntriesAndHandsBackACompactedList)
     char first[64] = "";
     ::SendDlgItemMessageA(hwnd, IDC_INFO_LIST, LB_GETTEXT, 0, (LPARAM)first);
     EXPECT_STREQ(first, "Archival Location"); // sorted by label
+    // Until an item is chosen there is nothing to describe.
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, IDC_INFO_TEXT)));
 
     ChooseItem("Artist");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, IDC_INFO_TEXT)));
     EXPECT_EQ(Text(hwnd, IDC_INFO_TEXT), "Band");
     ChooseItem("Keywords"); // no typing: nothing changes
     Type(hwnd, IDC_INFO_TEXT, "c, d");
