@@ -262,7 +262,8 @@ void AdvancedSettingsDialog::CloseUpChannelRow()
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         const RECT rect = ChildRect(m_hWnd, child);
         if (rect.top >= rowBottom)
-            ::SetWindowPos(child, nullptr, rect.left, rect.top - shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(child, nullptr, rect.left, rect.top - shift, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     RECT window{};
     GetWindowRect(&window);

@@ -46,6 +46,20 @@ protected:
         if (filter)
             filter->Release();
     }
+    // The class of the one page the filter offers.
+    CLSID PageClass()
+    {
+        CLSID id{};
+        ISpecifyPropertyPages* specify = nullptr;
+        if (filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)) != S_OK)
+            return id;
+        CAUUID pages{};
+        if (specify->GetPages(&pages) == S_OK && pages.cElems > 0)
+            id = pages.pElems[0];
+        CoTaskMemFree(pages.pElems);
+        specify->Release();
+        return id;
+    }
     // source -> attribute filter -> renderer, run to the end.
     long Convert(const WAVEFORMATEX& wf, std::vector<uint8_t> data)
     {
@@ -299,13 +313,7 @@ TEST_F(AttributeFilterTest, OffersItsSampleTypePage)
 TEST_F(AttributeFilterTest, PageKeepsEveryDocumentDepthWhenOnlyTheRateChanges)
 {
     constexpr int kRateControl = 1001;
-    ISpecifyPropertyPages* specify = nullptr;
-    ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)));
-    CAUUID pages{};
-    ASSERT_EQ(S_OK, specify->GetPages(&pages));
-    CLSID pageId = pages.pElems[0];
-    CoTaskMemFree(pages.pElems);
-    specify->Release();
+    const CLSID pageId = PageClass();
     HWND parent = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 150, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, parent);
     for (WORD bits : {8, 16, 20, 24, 32}) {
@@ -387,18 +395,12 @@ public:
 
 } // namespace
 
-// A value the filter would refuse is named to the user, with the keys back in its field, and
-// nothing is applied.
+// A value the filter would refuse is named to the user when the page is applied for OK, with the
+// keys back in its field, and the refused apply changes nothing; while it is typed, nothing is said.
 TEST_F(AttributeFilterTest, PageNamesAWrongRateOrPrecisionAndKeepsTheFilterAsItWas)
 {
     constexpr int kRateControl = 1001, kPrecisionControl = 1003;
-    ISpecifyPropertyPages* specify = nullptr;
-    ASSERT_EQ(S_OK, filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)));
-    CAUUID pages{};
-    ASSERT_EQ(S_OK, specify->GetPages(&pages));
-    CLSID pageId = pages.pElems[0];
-    CoTaskMemFree(pages.pElems);
-    specify->Release();
+    const CLSID pageId = PageClass();
     HWND parent =
         CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 150, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, parent);
