@@ -1475,6 +1475,10 @@ def _noise(seed, t, n=40):
     return (v - math.floor(v)) * 2 - 1
 
 
+# The picture colour of a disabled launcher button: every mark of the picture takes it.
+LAUNCHER_OFF = '#C4C4C4'
+
+
 def effect_picture(c, kind, col, dim):
     faint = mix(col, '#FFFFFF', 0.55)
     if kind == 'gain':
@@ -1545,7 +1549,7 @@ def effect_picture(c, kind, col, dim):
         _curve(c, lambda t: _sine(2)(t) * 0.55, col)
         for t in (0.22, 0.51, 0.8):
             x = GX0 + t * (GX1 - GX0)
-            c.thick_line(x, GY - GH - 1, x + 1, GY + GH + 1, 1.0, '#C8323C' if not dim == '#C4C4C4' else dim)
+            c.thick_line(x, GY - GH - 1, x + 1, GY + GH + 1, 1.0, col if col == LAUNCHER_OFF else '#C8323C')
     elif kind == 'profile':
         for i, hgt in enumerate([4, 7, 6, 9, 5, 8, 4, 6]):
             c.rect(GX0 + 2 + i * 4, GY + GH - hgt, 3, hgt, faint)
@@ -1620,7 +1624,7 @@ def effect_button(label, kind, hue):
         if state == 'on':
             c.rrect(1, 1, w - 2, 3, 1.5, TEAL)
         o = 1 if pressed else 0
-        col = hue if state != 'disabled' else '#C4C4C4'
+        col = hue if state != 'disabled' else LAUNCHER_OFF
         dim = '#9A9A9A' if state != 'disabled' else '#D2D2D2'
         picture = Canvas(w, h)
         effect_picture(picture, kind, col, dim)

@@ -7,6 +7,7 @@
 #include "SkinPng.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -171,6 +172,37 @@ TEST_F(SkinPngFiles, EveryShippedSkinImageDecodesToTheSamePixelsAsGdiplus)
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
     EXPECT_GT(count, 100);
+}
+
+// The effect launcher's buttons are four frames side by side: normal, disabled, pressed, on. A
+// disabled button is drawn in greys only, its picture too.
+TEST_F(SkinPngFiles, EveryLauncherButtonIsGreyWhenDisabled)
+{
+    const std::string images = static_cast<const char*>(GetImagesFolder());
+    std::vector<std::string> names;
+    // The buttons of the Effects tab and of the Channel tab (the tabs themselves are not buttons).
+    for (const char* pattern : {"el_d_*.png", "el_c_*.png"}) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = ::FindFirstFileA((images + pattern).c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE) << images;
+        do
+            names.push_back(found.cFileName);
+        while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    EXPECT_GE(names.size(), 28u);
+    for (const std::string& name : names) {
+        const Pixels pixels = GdiplusPixels(images + name);
+        ASSERT_GT(pixels.width, 0) << name;
+        const int frame = pixels.width / 4;
+        int coloured = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = frame; x < 2 * frame; ++x) {
+                const uint8_t* p = &pixels.bgra[(size_t(y) * pixels.width + x) * 4];
+                coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 24;
+            }
+        EXPECT_EQ(coloured, 0) << name;
+    }
 }
 
 // Each row filter, RGB and RGBA, one pixel wide (no left neighbour) and wider, against GDI+.
