@@ -29,6 +29,11 @@ elif [ "$kind" = audio ]; then
 else
   "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1 9>&-
 fi
+# The help pages open in the system's browser, found through the .html association: Wine's
+# HTML engine, which would register it, is left out of these prefixes.
+for ext in .html .htm; do
+  "$wine" reg add "HKCR\\$ext" /ve /d htmlfile /f >/dev/null 2>&1 9>&-
+done
 # No crash dialog: a failing program should exit, not wait for a click.
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&-
 timeout 60 wineserver -w 2>/dev/null 9>&- || true
