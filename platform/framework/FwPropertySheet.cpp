@@ -203,6 +203,16 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hwnd, UINT msg, LPARAM)
         t_sheetBeingCreated = nullptr;
         sheet->SubclassWindow(hwnd);
         sheet->OnInitDialog();
+        // A modal sheet opens in the middle of the work area, as the program's dialogs do; the
+        // system's sheet template has no place of its own and would sit in its owner's corner.
+        if (!sheet->m_bModeless) {
+            RECT work{}, own{};
+            ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+            ::GetWindowRect(hwnd, &own);
+            const int x = work.left + ((work.right - work.left) - (own.right - own.left)) / 2;
+            const int y = work.top + ((work.bottom - work.top) - (own.bottom - own.top)) / 2;
+            ::SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
     return 0;
 }
