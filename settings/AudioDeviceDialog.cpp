@@ -45,10 +45,7 @@ BOOL AudioDeviceDialog::OnInitDialog()
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_USE_ASIO), SW_HIDE);
     for (int id : {IDC_AUDIO_PLACEHOLDER, IDOK, IDCANCEL, IDHELP})
         MoveUp(m_hWnd, id, distance);
-    RECT window{};
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top - distance,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShrinkBy(distance);
     ShowPanel();
     FitToPanel();
     // The first control of the panel, not the hidden switch, takes the focus.
@@ -94,10 +91,16 @@ void AudioDeviceDialog::FitToPanel()
         MoveUp(m_hWnd, id, distance);
     ::SetWindowPos(m_wavePanel->m_hWnd, nullptr, 0, 0, place.right - place.left, place.bottom - place.top - distance,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShrinkBy(distance);
+}
+
+void AudioDeviceDialog::ShrinkBy(int distance)
+{
+    // About its middle, which its template put in the middle of the work area.
     RECT window{};
     GetWindowRect(&window);
-    SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top - distance,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, window.left, window.top + distance / 2, window.right - window.left,
+                 window.bottom - window.top - distance, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void AudioDeviceDialog::OnOK()

@@ -29,6 +29,8 @@ private:
     // Creates the panel on first need and places it over the placeholder, behind the switch.
     void ShowPanel();
     void FitToPanel();
+    // Takes distance pixels off the bottom, keeping the dialog's middle where it was.
+    void ShrinkBy(int distance);
 
     const AudioDeviceLists& m_devices;
     // "Use ASIO Driver": held off (the switch is hidden), so only the wave device panel is offered.
