@@ -287,20 +287,26 @@ void CMainFrame::PlaceNewPane(PaneKind kind, CNyMiniFrame* frame)
 
 void CMainFrame::RaiseFloatingPanes()
 {
-    // Every pane's frame: the mini frames and the analysis pane's frame of its own.
-    const auto isShownPane = [this](HWND w) {
+    // Every pane's frame (the mini frames and the analysis pane's frame of its own) and every
+    // other shown window this one owns, such as the window of an edit mode: owned windows belong
+    // above their owner.
+    const auto isShownOwned = [this](HWND w) {
+        if (!::IsWindowVisible(w))
+            return false;
+        if (::GetWindow(w, GW_OWNER) == m_hWnd)
+            return true;
         for (int i = 0; i < kPaneKindCount; ++i) {
             CWnd* client = HeldPane(static_cast<PaneKind>(i));
             if (client && client->m_hWnd && ::GetParent(client->m_hWnd) == w)
-                return ::IsWindowVisible(w) != FALSE;
+                return true;
         }
         return false;
     };
-    // Shown panes found below this window go back to the top, keeping their order. A window of
-    // ours other than a pane (a dialog, a message box) that lies above this one goes back on top
-    // of them afterwards, in its own order. An open menu, which stays above all, does not count:
-    // opening it is what lifts this window over the panes. Raised to the top rather than placed
-    // after a sibling: only that reaches the X stacking of Wine's desktop.
+    // Those found below this window go back to the top, keeping their order. A window of ours
+    // that lies above this one (a dialog, a message box, a pane) goes back on top of them
+    // afterwards, in its own order. An open menu, which stays above all, does not count: opening
+    // it is what lifts this window over the panes. Raised to the top rather than placed after a
+    // sibling: only that reaches the X stacking of Wine's desktop.
     std::vector<HWND> above, below;
     bool mainSeen = false;
     for (HWND w = ::GetWindow(m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
@@ -309,10 +315,10 @@ void CMainFrame::RaiseFloatingPanes()
         } else if (!mainSeen) {
             char cls[16] = "";
             ::GetClassNameA(w, cls, sizeof cls);
-            if (::IsWindowVisible(w) && !isShownPane(w) && std::strcmp(cls, "#32768") != 0 &&
+            if (::IsWindowVisible(w) && std::strcmp(cls, "#32768") != 0 &&
                 ::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId())
                 above.push_back(w);
-        } else if (isShownPane(w)) {
+        } else if (isShownOwned(w)) {
             below.push_back(w);
         }
     }
