@@ -93,7 +93,8 @@ void AboutScrollPanel::OnVScroll(UINT code, UINT pos, CWnd* scrollBar)
     if (wanted != current) {
         ::SetWindowPos(m_dialog->m_hWnd, nullptr, 0, -wanted, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         // The text is drawn anew where it now lies: the bits the move copies can be stale.
-        ::RedrawWindow(m_dialog->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(m_dialog->m_hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         ::SetScrollPos(m_hWnd, SB_VERT, wanted, TRUE);
     }
     CWnd::OnVScroll(code, pos, scrollBar);

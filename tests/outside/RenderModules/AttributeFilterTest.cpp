@@ -60,6 +60,15 @@ protected:
         specify->Release();
         return id;
     }
+    // The page on the filter, shown in parent: the page's dialog, or null.
+    HWND ShowPage(IPropertyPage* page, HWND parent)
+    {
+        IUnknown* objects[] = {filter};
+        RECT r{0, 0, 300, 150};
+        if (page->SetObjects(1, objects) != S_OK || page->Activate(parent, &r, FALSE) != S_OK)
+            return nullptr;
+        return GetWindow(parent, GW_CHILD);
+    }
     // source -> attribute filter -> renderer, run to the end.
     long Convert(const WAVEFORMATEX& wf, std::vector<uint8_t> data)
     {
@@ -322,11 +331,7 @@ TEST_F(AttributeFilterTest, PageKeepsEveryDocumentDepthWhenOnlyTheRateChanges)
         ASSERT_EQ(S_OK, settings->SetBitsPerSample(bits));
         IPropertyPage* page = module.Create<IPropertyPage>(pageId);
         ASSERT_NE(nullptr, page);
-        IUnknown* objects[] = {filter};
-        ASSERT_EQ(S_OK, page->SetObjects(1, objects));
-        RECT r{0, 0, 300, 150};
-        ASSERT_EQ(S_OK, page->Activate(parent, &r, FALSE));
-        HWND dlg = GetWindow(parent, GW_CHILD);
+        HWND dlg = ShowPage(page, parent);
         ASSERT_NE(nullptr, dlg);
         SetDlgItemTextA(dlg, kRateControl, "48000");
         SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kRateControl, CBN_EDITCHANGE),
@@ -422,11 +427,7 @@ TEST_F(AttributeFilterTest, PageNamesAWrongRateOrPrecisionAndKeepsTheFilterAsItW
         ApplyingSite site;
         site.page = page;
         ASSERT_EQ(S_OK, page->SetPageSite(&site));
-        IUnknown* objects[] = {filter};
-        ASSERT_EQ(S_OK, page->SetObjects(1, objects));
-        RECT r{0, 0, 300, 150};
-        ASSERT_EQ(S_OK, page->Activate(parent, &r, FALSE));
-        HWND dlg = GetWindow(parent, GW_CHILD);
+        HWND dlg = ShowPage(page, parent);
         ASSERT_NE(nullptr, dlg);
         SetDlgItemTextA(dlg, kRateControl, "48000");
         // Typed a key at a time, each change applied by the site: nothing is said meanwhile.
