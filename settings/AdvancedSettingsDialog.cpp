@@ -6,6 +6,7 @@
 #include "HelpLauncher.h"
 #include "ResourceModule.h"
 #include "SettingsIds.h"
+#include "UiUtilities.h"
 
 #include <algorithm>
 #include <vector>
@@ -224,12 +225,7 @@ BOOL AdvancedSettingsDialog::OnInitDialog()
         int newWidth = window.right - window.left;
         if (width + 30 > newWidth)
             newWidth = width + 30;
-        // Grown about its middle, which its template put in the middle of the work area.
-        RECT work{};
-        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-        const int left = std::max<int>(work.left, window.left - (newWidth - (window.right - window.left)) / 2);
-        const int top = std::max<int>(work.top, window.top - dy / 2);
-        SetWindowPos(nullptr, left, top, newWidth, window.bottom - window.top + dy, SWP_NOZORDER | SWP_NOACTIVATE);
+        ResizeAboutMiddle(this, newWidth, window.bottom - window.top + dy);
         ActivatePage();
     }
     if (!m_mixGroupShown) {
@@ -267,8 +263,7 @@ void AdvancedSettingsDialog::CloseUpChannelRow()
     }
     RECT window{};
     GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top + shift / 2, window.right - window.left,
-                 window.bottom - window.top - shift, SWP_NOZORDER | SWP_NOACTIVATE);
+    ResizeAboutMiddle(this, window.right - window.left, window.bottom - window.top - shift);
 }
 
 void AdvancedSettingsDialog::FillChannels()

@@ -2,8 +2,7 @@
 
 #include "AudioDeviceIds.h"
 #include "HelpLauncher.h"
-
-#include <algorithm>
+#include "UiUtilities.h"
 
 namespace {
 
@@ -75,16 +74,11 @@ void AudioDeviceDialog::FitToPanel()
     // The panel drops rows it does not offer; the buttons close up under what is left, at the
     // distance the template keeps between the placeholder and them.
     RECT place = ChildRect(m_hWnd, IDC_AUDIO_PLACEHOLDER);
-    LONG bottom = place.top;
-    for (HWND child = ::GetWindow(m_wavePanel->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (!(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
-            continue;
-        RECT rect{};
-        ::GetWindowRect(child, &rect);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
-        bottom = std::max(bottom, rect.bottom);
-    }
-    const int distance = place.bottom - bottom;
+    POINT lowest{0, place.top};
+    ::ClientToScreen(m_hWnd, &lowest);
+    lowest.y = LowestChildBottom(m_wavePanel->m_hWnd, true, lowest.y);
+    ::ScreenToClient(m_hWnd, &lowest);
+    const int distance = place.bottom - lowest.y;
     if (distance <= 0)
         return;
     for (int id : {IDOK, IDCANCEL, IDHELP})
@@ -96,11 +90,9 @@ void AudioDeviceDialog::FitToPanel()
 
 void AudioDeviceDialog::ShrinkBy(int distance)
 {
-    // About its middle, which its template put in the middle of the work area.
     RECT window{};
     GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top + distance / 2, window.right - window.left,
-                 window.bottom - window.top - distance, SWP_NOZORDER | SWP_NOACTIVATE);
+    ResizeAboutMiddle(this, window.right - window.left, window.bottom - window.top - distance);
 }
 
 void AudioDeviceDialog::OnOK()

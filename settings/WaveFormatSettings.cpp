@@ -3,9 +3,9 @@
 #include "FormatSettingsIds.h"
 #include "Framework.h"
 #include "ResourceModule.h"
+#include "UiUtilities.h"
 #include "ViewIds.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -154,15 +154,7 @@ public:
             info->size.cy = r.bottom - r.top;
             // Less the rows it hides (the channels of a document of more than two), which
             // would stand as an empty band above the host's own controls.
-            LONG lowest = r.top, lowestShown = r.top;
-            for (HWND child = ::GetWindow(probe->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-                RECT c{};
-                ::GetWindowRect(child, &c);
-                lowest = std::max(lowest, c.bottom);
-                if (::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)
-                    lowestShown = std::max(lowestShown, c.bottom);
-            }
-            info->size.cy -= lowest - lowestShown;
+            info->size.cy -= LowestChildBottom(probe->m_hWnd, false, r.top) - LowestChildBottom(probe->m_hWnd, true, r.top);
             probe->DestroyWindow();
         }
         return S_OK;

@@ -287,21 +287,9 @@ void CMainFrame::PlaceNewPane(PaneKind kind, CNyMiniFrame* frame)
 
 void CMainFrame::RaiseFloatingPanes()
 {
-    // Every pane's frame (the mini frames and the analysis pane's frame of its own) and every
-    // other shown window this one owns, such as the window of an edit mode: owned windows belong
-    // above their owner.
-    const auto isShownOwned = [this](HWND w) {
-        if (!::IsWindowVisible(w))
-            return false;
-        if (::GetWindow(w, GW_OWNER) == m_hWnd)
-            return true;
-        for (int i = 0; i < kPaneKindCount; ++i) {
-            CWnd* client = HeldPane(static_cast<PaneKind>(i));
-            if (client && client->m_hWnd && ::GetParent(client->m_hWnd) == w)
-                return true;
-        }
-        return false;
-    };
+    // Every shown window this one owns: the panes' frames, and others such as the window of an
+    // edit mode. Owned windows belong above their owner.
+    const auto isShownOwned = [this](HWND w) { return ::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == m_hWnd; };
     // Those found below this window go back to the top, keeping their order. A window of ours
     // that lies above this one (a dialog, a message box, a pane) goes back on top of them
     // afterwards, in its own order. An open menu, which stays above all, does not count: opening

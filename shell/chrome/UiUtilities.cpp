@@ -1,5 +1,7 @@
 #include "UiUtilities.h"
 
+#include <algorithm>
+
 namespace {
 
 enum class ChildAction { Enable, Show };
@@ -90,4 +92,29 @@ void MoveWindowNearCursor(CWnd* window)
     window->GetWindowRect(&r);
     const POINT p = PlaceWindowNear(cursor, SIZE{r.right - r.left, r.bottom - r.top}, work);
     window->SetWindowPos(nullptr, p.x, p.y, 0, 0, SWP_NOSIZE);
+}
+
+LONG LowestChildBottom(HWND parent, bool shownOnly, LONG fallback)
+{
+    LONG lowest = fallback;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (shownOnly && !(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        lowest = std::max(lowest, r.bottom);
+    }
+    return lowest;
+}
+
+void ResizeAboutMiddle(CWnd* window, int width, int height)
+{
+    if (!window || !window->m_hWnd)
+        return;
+    RECT r{}, work{};
+    window->GetWindowRect(&r);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const LONG left = std::max<LONG>(work.left, r.left - (width - (r.right - r.left)) / 2);
+    const LONG top = std::max<LONG>(work.top, r.top - (height - (r.bottom - r.top)) / 2);
+    window->SetWindowPos(nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

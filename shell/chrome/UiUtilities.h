@@ -1,4 +1,5 @@
-// Small helpers over the child controls of a dialog, and placing a window at the mouse.
+// Small helpers over the child controls of a dialog, placing a window at the mouse, and sizing
+// a centred dialog about its middle.
 #pragma once
 #include "Framework.h"
 
@@ -15,3 +16,12 @@ void MoveWindowNearCursor(CWnd* window);
 // Where MoveWindowNearCursor puts a window of this size for this cursor and work area: pushed
 // left and up to end at the right and bottom edges, then right and down to start inside.
 POINT PlaceWindowNear(POINT cursor, SIZE window, const RECT& workArea);
+
+// The lowest bottom edge, in screen coordinates, of the parent's child windows that have their
+// own WS_VISIBLE flag (all of them with shownOnly false); the flag is read rather than
+// IsWindowVisible, so that it also answers for a dialog not shown yet. fallback without such a
+// child.
+LONG LowestChildBottom(HWND parent, bool shownOnly, LONG fallback);
+// Gives the window a new size about its middle, where its template's DS_CENTER put it, kept
+// inside the work area at the top and left.
+void ResizeAboutMiddle(CWnd* window, int width, int height);
