@@ -237,6 +237,20 @@ ValueTipWnd* ShownValueTip()
     return found.tip;
 }
 
+// The first ticks of a watched drag: nothing until the pane holds the mouse, then one move to
+// `to`. True once both are behind.
+bool DragUnderWay(HWND area, POINT to, int* step)
+{
+    if (::GetCapture() != area)
+        return false; // the press has not reached the pane yet
+    if (*step == 0) {
+        kvtest::MouseMove(to);
+        *step = 1;
+        return false;
+    }
+    return true;
+}
+
 // What the drag shows while the button is held, read from inside its own message loop.
 struct DragLook {
     POINT press{}, to{};
@@ -254,13 +268,8 @@ DragLook* g_look = nullptr;
 void CALLBACK WatchDrag(HWND, UINT, UINT_PTR timer, DWORD)
 {
     DragLook& look = *g_look;
-    if (::GetCapture() != look.area)
-        return; // the press has not reached the pane yet
-    if (look.step == 0) {
-        kvtest::MouseMove(look.to);
-        look.step = 1;
+    if (!DragUnderWay(look.area, look.to, &look.step))
         return;
-    }
     POINT cursor{};
     ::GetCursorPos(&cursor);
     if (cursor.x != look.to.x || cursor.y != look.to.y)
@@ -369,13 +378,8 @@ SelectDrag* g_select = nullptr;
 void CALLBACK WatchSelect(HWND, UINT, UINT_PTR timer, DWORD)
 {
     SelectDrag& drag = *g_select;
-    if (::GetCapture() != drag.area)
-        return; // the press has not reached the pane yet
-    if (drag.step == 0) {
-        kvtest::MouseMove(drag.to);
-        drag.step = 1;
+    if (!DragUnderWay(drag.area, drag.to, &drag.step))
         return;
-    }
     // Meanwhile the panel shows the view busy.
     ::UpdateWindow(drag.controller);
     drag.during = Pixels(drag.controller, drag.play);

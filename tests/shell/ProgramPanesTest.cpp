@@ -83,6 +83,20 @@ protected:
             return nullptr;
         return view;
     }
+    // The Selection Control shown, its fields in samples as the user picks them in its combo.
+    CSelectionControlDlg* SelectionControlInSamples()
+    {
+        CSelectionControlDlg* pane = frame_->GetSelectionPane();
+        if (!pane)
+            return nullptr;
+        if (!pane->IsWindowVisible())
+            frame_->SendMessage(WM_COMMAND, ID_VIEW_SELECTION_CONTROL, 0);
+        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
+        ::SendMessageA(unit, CB_SETCURSEL, 3, 0); // samples
+        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(unit));
+        return pane;
+    }
 
     SettingsTestRoot root_;
     CNyApp app_;
@@ -751,15 +765,9 @@ TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFiel
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
 
-    CSelectionControlDlg* pane = frame_->GetSelectionPane();
+    CSelectionControlDlg* pane = SelectionControlInSamples();
     ASSERT_NE(pane, nullptr);
-    if (!pane->IsWindowVisible())
-        frame_->SendMessage(WM_COMMAND, ID_VIEW_SELECTION_CONTROL, 0);
     ASSERT_TRUE(pane->IsWindowVisible());
-    HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
-    ::SendMessageA(unit, CB_SETCURSEL, 3, 0); // samples
-    ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(unit));
     doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
     auto text = [&](int id) {
         char buffer[64] = "";
@@ -800,14 +808,8 @@ TEST_F(ProgramPanesTest, ApplyInTheSelectionControlScrollsTheTypedSelectionIntoS
     view->GetVisibleRange(&first, &last);
     ASSERT_LT(last, int64_t(rate) * 5) << "zoomed in at the start";
 
-    CSelectionControlDlg* pane = frame_->GetSelectionPane();
+    CSelectionControlDlg* pane = SelectionControlInSamples();
     ASSERT_NE(pane, nullptr);
-    if (!pane->IsWindowVisible())
-        frame_->SendMessage(WM_COMMAND, ID_VIEW_SELECTION_CONTROL, 0);
-    HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
-    ::SendMessageA(unit, CB_SETCURSEL, 3, 0); // samples
-    ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(unit));
     for (const auto& [id, value] : {std::pair<int, int64_t>{IDC_SELCTRL_START, int64_t(rate) * 15},
                                     std::pair<int, int64_t>{IDC_SELCTRL_END, int64_t(rate) * 16}}) {
         HWND edit = ::GetDlgItem(pane->m_hWnd, id);
