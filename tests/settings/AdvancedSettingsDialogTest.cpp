@@ -181,11 +181,7 @@ TEST_F(AdvancedSettingsTest, TheEqualiserPageGrowsTheDialogAndAppliesOnOK)
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(hwnd, IDC_ADV_CHANNELS)));
     EXPECT_LE(Place(IDOK).top - Place(IDC_ADV_MIX_GROUP).bottom, rowToButtons.bottom + 2);
     // Grown about the middle of the work area, where its template put it.
-    RECT work{}, window{};
-    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    ::GetWindowRect(hwnd, &window);
-    EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 2);
-    EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 2);
+    ExpectInMiddleOfWorkArea(hwnd);
     EXPECT_TRUE(::IsWindowVisible(pageDialog));
 
     // The page's own edit reaches the filter; OK runs the page's Apply and closes.

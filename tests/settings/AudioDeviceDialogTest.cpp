@@ -365,11 +365,7 @@ TEST_F(AudioDeviceDialogTest, ModalRunEndsWithOKAfterSavingAndCancelWritesNothin
             if (!hwnd || !::IsWindowVisible(hwnd) || !modal.WavePanel())
                 return false;
             // Closed up under its panel, it still stands in the middle of the work area.
-            RECT work{}, window{};
-            ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-            ::GetWindowRect(hwnd, &window);
-            EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 2);
-            EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 2);
+            settingstest::ExpectInMiddleOfWorkArea(hwnd);
             ::SetDlgItemTextA(modal.WavePanel()->m_hWnd, IDC_RECORDING_OFFSET, "250");
             ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), (LPARAM)::GetDlgItem(hwnd, c.button));
             return true;

@@ -353,11 +353,7 @@ TEST_F(EnvSheetTest, TheCommandSavesOnOKWritesNothingOnCancelAndKeepsTheLastPage
             if (!::GetDlgItem(page, IDC_ENV_SAMPLE_RATE))
                 return false; // not yet on the start page
             // It opens in the middle of the work area.
-            RECT work{}, window{};
-            ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-            ::GetWindowRect(sheetWindow, &window);
-            EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 2);
-            EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 2);
+            ExpectInMiddleOfWorkArea(sheetWindow);
             Type(page, IDC_ENV_SAMPLE_RATE, "32,000Hz");
             ::SendMessageA(sheetWindow, PSM_SETCURSEL, kView, 0);
             page = (HWND)::SendMessageA(sheetWindow, PSM_GETCURRENTPAGEHWND, 0, 0);

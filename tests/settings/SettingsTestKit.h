@@ -12,6 +12,17 @@
 
 namespace settingstest {
 
+// The window stands in the middle of the work area, as its template's DS_CENTER put it
+// (within two pixels).
+inline void ExpectInMiddleOfWorkArea(HWND window)
+{
+    RECT work{}, rect{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(window, &rect);
+    EXPECT_NEAR((rect.left + rect.right) / 2, (work.left + work.right) / 2, 2);
+    EXPECT_NEAR((rect.top + rect.bottom) / 2, (work.top + work.bottom) / 2, 2);
+}
+
 inline std::string Text(HWND dialog, int id)
 {
     HWND control = ::GetDlgItem(dialog, id);
