@@ -38,6 +38,15 @@ bool ClampTypedDb(double& db)
     return false;
 }
 
+bool ReadTypedDb(const char* text, double& db)
+{
+    if (!text)
+        return false;
+    char* end = nullptr;
+    db = std::strtod(text, &end);
+    return end != text && !std::isnan(db);
+}
+
 int32_t LevelFromDbText(const char* text)
 {
     double db = std::atof(text ? text : "");

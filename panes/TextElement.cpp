@@ -122,7 +122,13 @@ bool CTextElement::ValidateText()
 {
     if (!m_editor)
         return true;
-    double db = std::atof(m_editor->GetText().GetString());
+    double db = 0.0;
+    if (!ReadTypedDb(m_editor->GetText().GetString(), db)) {
+        // Refused: the editor stays open with its text selected for typing again.
+        ::MessageBeep(MB_ICONWARNING);
+        m_editor->SendMessage(EM_SETSEL, 0, -1);
+        return false;
+    }
     if (ClampTypedDb(db)) {
         char text[64];
         std::snprintf(text, sizeof text, "%f", db);

@@ -229,6 +229,32 @@ TEST_F(MixerViewTest, TypedLevelGoesThroughTheLabelEditor)
     SendMessageA(editor->m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_EQ(15000, int(std::lround(Volume(0) * 10000.0f)));
     EXPECT_EQ(" 3.5", strip->VolumeLabel().GetText());
+
+    // Text that holds no number is refused: the editor stays open and the level stays as it was,
+    // instead of the fader jumping to 0 dB. Escape then leaves the label as it was.
+    for (const char* typed : {"abc", "", " ", "nan", "dB"}) {
+        SCOPED_TRACE(typed);
+        Mouse(WM_LBUTTONDBLCLK, label.CenterPoint(), MK_LBUTTON);
+        editor = strip->VolumeLabel().GetEditor();
+        ASSERT_TRUE(editor);
+        editor->SetText(typed);
+        SendMessageA(editor->m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+        ASSERT_EQ(editor, strip->VolumeLabel().GetEditor());
+        EXPECT_EQ(15000, int(std::lround(Volume(0) * 10000.0f)));
+        SendMessageA(editor->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_FALSE(strip->VolumeLabel().GetEditor());
+        EXPECT_EQ(" 3.5", strip->VolumeLabel().GetText());
+    }
+    EXPECT_EQ(2u, UndoNames().size());
+
+    // A unit after the number is still read.
+    Mouse(WM_LBUTTONDBLCLK, label.CenterPoint(), MK_LBUTTON);
+    editor = strip->VolumeLabel().GetEditor();
+    ASSERT_TRUE(editor);
+    editor->SetText("-6 dB");
+    SendMessageA(editor->m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_FALSE(strip->VolumeLabel().GetEditor());
+    EXPECT_EQ(5011, int(std::lround(Volume(0) * 10000.0f)));
 }
 
 TEST_F(MixerViewTest, WheelStepsTheFocusedFader)
