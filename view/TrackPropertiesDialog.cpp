@@ -45,10 +45,14 @@ std::string Hundredths(int value)
 }
 } // namespace
 
-int32_t ParseHundredthsText(const char* text)
+bool ParseHundredthsText(const char* text, int32_t& value)
 {
-    double v = std::atof(text) * 100.0;
-    return int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+    char* end = nullptr;
+    const double v = std::strtod(text, &end) * 100.0;
+    if (end == text || !(std::fabs(v) < 1e9))
+        return false;
+    value = int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+    return true;
 }
 
 BEGIN_MESSAGE_MAP(CTrackPropertiesDialog, CDialog)
@@ -198,13 +202,16 @@ void CTrackPropertiesDialog::OnPanSpin(NMHDR* header, LRESULT* result)
 
 void CTrackPropertiesDialog::OnVolumeKillFocus()
 {
-    ::SendDlgItemMessageA(m_hWnd, IDC_TP_VOLUME_SPIN, UDM_SETPOS32, 0,
-                          ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str()));
+    int32_t volume = 0;
+    if (ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str(), volume))
+        ::SendDlgItemMessageA(m_hWnd, IDC_TP_VOLUME_SPIN, UDM_SETPOS32, 0, volume);
 }
 
 void CTrackPropertiesDialog::OnPanKillFocus()
 {
-    ::SendDlgItemMessageA(m_hWnd, IDC_TP_PAN_SPIN, UDM_SETPOS32, 0, ParseHundredthsText(ItemText(IDC_TP_PAN).c_str()));
+    int32_t pan = 0;
+    if (ParseHundredthsText(ItemText(IDC_TP_PAN).c_str(), pan))
+        ::SendDlgItemMessageA(m_hWnd, IDC_TP_PAN_SPIN, UDM_SETPOS32, 0, pan);
 }
 
 void CTrackPropertiesDialog::OnOK()
@@ -226,13 +233,13 @@ void CTrackPropertiesDialog::OnOK()
         else if (offset != entry.startOffset)
             entry.startOffset = offset, changed = true;
     }
-    int32_t pan = ParseHundredthsText(ItemText(IDC_TP_PAN).c_str());
-    if (pan < -10000 || pan > 10000)
+    int32_t pan = 0;
+    if (!ParseHundredthsText(ItemText(IDC_TP_PAN).c_str(), pan) || pan < -10000 || pan > 10000)
         errorField = IDC_TP_PAN;
     else if (pan != entry.pan)
         entry.pan = pan, changed = true;
-    int32_t volume = ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str());
-    if (volume < -8000 || volume > 352)
+    int32_t volume = 0;
+    if (!ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str(), volume) || volume < -8000 || volume > 352)
         errorField = IDC_TP_VOLUME;
     else if (volume != LevelToMillibel(entry.level))
         entry.level = MillibelToLevel(volume), changed = true;

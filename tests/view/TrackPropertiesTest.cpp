@@ -1,5 +1,5 @@
 // The track properties dialog driven through its controls: the volume spin's limits, a value
-// out of range refused with the focus on it, and an offset change that moves the track's
+// out of range or no number at all refused with the focus on it, and an offset change that moves the track's
 // labels (deleting one pushed before 0) in one undo step, also after a failed first attempt.
 #include "ViewFixture.h"
 
@@ -84,6 +84,25 @@ TEST_F(TrackPropertiesTest, VolumeSpinStopsAtItsLimitsAndAnOutOfRangeValueIsRefu
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "An invalid value was entered.");
     EXPECT_EQ(::GetFocus(), ::GetDlgItem(hwnd_, IDC_TP_VOLUME));
+
+    // A box with no number in it is refused the same way, not read as 0 dB or centre.
+    const struct {
+        int field;
+        const char* text;
+    } unreadable[] = {{IDC_TP_VOLUME, "abc"}, {IDC_TP_VOLUME, ""}, {IDC_TP_PAN, "left"}, {IDC_TP_PAN, " "}};
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.text);
+        SetText(hwnd_, IDC_TP_VOLUME, "3.51");
+        SetText(hwnd_, IDC_TP_PAN, "0.00");
+        SetText(hwnd_, c.field, c.text);
+        const size_t before = boxes_.size();
+        Ok();
+        ASSERT_TRUE(::IsWindow(hwnd_));
+        ASSERT_EQ(boxes_.size(), before + 1);
+        EXPECT_EQ(boxes_.back(), "An invalid value was entered.");
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(hwnd_, c.field));
+    }
+    SetText(hwnd_, IDC_TP_PAN, "0.00");
 
     SetText(hwnd_, IDC_TP_VOLUME, "3.51");
     Ok();
