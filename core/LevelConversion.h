@@ -10,3 +10,9 @@ constexpr int32_t kMillibelFloor = -8000;
 int32_t LevelToMillibel(int32_t level);
 // 350 and above -> 15000; otherwise 10000 x 10^(millibel / 2000).
 int32_t MillibelToLevel(int32_t millibel);
+
+// A typed level or pan: the text's decimal value times 100, rounded half away from zero
+// ("-3.256" gives -326, "12dB" 1200; what follows the number is ignored). False when the text
+// starts with no number at all ("loud", an empty box): the dialogs refuse it as out of range
+// rather than read it as 0 dB or centre.
+bool ParseHundredths(const char* text, int64_t& value);

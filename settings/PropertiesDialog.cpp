@@ -107,12 +107,6 @@ void CutPhrase(std::string& text, const std::string& phrase, bool counted)
 
 } // namespace
 
-int64_t ParseHundredths(const char* text)
-{
-    double value = atof(text ? text : "") * 100.0;
-    return (int64_t)(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
-}
-
 void SetDocumentFormatTexts(DocumentFormatTexts source)
 {
     FormatTextSource() = std::move(source);
@@ -304,8 +298,9 @@ int PropertiesDialog::TakeValues()
             changed = true;
         }
     }
-    int64_t master = ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_MASTER)).substr(0, 257).c_str());
-    if (master < kMasterMin || master > kMasterMax)
+    int64_t master = 0;
+    if (!ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_MASTER)).substr(0, 257).c_str(), master) ||
+        master < kMasterMin || master > kMasterMax)
         return IDC_PROP_MASTER;
     if (master != LevelToMillibel(m_snapshot->newMasterVolume)) {
         m_snapshot->newMasterVolume = MillibelToLevel((int32_t)master);
@@ -328,16 +323,17 @@ int PropertiesDialog::TakeValues()
         track.startOffset = offset;
         changed = true;
     }
-    int64_t pan = ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_PAN)).c_str());
-    if (pan < kPanMin || pan > kPanMax)
+    int64_t pan = 0;
+    if (!ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_PAN)).c_str(), pan) || pan < kPanMin || pan > kPanMax)
         return IDC_PROP_PAN;
     if (pan != track.pan) {
         track.pan = (int32_t)pan;
         changed = true;
     }
     SetLevelText(IDC_PROP_PAN, (int)pan);
-    int64_t volume = ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_VOLUME)).c_str());
-    if (volume < kMasterMin || volume > TrackVolumeMax())
+    int64_t volume = 0;
+    if (!ParseHundredths(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_VOLUME)).c_str(), volume) || volume < kMasterMin ||
+        volume > TrackVolumeMax())
         return IDC_PROP_VOLUME;
     if (volume != LevelToMillibel(track.level)) {
         track.level = MillibelToLevel((int32_t)volume);
@@ -516,8 +512,9 @@ void PropertiesDialog::OnEditChange(UINT id)
     SpinField field = SpinFor((int)id);
     if (!field.spin || m_showing)
         return;
-    int64_t value = ParseHundredths(WindowText(::GetDlgItem(m_hWnd, (int)id)).c_str());
-    SendDlgItemMessage(field.spin, UDM_SETPOS32, 0, (LPARAM)value);
+    int64_t value = 0;
+    if (ParseHundredths(WindowText(::GetDlgItem(m_hWnd, (int)id)).c_str(), value))
+        SendDlgItemMessage(field.spin, UDM_SETPOS32, 0, (LPARAM)value);
 }
 
 void PropertiesDialog::OnSpin(UINT id, NMHDR* header, LRESULT* result)

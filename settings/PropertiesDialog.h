@@ -19,10 +19,6 @@
 
 class CNyMultiTrackDoc;
 
-// The text's decimal value times 100, rounded half away from zero ("-3.256" gives -326; no
-// number gives 0). What follows the number is ignored.
-int64_t ParseHundredths(const char* text);
-
 // The document's format name and attribute text ("44.1 kHz, 16 bit, ..."), which the file
 // formats know; empty until the program installs a source.
 using DocumentFormatTexts = std::function<void(CNyMultiTrackDoc* document, std::string* name, std::string* attributes)>;

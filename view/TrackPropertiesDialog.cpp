@@ -45,16 +45,6 @@ std::string Hundredths(int value)
 }
 } // namespace
 
-bool ParseHundredthsText(const char* text, int32_t& value)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text, &end) * 100.0;
-    if (end == text || !(std::fabs(v) < 1e9))
-        return false;
-    value = int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
-    return true;
-}
-
 BEGIN_MESSAGE_MAP(CTrackPropertiesDialog, CDialog)
     ON_CBN_SELCHANGE(IDC_TP_OFFSET_UNIT, OnSelChangeOffsetUnit)
     ON_NOTIFY(UDN_DELTAPOS, IDC_TP_VOLUME_SPIN, OnVolumeSpin)
@@ -202,15 +192,15 @@ void CTrackPropertiesDialog::OnPanSpin(NMHDR* header, LRESULT* result)
 
 void CTrackPropertiesDialog::OnVolumeKillFocus()
 {
-    int32_t volume = 0;
-    if (ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str(), volume))
+    int64_t volume = 0;
+    if (ParseHundredths(ItemText(IDC_TP_VOLUME).c_str(), volume))
         ::SendDlgItemMessageA(m_hWnd, IDC_TP_VOLUME_SPIN, UDM_SETPOS32, 0, volume);
 }
 
 void CTrackPropertiesDialog::OnPanKillFocus()
 {
-    int32_t pan = 0;
-    if (ParseHundredthsText(ItemText(IDC_TP_PAN).c_str(), pan))
+    int64_t pan = 0;
+    if (ParseHundredths(ItemText(IDC_TP_PAN).c_str(), pan))
         ::SendDlgItemMessageA(m_hWnd, IDC_TP_PAN_SPIN, UDM_SETPOS32, 0, pan);
 }
 
@@ -233,16 +223,16 @@ void CTrackPropertiesDialog::OnOK()
         else if (offset != entry.startOffset)
             entry.startOffset = offset, changed = true;
     }
-    int32_t pan = 0;
-    if (!ParseHundredthsText(ItemText(IDC_TP_PAN).c_str(), pan) || pan < -10000 || pan > 10000)
+    int64_t pan = 0;
+    if (!ParseHundredths(ItemText(IDC_TP_PAN).c_str(), pan) || pan < -10000 || pan > 10000)
         errorField = IDC_TP_PAN;
     else if (pan != entry.pan)
-        entry.pan = pan, changed = true;
-    int32_t volume = 0;
-    if (!ParseHundredthsText(ItemText(IDC_TP_VOLUME).c_str(), volume) || volume < -8000 || volume > 352)
+        entry.pan = int32_t(pan), changed = true;
+    int64_t volume = 0;
+    if (!ParseHundredths(ItemText(IDC_TP_VOLUME).c_str(), volume) || volume < -8000 || volume > 352)
         errorField = IDC_TP_VOLUME;
     else if (volume != LevelToMillibel(entry.level))
-        entry.level = MillibelToLevel(volume), changed = true;
+        entry.level = MillibelToLevel(int32_t(volume)), changed = true;
 
     if (errorField) {
         AfxMessageBox(LoadText(IDS_VIEW_INVALID_VALUE).c_str(), MB_ICONEXCLAMATION);

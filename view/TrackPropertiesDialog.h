@@ -15,10 +15,6 @@
 class CNyMultiTrackView;
 class CNyMultiTrackDoc;
 
-// The decimal value of a text times 100, half away from zero ("3.525" -> 353); false when the
-// text holds no number at all ("abc", an empty box), which the dialog refuses as out of range.
-bool ParseHundredthsText(const char* text, int32_t& value);
-
 class CTrackPropertiesDialog : public CDialog {
 public:
     explicit CTrackPropertiesDialog(CWnd* parent = nullptr);

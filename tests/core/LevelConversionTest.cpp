@@ -35,6 +35,22 @@ TEST(LevelConversion, RoundTripTruncatesBothWays)
     }
 }
 
+TEST(LevelConversion, TypedHundredthsRoundHalfAwayFromZeroAndNeedANumber)
+{
+    const struct {
+        const char* text;
+        bool read;
+        int64_t value;
+    } cases[] = {{"-3.256", true, -326}, {"3.255", true, 326}, {"-0.005", true, -1}, {"12dB", true, 1200},
+                 {" 5", true, 500},      {"", false, 0},       {"x1", false, 0},     {"-", false, 0},
+                 {"nan", false, 0},      {"1e300", false, 0}};
+    for (const auto& c : cases) {
+        int64_t value = 0;
+        EXPECT_EQ(c.read, ParseHundredths(c.text, value)) << c.text;
+        EXPECT_EQ(c.value, value) << c.text;
+    }
+}
+
 TEST(GlobalMemory, LockedBlockIsUsableAndFreedByItsPointer)
 {
     auto* p = static_cast<unsigned char*>(GlobalAllocLock(GMEM_MOVEABLE | GMEM_ZEROINIT, 4096));

@@ -127,7 +127,10 @@ TEST_F(PropertiesDialogTest, LevelsAreTakenInHundredthsOfADecibelWithinTheirRang
         {IDC_PROP_VOLUME, "-3.256", true, "-3.26", 10000, MillibelToLevel(-326), 0},
         {IDC_PROP_VOLUME, "3.5", true, "3.50", 10000, MillibelToLevel(350), 0},
         {IDC_PROP_VOLUME, "3.6", false, "3.6", 10000, 10000, 0},
-        {IDC_PROP_VOLUME, "loud", true, "0.00", 10000, 10000, 0}, // no number is 0 dB
+        {IDC_PROP_VOLUME, "loud", false, "loud", 10000, 10000, 0}, // not read as 0 dB
+        {IDC_PROP_VOLUME, "", false, "", 10000, 10000, 0},
+        {IDC_PROP_MASTER, "-", false, "-", 10000, 10000, 0},
+        {IDC_PROP_PAN, "left", false, "left", 10000, 10000, 0},
         {IDC_PROP_MASTER, "+1", false, "+1", 10000, 10000, 0},
         {IDC_PROP_MASTER, "-6", true, "-6.00", MillibelToLevel(-600), 10000, 0},
         {IDC_PROP_PAN, "-50", true, "-50.00", 10000, 10000, -5000},
@@ -277,16 +280,6 @@ TEST_F(PropertiesDialogTest, ShowsTheDocumentAndOnlyRealChangesEnableApply)
     Press(IDCANCEL);
     dialog->DestroyWindow();
     EXPECT_EQ(UndoCount(), 0);
-}
-
-TEST(ParseHundredths, RoundsHalfAwayFromZero)
-{
-    const struct {
-        const char* text;
-        int64_t value;
-    } cases[] = {{"-3.256", -326}, {"3.255", 326}, {"-0.005", -1}, {"12dB", 1200}, {"", 0}, {"x1", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseHundredths(c.text), c.value) << c.text;
 }
 
 TEST(PropertiesLength, IsShownAsHoursMinutesSecondsAndMilliseconds)
