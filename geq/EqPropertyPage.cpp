@@ -220,7 +220,13 @@ void EqPageBase::OnEditDone(int k)
     SliderRecord& r = m_records[k];
     char text[129] = {};
     GetDlgItemTextA(m_dialog, r.editId, text, 128);
-    double v = std::atof(text);
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text || std::isnan(v)) {
+        // No number typed: the band keeps its gain and shows it again.
+        ShowValue(k);
+        return;
+    }
     if (v > r.maximum)
         v = r.maximum;
     if (v < r.minimum)

@@ -164,9 +164,9 @@ TEST_F(EqPage, EditsAreClampedTruncatedAndShownToOneDecimal)
         const char* typed;
         int stored;
         const char* shown;
-    } cases[] = {{kEditBand1 + 3, "7.26", 72, "7.3"},   {kEditBand1 + 3, "30", 200, "20.0"},
-                 {kEditBand1 + 3, "letters", 0, "0.0"}, {kEditBand1, "-7.26", -72, "-7.3"},
-                 {kEditMaster, "-100", -600, "-60.0"},  {kEditMaster, "0.3", 3, "0.3"}};
+    } cases[] = {{kEditBand1 + 3, "7.26", 72, "7.3"},      {kEditBand1 + 3, "30", 200, "20.0"},
+                 {kEditBand1 + 3, "letters", 200, "20.0"}, {kEditBand1, "-7.26", -72, "-7.3"},
+                 {kEditMaster, "-100", -600, "-60.0"},     {kEditMaster, "0.3", 3, "0.3"}};
     for (const auto& c : cases) {
         Type(dialog, c.editId, c.typed);
         const int index = c.editId == kEditMaster ? geq::kMasterIndex : c.editId - kEditBand1;
