@@ -21,9 +21,10 @@
 #include "Settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -327,7 +328,12 @@ int64_t CGeneratorDialog::GetLengthSamples(int unit)
         return m_length;
     char text[64] = {};
     ::GetWindowTextA(edit, text, sizeof text);
-    return GeneratorTextToSamples(Format(), unit, std::atof(text));
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    // Text with no number in it leaves the length as it was.
+    if (end == text || std::isnan(value))
+        return m_length;
+    return GeneratorTextToSamples(Format(), unit, value);
 }
 
 void CGeneratorDialog::SetLengthText(int unit, double value)

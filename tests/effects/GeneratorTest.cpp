@@ -189,11 +189,19 @@ TEST_F(GeneratorTest, SimpleToneOfTwoSecondsIsOneEffectStepAtThePagesFrequencyTh
 TEST_F(GeneratorTest, TheLastLengthAndUnitComeBackAndZeroGivesOneSample)
 {
     EmptyDocument();
+    std::string afterLetters;
     RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
         Choose(d, IDC_GENERATOR_UNIT, kUnitMilliseconds);
-        Type(d, IDC_GENERATOR_LENGTH, "250");
+        // Typed in the field, then the focus moves on as a Tab would move it.
+        for (const char* typed : {"250", "abc"}) {
+            ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_LENGTH));
+            Type(d, IDC_GENERATOR_LENGTH, typed);
+            ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_UNIT));
+        }
+        afterLetters = ItemText(d, IDC_GENERATOR_LENGTH);
         Click(d, IDOK);
     });
+    EXPECT_EQ("250.0", afterLetters) << "text with no number keeps the length";
     EXPECT_EQ(11025, TrackLength(0));
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     std::string shown;
