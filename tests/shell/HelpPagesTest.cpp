@@ -1,6 +1,7 @@
 // The help the program ships: every topic of its index names a page that is there, the pages'
 // links lead to pages that are there, and Help > Contents opens the contents page in the
 // user's browser.
+#include "BrowserStandIn.h"
 #include "HelpLauncher.h"
 #include "MainFrameFixture.h"
 #include "MainFrameIds.h"
@@ -31,54 +32,6 @@ std::string FileText(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// The browser of this test: a program that notes the page it was given.
-class BrowserStandIn {
-public:
-    BrowserStandIn()
-    {
-        // The association goes where the shell looks it up; what was there comes back after.
-        char previous[256] = {};
-        DWORD size = sizeof previous;
-        m_hadHtml = ::RegGetValueA(HKEY_CLASSES_ROOT, ".html", nullptr, RRF_RT_REG_SZ, nullptr, previous, &size) ==
-                    ERROR_SUCCESS;
-        m_previous = previous;
-        const std::string command = "\"" + BinFolder() + "KvRecordOpen.exe\" \"%1\"";
-        ::RegSetKeyValueA(HKEY_CLASSES_ROOT, ".html", nullptr, REG_SZ, kClass, sizeof kClass);
-        ::RegSetKeyValueA(HKEY_CLASSES_ROOT, "KvTest.HelpPage\\shell\\open\\command", nullptr, REG_SZ,
-                          command.c_str(), DWORD(command.size() + 1));
-        ::DeleteFileA(Record().c_str());
-    }
-    ~BrowserStandIn()
-    {
-        ::RegDeleteTreeA(HKEY_CLASSES_ROOT, "KvTest.HelpPage");
-        if (m_hadHtml)
-            ::RegSetKeyValueA(HKEY_CLASSES_ROOT, ".html", nullptr, REG_SZ, m_previous.c_str(),
-                              DWORD(m_previous.size() + 1));
-        else
-            ::RegDeleteTreeA(HKEY_CLASSES_ROOT, ".html");
-        ::DeleteFileA(Record().c_str());
-    }
-    // The page it was asked to open, waited for.
-    std::string Opened() const
-    {
-        for (int i = 0; i < 200 && !Exists(Record()); ++i)
-            ::Sleep(50);
-        ::Sleep(100);
-        return FileText(Record());
-    }
-
-private:
-    static constexpr char kClass[] = "KvTest.HelpPage";
-    bool m_hadHtml = false;
-    std::string m_previous;
-    static std::string Record()
-    {
-        char temp[MAX_PATH] = {};
-        ::GetTempPathA(MAX_PATH, temp);
-        return std::string(temp) + "kv_record_open.txt";
-    }
-};
 
 } // namespace
 
