@@ -9,6 +9,8 @@
 
 namespace {
 const char* const kSizes[] = {"128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768", "65536"};
+// Help topics of the two dialogs, apart from the numbers of the saving topics.
+constexpr DWORD kHelpTopicRange = 1000, kHelpTopicFft = 1001;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAnalysisRangeDialog, CDialog)
@@ -32,7 +34,7 @@ void CAnalysisRangeDialog::DoDataExchange(CDataExchange* dx)
 
 void CAnalysisRangeDialog::OnHelp()
 {
-    HelpLauncher().ShowTopic(IDD_ANALYSIS_RANGE, reinterpret_cast<DWORD_PTR>(m_hWnd));
+    HelpLauncher().ShowTopic(kHelpTopicRange, reinterpret_cast<DWORD_PTR>(m_hWnd));
 }
 
 BEGIN_MESSAGE_MAP(CAnalysisFftDialog, CDialog)
@@ -95,5 +97,5 @@ void CAnalysisFftDialog::OnSizeChange()
 
 void CAnalysisFftDialog::OnHelp()
 {
-    HelpLauncher().ShowTopic(IDD_ANALYSIS_FFT, reinterpret_cast<DWORD_PTR>(m_hWnd));
+    HelpLauncher().ShowTopic(kHelpTopicFft, reinterpret_cast<DWORD_PTR>(m_hWnd));
 }

@@ -36,15 +36,6 @@ std::wstring LoadText(int id)
     return text;
 }
 
-LPOLESTR TaskMemString(const wchar_t* text)
-{
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    auto* p = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-    if (p)
-        std::memcpy(p, text, bytes);
-    return p;
-}
-
 // dB to the parameter's 0.1 dB, truncated toward zero (a hair of slack absorbs binary rounding).
 int ToTenths(double db)
 {
@@ -59,6 +50,7 @@ void EqPageBase::InitPage(int index)
     m_index = index;
     const int dialog = index == 0 ? IDD_IIR_PAGE : IDD_FIR_PAGE;
     Setup(ModuleInstance(), dialog, LoadText(index == 0 ? IDS_IIR_PAGE_TITLE : IDS_FIR_PAGE_TITLE).c_str());
+    SetHelp(kHelpTopic, 1);
     for (int k = 0; k < kSliderCount; ++k) {
         m_records[k].sliderId = IDC_SLIDER_BAND1 + k;
         m_records[k].editId = IDC_EDIT_BAND1 + k;
@@ -70,16 +62,6 @@ EqPageBase::~EqPageBase()
     // Close the dialog while this class can still answer its WM_DESTROY.
     if (Window())
         Deactivate();
-}
-
-STDMETHODIMP EqPageBase::GetPageInfo(PROPPAGEINFO* info)
-{
-    HRESULT hr = PropertyPage::GetPageInfo(info);
-    if (FAILED(hr))
-        return hr;
-    info->pszHelpFile = TaskMemString(kHelpTopic);
-    info->dwHelpContext = 1;
-    return S_OK;
 }
 
 HRESULT EqPageBase::OnConnect(IUnknown* object)

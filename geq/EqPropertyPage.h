@@ -21,7 +21,6 @@ public:
     EqPageBase() = default;
     ~EqPageBase() override;
 
-    STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override;
     STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
     STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
 

@@ -2,6 +2,19 @@
 
 #include <cstring>
 
+namespace {
+
+LPOLESTR TaskMemString(const std::wstring& text)
+{
+    const size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (copy)
+        std::memcpy(copy, text.c_str(), bytes);
+    return copy;
+}
+
+} // namespace
+
 PropertyPage::~PropertyPage()
 {
     if (m_dlg)
@@ -15,6 +28,12 @@ void PropertyPage::Setup(HINSTANCE instance, int dialogId, const wchar_t* title)
     m_instance = instance;
     m_dialogId = dialogId;
     m_title = title ? title : L"";
+}
+
+void PropertyPage::SetHelp(const wchar_t* file, DWORD context)
+{
+    m_helpFile = file ? file : L"";
+    m_helpContext = context;
 }
 
 void PropertyPage::SetDirty(bool dirty)
@@ -74,11 +93,18 @@ STDMETHODIMP PropertyPage::GetPageInfo(PROPPAGEINFO* info)
         return E_POINTER;
     std::memset(info, 0, sizeof(*info));
     info->cb = sizeof(*info);
-    size_t bytes = (m_title.size() + 1) * sizeof(WCHAR);
-    info->pszTitle = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    info->pszTitle = TaskMemString(m_title);
     if (!info->pszTitle)
         return E_OUTOFMEMORY;
-    std::memcpy(info->pszTitle, m_title.c_str(), bytes);
+    if (!m_helpFile.empty()) {
+        info->pszHelpFile = TaskMemString(m_helpFile);
+        if (!info->pszHelpFile) {
+            CoTaskMemFree(info->pszTitle);
+            info->pszTitle = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        info->dwHelpContext = m_helpContext;
+    }
     info->size.cx = 300;
     info->size.cy = 150;
     // The dialog's own size when its template can be created hidden.

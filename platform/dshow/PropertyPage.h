@@ -31,6 +31,9 @@ struct PropertyPage : IPropertyPage {
 protected:
     // instance: the module holding dialog template dialogId; title: the tab's text.
     void Setup(HINSTANCE instance, int dialogId, const wchar_t* title);
+    // The help the page names in its information: a help file and context, or a help topic
+    // number of the program as text ("408"). A page without it names none.
+    void SetHelp(const wchar_t* file, DWORD context);
     void SetDirty(bool dirty = true);
 
     virtual HRESULT OnConnect(IUnknown* object) = 0;
@@ -47,6 +50,8 @@ private:
     HINSTANCE m_instance = nullptr;
     int m_dialogId = 0;
     std::wstring m_title;
+    std::wstring m_helpFile;
+    DWORD m_helpContext = 0;
     HWND m_dlg = nullptr;
     IPropertyPageSite* m_site = nullptr;
     bool m_dirty = false;

@@ -2,8 +2,13 @@
 // pressed and the values read back; the pane's handler orders and stores the range.
 #include "AnalysisDialogs.h"
 #include "AnalysisPaneFixture.h"
+#include "BrowserStandIn.h"
+#include "HelpLauncher.h"
 #include "SettingsTestKit.h"
 #include "FrequencyGraphPaint.h"
+
+#include <fstream>
+#include <iterator>
 
 using namespace settingstest;
 
@@ -43,6 +48,29 @@ TEST(AnalysisFftDialogTest, OverlapStaysBelowTheSizeAndAutoRefreshOnlyUpTo1024)
     EXPECT_EQ(dialog.m_overlap, 1023);
     EXPECT_EQ(dialog.m_window, 5);
     EXPECT_EQ(dialog.m_autoRefresh, 0);
+}
+
+// Help of either dialog opens the page that tells of frequency analysis, not one on saving.
+TEST(AnalysisDialogsHelpTest, HelpOpensThePageOnAnalysis)
+{
+    kvtest::BrowserStandIn browser;
+    for (int id : {IDD_ANALYSIS_RANGE, IDD_ANALYSIS_FFT}) {
+        SCOPED_TRACE(id);
+        browser.Forget();
+        CAnalysisRangeDialog range;
+        CAnalysisFftDialog fft;
+        CDialog& dialog = id == IDD_ANALYSIS_RANGE ? static_cast<CDialog&>(range) : fft;
+        ASSERT_TRUE(dialog.Create(id));
+        MessageCatcher boxes;
+        Press(dialog.m_hWnd, IDHELP);
+        const std::string page = std::string(HelpLauncher().HelpFolder()) + "effects.html";
+        EXPECT_EQ(page, browser.Opened());
+        std::ifstream in(page, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("id=\"analysis\""), std::string::npos);
+        EXPECT_TRUE(boxes.messages.empty());
+        dialog.DestroyWindow();
+    }
 }
 
 TEST(AnalysisRangeDialogTest, RangesAreCheckedAndEqualValuesRefused)

@@ -11,6 +11,8 @@
 #include "EffectPresetStore.h"
 #include "EffectProgramHost.h"
 #include "AudioRenderer.h"
+#include "BrowserStandIn.h"
+#include "HelpLauncher.h"
 #include "IEffectParameters.h"
 #include "IGraphicEq.h"
 #include "KvSEOfst.h"
@@ -127,6 +129,7 @@ TEST_F(EffectDialogTest, EveryRowOpensWithItsPagesAndItsOkIsOneStepUndoneSampleE
         EXPECT_GE(seen.tabs, 1) << entry->moduleFile << " shows its pages";
         EXPECT_EQ(seen.tabs >= 2, seen.tabStop) << entry->moduleFile;
         EXPECT_EQ(c.row != 20, seen.previewShown) << entry->moduleFile;
+        EXPECT_TRUE(seen.helpEnabled) << entry->moduleFile << " names its help";
         if (!*c.step) {
             EXPECT_EQ(0, Steps()) << entry->moduleFile;
             continue;
@@ -135,6 +138,42 @@ TEST_F(EffectDialogTest, EveryRowOpensWithItsPagesAndItsOkIsOneStepUndoneSampleE
         ASSERT_EQ(S_OK, doc_->GetHistory()->Undo()) << entry->moduleFile;
         EXPECT_EQ(before, TrackBytes(0)) << entry->moduleFile << " undone";
         EXPECT_EQ(c.channels, doc_->GetTrackChannels(0)) << entry->moduleFile;
+    }
+}
+
+// Help opens the page on effects in the user's browser, from a page of the effect kit and from
+// the equaliser's page alike.
+TEST_F(EffectDialogTest, HelpOpensThePageOnEffects)
+{
+    kvtest::BrowserStandIn browser;
+    const struct {
+        unsigned row;
+        const char* name;
+    } cases[] = {{0, "Gain"}, {4, "10 band Graphic EQ"}, {9, "Delay"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToneDocument(2);
+        browser.Forget();
+        bool enabled = false;
+        Script script({[&] {
+                           HWND d = FindDialogWith(kTabs);
+                           if (!d)
+                               return false;
+                           enabled = ::IsWindowEnabled(::GetDlgItem(d, IDC_EFFECT_HELP)) != FALSE;
+                           Click(d, IDC_EFFECT_HELP);
+                           return true;
+                       },
+                       [] {
+                           if (HWND d = FindDialogWith(kTabs))
+                               Click(d, IDCANCEL);
+                           return true;
+                       }});
+        RunRow(c.row, c.name);
+        EXPECT_TRUE(script.Finished() && !script.TimedOut());
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(std::string(HelpLauncher().HelpFolder()) + "effects.html", browser.Opened());
+        EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+        boxes_.clear();
     }
 }
 

@@ -1,10 +1,12 @@
 // The generators and Sample Type as a user meets them: chosen from the program's real menu,
 // their dialogs driven through their own controls, the result read back from the tracks, and
 // Undo taking it back.
+#include "BrowserStandIn.h"
 #include "DialogScript.h"
 #include "DocCommandIds.h"
 #include "GeneratorDialog.h"
 #include "GeneratorIds.h"
+#include "HelpLauncher.h"
 #include "HistorySteps.h"
 #include "MainFrameIds.h"
 #include "ProgramFixture.h"
@@ -212,6 +214,23 @@ TEST_F(GeneratorTest, TheLastLengthAndUnitComeBackAndZeroGivesOneSample)
     });
     EXPECT_EQ("250.0", shown);
     EXPECT_EQ(1, TrackLength(0));
+    CloseDocument();
+}
+
+// The generator's Help opens the page on effects, as the effect dialogs' Help does.
+TEST_F(GeneratorTest, HelpOpensThePageOnEffects)
+{
+    EmptyDocument();
+    kvtest::BrowserStandIn browser;
+    bool enabled = false;
+    RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+        enabled = ::IsWindowEnabled(::GetDlgItem(d, IDC_GENERATOR_HELP)) != FALSE;
+        Click(d, IDC_GENERATOR_HELP);
+        Click(d, IDCANCEL);
+    });
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(std::string(HelpLauncher().HelpFolder()) + "effects.html", browser.Opened());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     CloseDocument();
 }
 

@@ -41,6 +41,8 @@ void EffectPage::Init(const EffectInfo& desc, int pageIndex)
     m_info = &desc;
     m_page = &desc.pages[pageIndex];
     Setup(ModuleInstance(), IDD_EFFECT_PAGE, m_page->title);
+    // A topic of the program's help: the page of effects.
+    SetHelp(L"400", 0);
     for (int i = 0; i < m_page->paramCount; ++i) {
         const int param = m_page->firstParam + i;
         if (desc.params[param].hidden)

@@ -110,8 +110,16 @@ TEST_P(EffectContract, ClassObjectsMakeTheFilterAndEachPageButRefuseAnOuterObjec
         ASSERT_EQ(page->GetPageInfo(&info), S_OK);
         EXPECT_GT(wcslen(info.pszTitle), 0u);
         EXPECT_GT(info.size.cx, 100);
-        EXPECT_EQ(info.pszHelpFile, nullptr); // the dialog disables Help
+        // A topic of the program's help, which the effect dialog's Help opens; the FFT
+        // equaliser's own dialog names its topic itself.
+        if (std::strcmp(Row().dll, "KvSEFFEQ.dll") == 0) {
+            EXPECT_EQ(info.pszHelpFile, nullptr);
+        } else {
+            ASSERT_NE(info.pszHelpFile, nullptr);
+            EXPECT_STREQ(info.pszHelpFile, L"400");
+        }
         CoTaskMemFree(info.pszTitle);
+        CoTaskMemFree(info.pszHelpFile);
         IUnknown* object = filter.Get();
         EXPECT_EQ(page->SetObjects(1, &object), S_OK);
     }
