@@ -332,6 +332,8 @@ private:
     void KeyAction(UINT key, UINT repeat, bool shift, bool ctrl);
     void MoveCaretTo(int64_t caret, bool shift);
     void ScrollRowsTo(int top);
+    // The first visible row with the rows scrolled to the bottom.
+    int BottomRow();
     std::vector<int64_t> Stops(bool ends);
     bool IsTransportBusy() const;
     void EndInPlaceEdit();

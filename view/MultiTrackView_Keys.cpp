@@ -187,7 +187,7 @@ void CNyMultiTrackView::KeyAction(UINT key, UINT repeat, bool shift, bool ctrl)
         if (ctrl) {
             int row = home ? 0 : lastRow;
             selection->SetRowRange(shift ? anchorRow : row, row);
-            ScrollRowsTo(home ? 0 : std::max(0, lastRow));
+            ScrollRowsTo(home ? 0 : BottomRow());
         }
         MoveCaretTo(caret, shift);
         EnsureSampleVisible(caret);
@@ -252,7 +252,7 @@ void CNyMultiTrackView::KeyAction(UINT key, UINT repeat, bool shift, bool ctrl)
         }
         selection->SetRowRange(rows.anchor, rows.current);
         if (ctrl)
-            ScrollRowsTo(down ? std::max(0, lastRow) : 0);
+            ScrollRowsTo(down ? BottomRow() : 0);
         else if (!down && rows.current < m_firstVisibleRow)
             ::SendMessageA(m_hWnd, WM_VSCROLL, SB_LINEUP, 0);
         else if (down && GetChannelRect(rows.current, -1).bottom > GetTracksRect().bottom)

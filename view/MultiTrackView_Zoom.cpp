@@ -411,7 +411,7 @@ void CNyMultiTrackView::OnVScroll(UINT code, UINT, CWnd*)
         position = 0;
         break;
     case SB_BOTTOM:
-        position = info.nMax - int(info.nPage) + 1;
+        position = BottomRow();
         break;
     default:
         return;
@@ -420,6 +420,11 @@ void CNyMultiTrackView::OnVScroll(UINT code, UINT, CWnd*)
     if (position == p)
         return;
     ScrollRowsTo(position);
+}
+
+int CNyMultiTrackView::BottomRow()
+{
+    return BottomFirstRow(RowHeights(), m_trackAreaRect.bottom - m_trackAreaRect.top);
 }
 
 void CNyMultiTrackView::ScrollRowsTo(int top)

@@ -183,6 +183,12 @@ void CountRowsAround(const std::vector<int>& rowHeights, int from, int height, i
     *up = std::max(1, Walk(rowHeights, from - 1, -1, &h));
 }
 
+int BottomFirstRow(const std::vector<int>& rowHeights, int height)
+{
+    const int rows = int(rowHeights.size());
+    return std::max(0, rows - std::max(1, Walk(rowHeights, rows - 1, -1, &height)));
+}
+
 int64_t NearestStopBelow(std::vector<int64_t> stops, int64_t caret)
 {
     if (stops.empty())

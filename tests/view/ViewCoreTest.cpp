@@ -212,6 +212,23 @@ TEST(KeyTargets, StopsAndRows)
     }
 }
 
+TEST(KeyTargets, RowsScrolledToTheBottomEndWithTheLastRowsThatFitWhole)
+{
+    const struct {
+        std::vector<int> heights;
+        int height, first;
+        const char* what;
+    } cases[] = {
+        {{137, 137, 137, 137}, 365, 2, "the last two rows fit: a stereo track shows whole"},
+        {{137, 137}, 365, 0, "every row fits: no scroll"},
+        {{137, 100, 137}, 365, 1, "rows of mixed heights"},
+        {{137, 400}, 365, 1, "a last row taller than the area is still the one shown"},
+        {{}, 365, 0, "no rows"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BottomFirstRow(c.heights, c.height), c.first) << c.what;
+}
+
 TEST(OverviewBoxes, WindowAndDocumentShareTheLeftEdgeAtTheStart)
 {
     RECT client{0, 0, 203, 20}; // inner width 200

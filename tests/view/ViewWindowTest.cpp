@@ -2,6 +2,7 @@
 // texts, the overview bar's pixels and the zoom buttons' repeats.
 #include "ViewFixture.h"
 
+#include "MainFrameIds.h"
 #include "MemoryDC.h"
 #include "SkinTables.h"
 #include "ViewIds.h"
@@ -108,6 +109,32 @@ TEST_F(ViewTest, KeysMoveTheCaretRowsAndSelectionAsTheKeyboardSays)
     sel->GetSelection(&s, &e);
     EXPECT_EQ(s, 500);
     EXPECT_EQ(e, 500);
+}
+
+// A stereo track added below tracks that fill the view shows whole, header and both channels,
+// and Ctrl+End brings the rows back to that bottom; not its last channel alone over empty space.
+TEST_F(ViewTest, AnAddedTrackAndCtrlEndShowTheLastTrackWhole)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    // Room for more than one stereo track, not for four.
+    child_->MDIMaximize();
+    Pump();
+    const auto lastTrackIsWhole = [this](const char* what) {
+        const RECT area = view_->GetTracksRect();
+        const RECT last = view_->GetTrackRect(doc_->GetTrackCount() - 1);
+        EXPECT_GT(view_->GetFirstVisibleRow(), 0) << what << ": the rows scrolled";
+        EXPECT_GE(last.top, area.top) << what << " area " << area.top << ".." << area.bottom << " track " << last.top
+                                      << ".." << last.bottom;
+        EXPECT_LE(last.bottom, area.bottom) << what;
+    };
+    for (int i = 0; i < 3; ++i)
+        Command(ID_ADD_STEREO_TRACK);
+    ASSERT_EQ(4, doc_->GetTrackCount());
+    lastTrackIsWhole("added");
+    Key(VK_HOME, false, true);
+    EXPECT_EQ(0, view_->GetFirstVisibleRow());
+    Key(VK_END, false, true);
+    lastTrackIsWhole("Ctrl+End");
 }
 
 TEST_F(ViewTest, BracketsZoomAndStatusShowsZoomAndFormat)
