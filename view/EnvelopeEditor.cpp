@@ -517,6 +517,13 @@ int CEnvelopeEditor::Drag(int x, int y, IEditCommand** out)
             break;
         }
         int px = short(LOWORD(msg.lParam)), py = short(HIWORD(msg.lParam));
+        // Nothing is dragged until the mouse leaves the point it was pressed at: a click lands
+        // a pixel or two off the value the line stands for, and must not move it there.
+        if (!moved && px == x && py == y) {
+            if (msg.message == WM_LBUTTONUP)
+                break;
+            continue;
+        }
         int64_t position = m_view->GetFirstVisibleSample() + m_view->PixelToSample(px - (wave.left));
         int newPercent = YToPercent(wave, py);
         if (m_handles && (left == startPosition || right == startPosition)) {

@@ -79,6 +79,38 @@ TEST_F(EnvelopeMouseTest, AClickAloneOrEscapeChangesNothing)
     EXPECT_FALSE(LastStep());
 }
 
+// A click lands anywhere within the line's reach, a pixel or two off the value the line stands
+// for; the button may report a move to the very point it was pressed at.
+TEST_F(EnvelopeMouseTest, AClickNearTheLineWithoutMovingChangesNeitherEnvelope)
+{
+    doc_->SetViewOption(1115, 1);
+    const BOOL modified = doc_->IsModified();
+    struct Line {
+        int kind;
+        int y;
+    };
+    const int inner = wave_.bottom - wave_.top - 4;
+    const Line lines[] = {{0, wave_.bottom - 2 - inner * 2 / 3}, {1, wave_.top + 2 + inner / 2}};
+    for (const Line& line : lines) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (bool moveInPlace : {false, true}) {
+                const int x = wave_.left + 120 + 7 * dy, y = line.y + dy;
+                SCOPED_TRACE(testing::Message() << "kind " << line.kind << ", " << dy << " px off"
+                                                << (moveInPlace ? ", a move in place" : ""));
+                if (moveInPlace)
+                    Press(x, y, {{x, y}});
+                else
+                    Press(x, y, {});
+                CEnvelopeEditor editor;
+                editor.Load(view_, 0, line.kind, 0, 64 * 2000);
+                EXPECT_TRUE(editor.Points().empty());
+                EXPECT_FALSE(LastStep());
+                EXPECT_EQ(doc_->IsModified(), modified);
+            }
+        }
+    }
+}
+
 TEST_F(EnvelopeMouseTest, AVerticalSegmentIsHitWithinFivePixelsWithoutDividingByZero)
 {
     CEnvelopeEditor editor;
