@@ -34,10 +34,16 @@ int CNyApp::ShowErrorBox(HRESULT code, const char* caption, const char* prefix, 
     CString warning;
     if (!caption && fullTracks && warning.LoadString(IDS_WARNING))
         caption = warning;
-    int result = caption ? AfxShowMessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, text, caption, style)
-                         : AfxMessageBox(text, style);
+    // While a modal dialog holds the program, the box is the dialog's: owned by the main window,
+    // it would enable that window again when it goes.
+    HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    if (owner && !::IsWindowEnabled(owner))
+        owner = ::GetLastActivePopup(owner);
+    int result = caption ? AfxShowMessageBox(owner, text, caption, style) : AfxMessageBox(text, style);
 
-    if (auto* main = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
+    // The keys go back to the view only when no dialog above the program holds them.
+    auto* main = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    if (main && main->IsWindowEnabled()) {
         CFrameWnd* active = main->GetActiveFrame();
         if (CView* view = active ? active->GetActiveView() : nullptr)
             view->SetFocus();

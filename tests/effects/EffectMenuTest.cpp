@@ -9,9 +9,11 @@
 #include "HistorySteps.h"
 #include "ProgramFixture.h"
 #include "resource.h"
+#include "UnusableTempFolder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace fxtest;
 
@@ -181,6 +183,95 @@ TEST_F(EffectMenuTest, EveryItemChosenFromTheMenuAppliesItsEffectAsOneStepThatUn
         }
         CloseDocument();
     }
+}
+
+// The system's message box of this thread (its text has the id a message box gives it), not
+// the dialog d.
+HWND FindMessageBox(HWND d)
+{
+    struct Search {
+        HWND skip, found;
+    } search{d, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (w != s->skip && ::IsWindowVisible(w) && ::GetDlgItem(w, 0xFFFF)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// An effect dialog is modal: the program under it takes no input while it is open, also after
+// a preview that could not play or an OK that could not run (no room for its result), whose
+// message belongs to the dialog and gives the keys back to it.
+TEST_F(EffectMenuTest, TheProgramTakesNoInputUnderAnEffectDialogAfterAPreviewOrAFailedOk)
+{
+    TwoTrackDocument(2);
+    const int steps = kvtest::UndoSteps(doc_->GetHistory());
+    for (int button : {IDC_EFFECT_PREVIEW, IDOK}) {
+        // The failed OK shows a real box: its owner is what matters.
+        std::unique_ptr<UnusableTempFolder> unusable;
+        if (button == IDOK) {
+            unusable = std::make_unique<UnusableTempFolder>();
+            ASSERT_TRUE(unusable->Ok());
+            AfxSetMessageBoxHook(nullptr);
+        }
+        HWND d = nullptr, boxOwner = nullptr;
+        std::string said;
+        bool openedDisabled = false, disabledAfter = false, stayed = false, keysInDialog = false;
+        Script script({[&] {
+                           d = FindDialogWith(IDC_EFFECT_TABS);
+                           if (!d)
+                               return false;
+                           openedDisabled = !::IsWindowEnabled(main_->m_hWnd);
+                           ::PostMessageA(::GetDlgItem(d, button), BM_CLICK, 0, 0);
+                           return true;
+                       },
+                       [&] {
+                           if (button == IDOK) {
+                               HWND box = FindMessageBox(d);
+                               if (!box)
+                                   return false;
+                               boxOwner = ::GetWindow(box, GW_OWNER);
+                               said = ItemText(box, 0xFFFF);
+                               ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+                           }
+                           return true;
+                       },
+                       [&] {
+                           if (FindMessageBox(d) || !::IsWindowEnabled(d))
+                               return false;
+                           stayed = FindDialogWith(IDC_EFFECT_TABS) == d;
+                           disabledAfter = !::IsWindowEnabled(main_->m_hWnd);
+                           HWND focus = ::GetFocus();
+                           keysInDialog = focus == d || ::IsChild(d, focus);
+                           Click(d, IDCANCEL);
+                           return true;
+                       },
+                       [] { return FindDialogWith(IDC_EFFECT_TABS) == nullptr; }});
+        ChooseItem(ID_EFFECT_GAIN);
+        kvtest::ReinstallBoxes(boxes_);
+        EXPECT_FALSE(script.TimedOut()) << button;
+        if (button == IDOK) {
+            EXPECT_EQ(d, boxOwner) << "the message is the dialog's";
+            EXPECT_FALSE(said.empty());
+        } else {
+            EXPECT_EQ(1u, boxes_.size()) << "the preview says why it does not play";
+        }
+        boxes_.clear();
+        EXPECT_TRUE(stayed) << button;
+        EXPECT_TRUE(openedDisabled) << button;
+        EXPECT_TRUE(disabledAfter) << button;
+        EXPECT_TRUE(keysInDialog) << button;
+        EXPECT_TRUE(::IsWindowEnabled(main_->m_hWnd)) << button << " once the dialog is gone";
+    }
+    EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory()));
+    CloseDocument();
 }
 
 TEST_F(EffectMenuTest, ItemsAreGreyedWhereTheyCannotRun)

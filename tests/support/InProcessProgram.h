@@ -47,13 +47,19 @@ private:
     PVOID m_handler = nullptr;
 };
 
-// Starts the application object; its main frame, or null. The boxes' texts go to `boxes`.
-inline CMainFrame* StartInProcess(CNyApp& app, std::vector<std::string>& boxes)
+// The program's message boxes answer OK at once, their texts going to `boxes`.
+inline void ReinstallBoxes(std::vector<std::string>& boxes)
 {
     AfxSetMessageBoxHook([&boxes](const char* text, const char*, UINT) {
         boxes.push_back(text);
         return IDOK;
     });
+}
+
+// Starts the application object; its main frame, or null. The boxes' texts go to `boxes`.
+inline CMainFrame* StartInProcess(CNyApp& app, std::vector<std::string>& boxes)
+{
+    ReinstallBoxes(boxes);
     if (!app.InitInstance())
         return nullptr;
     return dynamic_cast<CMainFrame*>(app.m_pMainWnd);
