@@ -151,10 +151,9 @@ DWORD ChunkFile::HandleStore::Read(void* buffer, DWORD bytes)
 
 DWORD ChunkFile::HandleStore::Write(const void* buffer, DWORD bytes)
 {
-    DWORD done = 0;
-    if (!::WriteFile(m_handle.Get(), buffer, bytes, &done, nullptr))
+    if (!WriteWhole(m_handle.Get(), buffer, bytes))
         throw CKvSSException(LastErrorCode());
-    return done;
+    return bytes;
 }
 
 uint64_t ChunkFile::HandleStore::Seek(int64_t offset, DWORD origin)

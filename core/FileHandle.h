@@ -46,3 +46,16 @@ inline HRESULT LastErrorCode()
     DWORD error = ::GetLastError();
     return error ? static_cast<HRESULT>(0x80070000u | (error & 0xFFFFu)) : E_FAIL;
 }
+
+// Writes every byte or fails. A write the system reports done but cut short has met a full
+// disk: it fails with ERROR_DISK_FULL, so that the caller's LastErrorCode names it.
+inline bool WriteWhole(HANDLE file, const void* data, DWORD bytes)
+{
+    DWORD written = 0;
+    if (!::WriteFile(file, data, bytes, &written, nullptr))
+        return false;
+    if (written == bytes)
+        return true;
+    ::SetLastError(ERROR_DISK_FULL);
+    return false;
+}

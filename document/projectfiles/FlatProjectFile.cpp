@@ -18,8 +18,7 @@ constexpr DWORD kBlock = 0x19000;
 
 void WriteOut(HANDLE file, const void* data, DWORD bytes)
 {
-    DWORD written = 0;
-    if (!WriteFile(file, data, bytes, &written, nullptr) || written != bytes)
+    if (!WriteWhole(file, data, bytes))
         throw CKvSSException(LastErrorCode());
 }
 

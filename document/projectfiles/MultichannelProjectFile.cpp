@@ -244,8 +244,8 @@ void CMultichannelProjectFile::CopyPackedToFloat(IChunkFile* file, HANDLE out, i
         if (file->Read(in.data(), want) != want)
             throw CKvSSException(kPfErrLoad);
         convert.Convert(in.data(), n, converted.data());
-        DWORD bytes = DWORD(n * channels * 4), written = 0;
-        if (!WriteFile(out, converted.data(), bytes, &written, nullptr) || written != bytes)
+        const DWORD bytes = DWORD(n * channels * 4);
+        if (!WriteWhole(out, converted.data(), bytes))
             throw CKvSSException(LastErrorCode());
         done += int64_t(n);
         progress->SetPosition(UINT(100.0 * double(done) / double(frames)));

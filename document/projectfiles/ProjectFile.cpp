@@ -162,8 +162,7 @@ HRESULT CProjectFile::CopyChunkToFile(IChunkFile* chunk, HANDLE file, uint64_t l
 {
     return CopyLoop(length, progress, [&](BYTE* block, DWORD want) {
         DWORD got = chunk->Read(block, want);
-        DWORD written = 0;
-        if (got && (!WriteFile(file, block, got, &written, nullptr) || written != got))
+        if (got && !WriteWhole(file, block, got))
             throw CKvSSException(LastErrorCode());
         return got;
     });

@@ -2,6 +2,7 @@
 // little-endian (8-bit unsigned, as in WAV); a channel table of the file's channel count
 // maps file channel i to the program's channel table[i].
 #include "AiffFormat.h"
+#include "FileHandle.h"
 #include "KvSSException.h"
 #include "Library.h"
 
@@ -263,8 +264,7 @@ public:
             for (int ch = 0; ch < f.channels; ++ch)
                 ConvertSample(in + frame * block + static_cast<size_t>(m_order[static_cast<size_t>(ch)]) * bytes,
                               &raw[frame * block + static_cast<size_t>(ch) * bytes], bytes, true, true);
-        DWORD done = 0;
-        if (!::WriteFile(m_file, raw.data(), static_cast<DWORD>(raw.size()), &done, nullptr) || done != raw.size())
+        if (!WriteWhole(m_file, raw.data(), static_cast<DWORD>(raw.size())))
             return HRESULT_FROM_WIN32(::GetLastError());
         m_written += frames;
         return S_OK;
@@ -277,12 +277,11 @@ public:
         HRESULT hr = S_OK;
         try {
             AiffLayout layout = LayoutAiff(m_description);
-            DWORD done = 0;
-            if (!layout.tail.empty())
-                ::WriteFile(m_file, layout.tail.data(), static_cast<DWORD>(layout.tail.size()), &done, nullptr);
+            // The file is whole only when its tail and its final head are both written.
+            if (!layout.tail.empty() && !WriteWhole(m_file, layout.tail.data(), static_cast<DWORD>(layout.tail.size())))
+                hr = HRESULT_FROM_WIN32(::GetLastError());
             ::SetFilePointer(m_file, 0, nullptr, FILE_BEGIN);
-            if (!::WriteFile(m_file, layout.head.data(), static_cast<DWORD>(layout.head.size()), &done, nullptr) ||
-                done != layout.head.size())
+            if (SUCCEEDED(hr) && !WriteWhole(m_file, layout.head.data(), static_cast<DWORD>(layout.head.size())))
                 hr = HRESULT_FROM_WIN32(::GetLastError());
         } catch (const CKvSSException& e) {
             hr = e.m_hr;
@@ -297,9 +296,7 @@ private:
     {
         try {
             AiffLayout layout = LayoutAiff(m_description);
-            DWORD done = 0;
-            if (!::WriteFile(m_file, layout.head.data(), static_cast<DWORD>(layout.head.size()), &done, nullptr) ||
-                done != layout.head.size())
+            if (!WriteWhole(m_file, layout.head.data(), static_cast<DWORD>(layout.head.size())))
                 return HRESULT_FROM_WIN32(::GetLastError());
         } catch (const CKvSSException& e) {
             return e.m_hr;

@@ -1,5 +1,6 @@
 // The WAV reader ("KSWAVR  ") and writer ("KSWAVW  ") components. Frames pass as they lie in
 // the file: interleaved, little-endian, 8-bit unsigned.
+#include "FileHandle.h"
 #include "KvSSException.h"
 #include "Library.h"
 #include "SoundFile.h"
@@ -145,8 +146,7 @@ public:
         const uint64_t bytes = uint64_t(frames) * m_sound.format.BlockAlign();
         if ((m_sound.frames + frames) * m_sound.format.BlockAlign() + m_head > 0xFFFFFFF0ull)
             return kErrSizeLimit;
-        DWORD wrote = 0;
-        if (!::WriteFile(m_file, buffer, DWORD(bytes), &wrote, nullptr) || wrote != bytes)
+        if (!WriteWhole(m_file, buffer, DWORD(bytes)))
             return HRESULT_FROM_WIN32(::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT);
         m_sound.frames += frames;
         return S_OK;
@@ -177,9 +177,7 @@ public:
 private:
     HRESULT Put(const std::vector<uint8_t>& bytes)
     {
-        DWORD wrote = 0;
-        if (!bytes.empty() && (!::WriteFile(m_file, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) ||
-                               wrote != bytes.size()))
+        if (!bytes.empty() && !WriteWhole(m_file, bytes.data(), DWORD(bytes.size())))
             return HRESULT_FROM_WIN32(::GetLastError() ? ::GetLastError() : ERROR_WRITE_FAULT);
         return S_OK;
     }

@@ -2,6 +2,7 @@
 
 #include "ContentIO.h"
 
+#include "FileHandle.h"
 #include "KvSSException.h"
 #include "Resampler.h"
 
@@ -34,9 +35,8 @@ public:
     }
     void Write(const void* data, size_t bytes)
     {
-        DWORD written = 0;
-        if (!WriteFile(m_file, data, static_cast<DWORD>(bytes), &written, nullptr) || written != bytes)
-            throw CKvSSException(HRESULT_FROM_WIN32(GetLastError()));
+        if (!WriteWhole(m_file, data, static_cast<DWORD>(bytes)))
+            throw CKvSSException(LastErrorCode());
     }
     void Close()
     {

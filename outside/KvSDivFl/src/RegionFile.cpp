@@ -1,5 +1,6 @@
 #include "RegionFile.h"
 
+#include "FileHandle.h"
 #include "KvSSException.h"
 
 namespace {
@@ -67,8 +68,7 @@ std::vector<uint8_t> RegionFile::Header(std::vector<uint8_t>* tail) const
 
 void RegionFile::Put(const void* data, size_t bytes)
 {
-    DWORD written = 0;
-    if (bytes > 0 && (!WriteFile(m_file, data, DWORD(bytes), &written, nullptr) || written != bytes))
+    if (bytes > 0 && !WriteWhole(m_file, data, DWORD(bytes)))
         throw CKvSSException(LastError());
 }
 
