@@ -13,6 +13,9 @@ public:
     virtual double PixelsToTime(int pixels) = 0;
     // The time at the left edge of the visible part of the view.
     virtual double VisibleStartTime() = 0;
+    // Where that time lies in the pane: the pane spans the view's whole width, the track
+    // area and its ruler begin after the headers.
+    virtual int TimeAxisLeft() = 0;
     // The document engine's sample rate; 0 without one.
     virtual DWORD SampleRate() = 0;
     // From the pane's animation thread: the transport's state (2 playing, 3 paused, 0 else)

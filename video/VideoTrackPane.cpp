@@ -6,6 +6,7 @@
 #include "VideoLayout.h"
 #include "VideoPreviewWnd.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -222,15 +223,18 @@ void CVideoTrackPane::ScrollBy(int dx)
 {
     if (!m_hWnd)
         return;
+    // Only the part over the tracks moves with their time axis; the headers' strip stays.
     RECT client;
     ::GetClientRect(m_hWnd, &client);
+    if (m_host)
+        client.left = std::min<LONG>(client.right, std::max<LONG>(client.left, m_host->TimeAxisLeft()));
     if (CVideoPlayer* player = PlayerOf(m_display.get())) {
         EnterCriticalSection(&player->Lock());
         for (VideoDrawRequest& r : player->Requests()) {
             if (r.window != m_hWnd)
                 continue;
             r.x += dx;
-            if (r.x + r.width <= client.left || r.x >= client.right)
+            if (r.x < client.left || r.x >= client.right)
                 r.cancelled = true;
         }
         LeaveCriticalSection(&player->Lock());

@@ -43,7 +43,7 @@ int CVideoTrackPane::SlotX(int groupFirst) const
     if (!m_host)
         return INT_MIN;
     const double x = m_host->TimeToPixelsExact(FrameTime(groupFirst)) - m_host->TimeToPixelsExact(m_host->VisibleStartTime());
-    return static_cast<int>(std::floor(x)) + 1;
+    return m_host->TimeAxisLeft() + static_cast<int>(std::floor(x)) + 1;
 }
 
 void CVideoTrackPane::DrawSlot(HDC dc, int groupFirst, int frame, bool later)
@@ -52,6 +52,10 @@ void CVideoTrackPane::DrawSlot(HDC dc, int groupFirst, int frame, bool later)
     if (x == INT_MIN)
         return;
     const RECT slot{x, 0, x + m_thumbWidth + 2, m_thumbHeight + 8};
+    // A slot that began before the time axis shows only its part over the tracks.
+    const int axisLeft = m_host->TimeAxisLeft();
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, axisLeft, 0, INT_MAX / 2, slot.bottom);
     // The bands above and below, and the sunken edge around the picture.
     Fill(dc, RECT{slot.left, 0, slot.right, 4}, kVideoTrackBackground);
     Fill(dc, RECT{slot.left, 4 + m_thumbHeight, slot.right, slot.bottom}, kVideoTrackBackground);
@@ -59,13 +63,16 @@ void CVideoTrackPane::DrawSlot(HDC dc, int groupFirst, int frame, bool later)
     DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     const bool current = frame != groupFirst;
     CVideoSource* source = current && m_thumb ? m_thumb.get() : m_display.get();
-    if (!later || !source->IsDrawnLater())
+    // A source that draws later draws on the window, past any clipping: it is not asked for a
+    // picture that would cover the headers' strip.
+    if ((!later || !source->IsDrawnLater()) && !(source->IsDrawnLater() && x < axisLeft))
         source->DrawFrame(dc, x + 1, 4, m_thumbWidth, m_thumbHeight, frame, 0);
     if (m_frameNumber && frame >= 0 && frame < m_display->GetFrameCount()) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", frame);
         TextAt(dc, 2, x + 1, 4 + m_thumbHeight, text, RGB(0, 0, 0));
     }
+    RestoreDC(dc, saved);
 }
 
 // The slots that meet the area; sources that draw later are asked only when later is true
@@ -76,6 +83,10 @@ void CVideoTrackPane::PaintStrip(HDC dc, const RECT& area, bool later)
         return;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
+    // Over the headers the strip is plain: the pictures lie along the tracks' time axis.
+    const int axisLeft = m_host->TimeAxisLeft();
+    if (axisLeft > area.left)
+        Fill(dc, RECT{client.left, client.top, axisLeft, client.bottom - 1}, kVideoTrackBackground);
     const int current = m_position >= 0 ? FrameAtTime(m_position) : -1;
     for (int group = GroupStart(m_host->VisibleStartTime());; group += m_framesPerStep) {
         const int x = SlotX(group);

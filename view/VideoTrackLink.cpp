@@ -38,6 +38,19 @@ double VideoTrackLink::VisibleStartTime()
     return m_view->SamplesToTime(m_view->GetFirstVisibleSample());
 }
 
+int VideoTrackLink::TimeAxisLeft()
+{
+    HWND area = m_view->GetTrackArea().m_hWnd;
+    HWND pane = m_view->GetVideoTrackPane().m_hWnd;
+    if (!area || !pane)
+        return 0;
+    RECT r;
+    ::GetWindowRect(area, &r);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(pane, &p);
+    return p.x > 0 ? p.x : 0;
+}
+
 DWORD VideoTrackLink::SampleRate()
 {
     CNyMultiTrackDoc* doc = m_view->GetMultiTrackDoc();

@@ -17,6 +17,7 @@ public:
     double TimeToPixelsExact(double time) override;
     double PixelsToTime(int pixels) override;
     double VisibleStartTime() override;
+    int TimeAxisLeft() override;
     DWORD SampleRate() override;
     bool GetPlayState(int* state, int64_t* position) override;
     HWND ViewWindow() override;

@@ -86,6 +86,7 @@ public:
     double TimeToPixelsExact(double time) override { return time / 10.0; }
     double PixelsToTime(int pixels) override { return pixels * 10.0; }
     double VisibleStartTime() override { return 0.0; }
+    int TimeAxisLeft() override { return 0; }
     DWORD SampleRate() override { return 44100; }
     bool GetPlayState(int* state, int64_t* position) override
     {

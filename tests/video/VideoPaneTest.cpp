@@ -27,12 +27,14 @@ void Pump(DWORD ms)
     } while (GetTickCount() - start < ms);
 }
 
-// A view's time axis at 1 pixel = 1 ms (10 units of 100 us), visible from time 0.
+// A view's time axis at 1 pixel = 1 ms (10 units of 100 us), visible from time 0 at the
+// pane's left edge unless a test moves them.
 class FakeHost : public IVideoTrackHost {
 public:
     double TimeToPixelsExact(double time) override { return time / 10.0; }
     double PixelsToTime(int pixels) override { return pixels * 10.0; }
-    double VisibleStartTime() override { return 0.0; }
+    double VisibleStartTime() override { return m_start; }
+    int TimeAxisLeft() override { return m_axisLeft; }
     DWORD SampleRate() override { return 44100; }
     bool GetPlayState(int* state, int64_t* position) override
     {
@@ -44,6 +46,8 @@ public:
     void RelayoutView() override {}
     int m_state = 0;
     int64_t m_position = 0;
+    double m_start = 0.0;
+    int m_axisLeft = 0;
     HWND m_view = nullptr;
 };
 
@@ -179,6 +183,42 @@ TEST(VideoTrackPane, StepsFollowTheZoomAndAFrozenStripKeepsItsPicture)
     EXPECT_EQ(PixelOf(pane.m_hWnd, 100, 25), before);
     pane.FreezeImage(FALSE);
     pane.UpdateWindow();
+}
+
+// The pane spans the view's width but its pictures lie along the tracks' time axis, which
+// begins after the headers: frame 0 sits over time 0, the strip over the headers stays plain
+// and a picture scrolled partly past the axis shows only its part over the tracks.
+TEST(VideoTrackPane, PicturesLieAlongTheTracksTimeAxisAndScrollWithIt)
+{
+    ParentWnd parent;
+    FakeHost host;
+    host.m_axisLeft = 120;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    pane.MoveWindow(0, 0, 600, 50);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    ASSERT_EQ(pane.GetFrameStep(), 2); // 40 px a frame, a picture 56 px wide every 80 px
+    pane.Invalidate();
+    pane.UpdateWindow();
+    struct Case {
+        double start; // visible start, 1/10000 s
+        int dx;       // the view's scroll to it
+        int x1, frame1, x2, frame2;
+    };
+    const Case cases[] = {{0.0, 0, 130, 0, 220, 2},
+                          {400.0, -40, 130, 0, 180, 2},
+                          {800.0, -40, 130, 2, 220, 4},
+                          {0.0, 80, 130, 0, 220, 2}};
+    for (const Case& c : cases) {
+        host.m_start = c.start;
+        if (c.dx)
+            pane.ScrollBy(c.dx);
+        pane.UpdateWindow();
+        for (int x : {5, 60, 115})
+            EXPECT_EQ(PixelOf(pane.m_hWnd, x, 25), kVideoTrackBackground) << c.start << " at " << x;
+        EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, c.x1, 25))), c.frame1) << c.start;
+        EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, c.x2, 25))), c.frame2) << c.start;
+    }
 }
 
 TEST(VideoTrackPane, AnimationKeepsAtMostOneTimeInFlight)
