@@ -491,7 +491,9 @@ void CEffectDialog::OnOK()
         SendProgress(6, 0);
     } else {
         SendProgress(4, 100);
-        m_document->SetModifiedFlag(TRUE);
+        // Learning a noise profile changes nothing in the document.
+        if (!IsRow(kRowNoiseProfile))
+            m_document->SetModifiedFlag(TRUE);
     }
     CloseProgress();
     if (FAILED(hr)) {

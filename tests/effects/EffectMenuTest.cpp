@@ -1,7 +1,8 @@
 // The Effects and Special menus of the program's document window as a user meets them: every
 // item found in the main window's real menu, greyed or enabled as the menu shows it when its
 // popups open, and chosen; the dialog it opens carries the item's name and its OK applies the
-// effect to the selected tracks' range as one step that Undo takes back sample-exact.
+// effect to the selected tracks' range as one step that Undo takes back sample-exact, marking
+// the document modified where it changed it.
 #include "DialogScript.h"
 #include "DocCommandIds.h"
 #include "MainFrameIds.h"
@@ -117,6 +118,7 @@ TEST_F(EffectMenuTest, EveryItemChosenFromTheMenuAppliesItsEffectAsOneStepThatUn
         const std::vector<uint8_t> before[2] = {ReadTrackBytes(doc_, 0), ReadTrackBytes(doc_, 1)};
         const std::vector<float> levels[2] = {Levels(0), Levels(1)};
         const int stepsBefore = kvtest::UndoSteps(doc_->GetHistory());
+        doc_->SetModifiedFlag(FALSE);
         std::string title;
         bool opened = false;
         Script script({[&] {
@@ -147,6 +149,7 @@ TEST_F(EffectMenuTest, EveryItemChosenFromTheMenuAppliesItsEffectAsOneStepThatUn
         EXPECT_TRUE(boxes_.empty()) << item << ": " << (boxes_.empty() ? "" : boxes_[0]);
         boxes_.clear();
         const std::vector<std::string> names = kvtest::UndoNames(doc_->GetHistory());
+        EXPECT_EQ(c.result != Nothing, doc_->IsModified() != FALSE) << item << " marks the document modified";
         if (c.result == Nothing) {
             EXPECT_EQ(stepsBefore, kvtest::UndoSteps(doc_->GetHistory())) << item << " records nothing";
             CloseDocument();
