@@ -11,6 +11,14 @@ namespace {
 constexpr int64_t kUnitsPerSecond = 10000000;
 constexpr int64_t kUnitsPerMinute = 60 * kUnitsPerSecond;
 constexpr int64_t kUnitsPerHour = 60 * kUnitsPerMinute;
+// Typed positions past this many samples (some 6,000 years at 48 kHz) do not fit the
+// 64-bit arithmetic: they are refused rather than wrapped round into a position.
+constexpr double kLargestSamples = 9.0e18;
+
+bool FitsSamples(double samples)
+{
+    return samples < kLargestSamples;
+}
 
 bool IsDropFrame(double frameRate)
 {
@@ -130,7 +138,8 @@ int64_t ParseHms(const std::string& text, uint32_t rate)
         !ReadInteger(Trim(text.substr(first + 1, second - first - 1), blanks), minutes) ||
         !ReadDecimal(Trim(text.substr(second + 1), blanks), seconds))
         return -1;
-    if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0.0 || seconds >= 60.0)
+    if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0.0 || seconds >= 60.0 ||
+        !FitsSamples((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
     return (hours * 60 + minutes) * 60 * int64_t(rate) + int64_t(double(rate) * seconds);
 }
@@ -150,7 +159,7 @@ int64_t ParseTimeCode(const std::string& text, uint32_t rate, double frameRate)
         !ReadInteger(Trim(text.substr(third + 1), blanks), frames))
         return -1;
     if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0 || seconds >= 60 || frames < 0 ||
-        double(frames) >= frameRate)
+        double(frames) >= frameRate || !FitsSamples((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
     if (!IsDropFrame(frameRate))
         return (hours * 3600 + minutes * 60 + seconds) * int64_t(rate) + int64_t(double(frames) * rate / frameRate);
@@ -213,15 +222,21 @@ int64_t ParseSelectionField(const char* text, uint32_t unit, uint32_t rate, doub
     case 0:
         return ParseHms(trimmed, rate);
     case 1:
-        return ReadDecimal(trimmed, value) && value >= 0.0 ? int64_t(double(rate) * value) : -1;
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(double(rate) * value)
+                   ? int64_t(double(rate) * value)
+                   : -1;
     case 2:
-        return ReadDecimal(trimmed, value) && value >= 0.0 ? int64_t(double(rate) * value * 0.001) : -1;
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(double(rate) * value * 0.001)
+                   ? int64_t(double(rate) * value * 0.001)
+                   : -1;
     case 3:
         return ReadInteger(trimmed, samples) && samples >= 0 ? samples : -1;
     case 4:
         if (frameRate == 0.0)
             return 0;
-        return ReadDecimal(trimmed, value) && value >= 0.0 ? FrameStart(value, rate, frameRate) : -1;
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(value * rate / frameRate)
+                   ? FrameStart(value, rate, frameRate)
+                   : -1;
     default:
         return ParseTimeCode(trimmed, rate, frameRate);
     }

@@ -30,6 +30,32 @@ TEST(SelectionFieldText, TypedTimesAndTheirNormalForm)
     EXPECT_EQ("", FormatSelectionField(kHms, 0, 30.0, 5));
 }
 
+// A number too large for a position is refused in every unit, not wrapped round into one
+// that may even lie inside the document.
+TEST(SelectionFieldText, PositionsTooLargeForTheArithmeticAreRefused)
+{
+    constexpr uint32_t kMilliseconds = 4, kFrames = 16;
+    const struct {
+        const char* text;
+        uint32_t unit;
+    } cases[] = {
+        {"20000000000000 : 00 : 00.000", kHms},
+        {"3000000000000000 : 0 : 0", kHms},
+        {"99999999999999999999 : 00 : 00", kHms},
+        {"1e300", kSeconds},
+        {"1e17", kSeconds},
+        {"1e300", kMilliseconds},
+        {"1e300", kFrames},
+        {"20000000000000 : 00 : 00, 00", kTimeCode},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(-1, ParseSelectionField(c.text, c.unit, 48000, 30.0)) << c.text;
+        EXPECT_EQ(-1, ParseSelectionField(c.text, c.unit, 48000, 29.97)) << c.text;
+    }
+    // The largest hours that fit still read.
+    EXPECT_EQ(int64_t(50000000) * 3600 * 48000, ParseSelectionField("50000000 : 00 : 00", kHms, 48000, 30.0));
+}
+
 TEST(SelectionFieldText, AlmostAnHourCarriesIntoTheHours)
 {
     // 3599.9996 s rounds to a whole hour: it must read as one the parser takes back.
