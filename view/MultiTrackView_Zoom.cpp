@@ -424,7 +424,10 @@ void CNyMultiTrackView::OnVScroll(UINT code, UINT, CWnd*)
 
 int CNyMultiTrackView::BottomRow()
 {
-    return BottomFirstRow(RowHeights(), m_trackAreaRect.bottom - m_trackAreaRect.top);
+    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+    const int tracks = doc ? doc->GetTrackCount() : 0;
+    return BottomFirstRow(RowHeights(), m_trackAreaRect.bottom - m_trackAreaRect.top,
+                          tracks > 0 ? GetTrackRow(tracks - 1, 0) : -1);
 }
 
 void CNyMultiTrackView::ScrollRowsTo(int top)

@@ -183,10 +183,13 @@ void CountRowsAround(const std::vector<int>& rowHeights, int from, int height, i
     *up = std::max(1, Walk(rowHeights, from - 1, -1, &h));
 }
 
-int BottomFirstRow(const std::vector<int>& rowHeights, int height)
+int BottomFirstRow(const std::vector<int>& rowHeights, int height, int lastTrackRow)
 {
     const int rows = int(rowHeights.size());
-    return std::max(0, rows - std::max(1, Walk(rowHeights, rows - 1, -1, &height)));
+    const int first = std::max(0, rows - Walk(rowHeights, rows - 1, -1, &height));
+    if (lastTrackRow >= 0 && lastTrackRow < rows && first > lastTrackRow)
+        return lastTrackRow;
+    return std::min(first, std::max(0, rows - 1));
 }
 
 int64_t NearestStopBelow(std::vector<int64_t> stops, int64_t caret)

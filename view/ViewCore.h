@@ -119,9 +119,10 @@ int CountFittingRows(const std::vector<int>& rowHeights, int from, int height);
 // The same split in the two directions: rows at and below `from`, and above it.
 void CountRowsAround(const std::vector<int>& rowHeights, int from, int height, int* down, int* up);
 // The first visible row of the rows scrolled to the bottom: the last rows, as many as fit whole
-// into height pixels (at least the last one), end at the bottom, so that a track added at the
-// end shows whole with its header rather than its last channel alone over an empty band.
-int BottomFirstRow(const std::vector<int>& rowHeights, int height);
+// into height pixels, end at the bottom, so that a track added at the end shows whole with its
+// header rather than its last channel alone over an empty band. A last track (its first row
+// lastTrackRow) taller than the area shows from its top instead, its bottom cut.
+int BottomFirstRow(const std::vector<int>& rowHeights, int height, int lastTrackRow);
 
 // Stops of the Home/End and Ctrl moves: the nearest strictly below (start stops) or above
 // (end stops) the caret; without one the largest resp. smallest stop.

@@ -216,17 +216,21 @@ TEST(KeyTargets, RowsScrolledToTheBottomEndWithTheLastRowsThatFitWhole)
 {
     const struct {
         std::vector<int> heights;
-        int height, first;
+        int height, lastTrackRow, first;
         const char* what;
     } cases[] = {
-        {{137, 137, 137, 137}, 365, 2, "the last two rows fit: a stereo track shows whole"},
-        {{137, 137}, 365, 0, "every row fits: no scroll"},
-        {{137, 100, 137}, 365, 1, "rows of mixed heights"},
-        {{137, 400}, 365, 1, "a last row taller than the area is still the one shown"},
-        {{}, 365, 0, "no rows"},
+        {{137, 137, 137, 137}, 365, 2, 2, "the last two rows fit: a stereo track shows whole"},
+        {{137, 137, 137, 137}, 365, 3, 2, "rows above a last mono track fill the area"},
+        {{137, 137}, 365, 1, 0, "every row fits: no scroll"},
+        {{137, 100, 137}, 365, 2, 1, "rows of mixed heights"},
+        {{137, 400}, 365, 1, 1, "a last row taller than the area is still the one shown"},
+        {{143, 143, 143, 134}, 276, 2, 2, "a stereo track a pixel taller than the area shows from its top"},
+        {{143, 143, 143, 134}, 100, 2, 2, "and so does one twice as tall"},
+        {{143, 143, 143, 134}, 140, 3, 3, "a last mono track taller than the area"},
+        {{}, 365, -1, 0, "no rows"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BottomFirstRow(c.heights, c.height), c.first) << c.what;
+        EXPECT_EQ(BottomFirstRow(c.heights, c.height, c.lastTrackRow), c.first) << c.what;
 }
 
 TEST(OverviewBoxes, WindowAndDocumentShareTheLeftEdgeAtTheStart)

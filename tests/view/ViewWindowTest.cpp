@@ -135,6 +135,21 @@ TEST_F(ViewTest, AnAddedTrackAndCtrlEndShowTheLastTrackWhole)
     EXPECT_EQ(0, view_->GetFirstVisibleRow());
     Key(VK_END, false, true);
     lastTrackIsWhole("Ctrl+End");
+    // A window too low for a stereo track shows the last one from its top, header and all,
+    // not its second channel alone over an empty band.
+    child_->MDIRestore();
+    Pump();
+    RECT area, frame;
+    ::GetClientRect(view_->GetTrackArea().m_hWnd, &area);
+    ::GetWindowRect(child_->m_hWnd, &frame);
+    const int last = doc_->GetTrackCount() - 1;
+    const RECT track = view_->GetTrackRect(last);
+    const int low = (track.bottom - track.top) - 20;
+    ::MoveWindow(child_->m_hWnd, 0, 0, frame.right - frame.left, frame.bottom - frame.top - area.bottom + low, TRUE);
+    Pump();
+    Key(VK_HOME, false, true);
+    Key(VK_END, false, true);
+    EXPECT_EQ(view_->GetTrackRow(last, 0), view_->GetFirstVisibleRow());
 }
 
 TEST_F(ViewTest, BracketsZoomAndStatusShowsZoomAndFormat)
