@@ -241,11 +241,10 @@ bool CSelectionControlDlg::CommitField(int id)
     SetField(IDC_SELCTRL_START, unit, start);
     SetField(IDC_SELCTRL_END, unit, end);
     SetField(IDC_SELCTRL_LENGTH, unit, length);
-    ApplyFields();
-    return true;
+    return ApplyFields();
 }
 
-void CSelectionControlDlg::ApplyFields()
+bool CSelectionControlDlg::ApplyFields()
 {
     CNyMultiTrackDoc* doc = Document();
     int64_t values[3];
@@ -257,7 +256,7 @@ void CSelectionControlDlg::ApplyFields()
             ::SendMessageA(edit, EM_SETSEL, 0, -1);
             ::SendMessageA(edit, EM_SCROLLCARET, 0, 0);
             ::MessageBeep(0);
-            return;
+            return false;
         }
     }
     int64_t currentStart = 0;
@@ -267,18 +266,21 @@ void CSelectionControlDlg::ApplyFields()
     if (values[2] != currentLength)
         end = std::max<int64_t>(start + values[2], 0);
     if (start == currentStart && end == currentStart + currentLength && values[2] == currentLength)
-        return;
+        return true;
     doc->GetSelection()->SetSelection(start, end, FALSE);
     if (m_view)
         m_view->SelectionMoved();
+    return true;
 }
 
 void CSelectionControlDlg::OnOK()
 {
     const HWND focus = ::GetFocus();
     for (int id : {IDC_SELCTRL_START, IDC_SELCTRL_END, IDC_SELCTRL_LENGTH})
-        if (focus == ::GetDlgItem(m_hWnd, id) && ::SendMessageA(focus, EM_GETMODIFY, 0, 0) && ReadFormat())
-            CommitField(id);
+        // A refused field keeps the keys for its correction: in the view they would be commands.
+        if (focus == ::GetDlgItem(m_hWnd, id) && ::SendMessageA(focus, EM_GETMODIFY, 0, 0) && ReadFormat() &&
+            !CommitField(id))
+            return;
     if (m_view) {
         // The middle of the selection comes into sight.
         if (CNyMultiTrackDoc* doc = Document()) {

@@ -39,7 +39,7 @@ private:
     int64_t& Stored(int id);
     void ReportField(int id);
     bool FocusInPane() const;
-    void ApplyFields();
+    bool ApplyFields();
     void CommitIfTyped(int id);
     void OnStartKillFocus();
     void OnEndKillFocus();

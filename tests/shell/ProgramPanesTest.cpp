@@ -83,6 +83,14 @@ protected:
             return nullptr;
         return view;
     }
+    // A document of a tone of the given seconds and the Selection Control shown for it in
+    // samples; the pane, or null.
+    CSelectionControlDlg* ToneInTheSelectionControl(const kvtest::ScratchFolder& scratch, int seconds,
+                                                    CNyMultiTrackView** view)
+    {
+        *view = FileNewWithTone(scratch, seconds);
+        return *view ? SelectionControlInSamples() : nullptr;
+    }
     // The Selection Control shown, its fields in samples as the user picks them in its combo.
     CSelectionControlDlg* SelectionControlInSamples()
     {
@@ -760,14 +768,12 @@ namespace {
 TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFieldsComeBack)
 {
     kvtest::ScratchFolder scratch;
-    CNyMultiTrackView* view = FileNewWithTone(scratch, 1);
-    ASSERT_NE(view, nullptr);
-    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
-    const DWORD rate = doc->GetSamplesPerSec();
-
-    CSelectionControlDlg* pane = SelectionControlInSamples();
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->IsWindowVisible());
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const DWORD rate = doc->GetSamplesPerSec();
     doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
     auto text = [&](int id) {
         char buffer[64] = "";
@@ -829,6 +835,50 @@ TEST_F(ProgramPanesTest, ApplyInTheSelectionControlScrollsTheTypedSelectionIntoS
     EXPECT_EQ(::GetFocus(), view->m_hWnd) << "the view takes the keys again";
     doc->SetModifiedFlag(FALSE);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Enter on a time past the document's end is refused, and the field keeps the keys for the
+// correction: in the view the digits typed next would add tracks.
+TEST_F(ProgramPanesTest, ARefusedFieldOfTheSelectionControlKeepsTheKeys)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 2, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const DWORD rate = doc->GetSamplesPerSec();
+    const int tracks = doc->GetTrackCount();
+    HWND end = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_END);
+    // Through the program's own message loop, as the keyboard delivers them.
+    const auto type = [this](HWND to, const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            const UINT key = *k == '\n' ? VK_RETURN : UINT(*k);
+            ::PostMessageA(to, WM_KEYDOWN, key, 1);
+            if (*k != '\n')
+                ::PostMessageA(to, WM_CHAR, key, 1);
+            ::PostMessageA(to, WM_KEYUP, key, 0xC0000001);
+        }
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+    };
+    ::SetFocus(end);
+    ::SendMessageA(end, EM_SETSEL, 0, -1);
+    type(end, (std::to_string(rate * 30) + "\n").c_str());
+    EXPECT_EQ(end, ::GetFocus()) << "the refused field keeps the focus";
+    type(::GetFocus(), "2");
+    EXPECT_EQ(tracks, doc->GetTrackCount()) << "no key reached the view";
+    int64_t from = 0, to = 0;
+    doc->GetSelection()->GetSelection(&from, &to);
+    EXPECT_EQ(0, from);
+    EXPECT_EQ(0, to);
+    // Corrected, it is taken and the view has the keys again.
+    ::SendMessageA(end, EM_SETSEL, 0, -1);
+    type(end, (std::to_string(rate) + "\n").c_str());
+    doc->GetSelection()->GetSelection(&from, &to);
+    EXPECT_EQ(int64_t(rate), to);
+    EXPECT_EQ(view->m_hWnd, ::GetFocus());
+    doc->SetModifiedFlag(FALSE);
 }
 
 } // namespace
