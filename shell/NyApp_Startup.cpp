@@ -325,6 +325,12 @@ BOOL CNyApp::InitInstance()
             if (!ProcessShellCommand(commandLine))
                 return FALSE;
         }
+    } else if (commandLine.m_nShellCommand != CCommandLineInfo::FileNothing) {
+        // The file the program was started for opens beside the recovered documents; one that
+        // cannot be opened has said so and does not end the program that holds them.
+        frame->UpdateWindow();
+        m_openAsFileType = -1;
+        ProcessShellCommand(commandLine);
     }
     // Settled: what the killed runs and saves left and nothing needs now goes.
     RemoveLeftoverFiles(m_tempStore.Get());

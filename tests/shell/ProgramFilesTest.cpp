@@ -298,6 +298,17 @@ protected:
         return opened ? frame : nullptr;
     }
 
+    // The song opened from the shell, a mono track added, and the program killed.
+    void KillWithAnAddedTrack()
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        Command(frame, kAddMonoTrack);
+        Kill(program);
+    }
+
     // A start that finds a killed run's work: Recover in its dialog, then the main frame (null
     // when either did not come).
     HWND StartRecovering(ProgramProcess& program)
@@ -499,14 +510,7 @@ TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDele
     }
     EXPECT_TRUE(SessionFiles().empty());
 
-    {
-        ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
-        Command(frame, kAddMonoTrack);
-        Kill(program);
-    }
+    KillWithAnAddedTrack();
     const std::vector<std::string> left = SessionFiles();
     ASSERT_EQ(1u, left.size());
     {
@@ -520,6 +524,31 @@ TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDele
         EXPECT_FALSE(kvtest::HasChildTitled(frame, "song")) << "Cancel rebuilt the document";
         PostMessageA(frame, WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.WaitForExit(20000)) << AnswerOtherBox(program, IDNO);
+    }
+}
+
+// A file opened from the shell at a start that offers recovery: Recover brings the killed
+// run's document back and the file asked for opens beside it.
+TEST_F(ProgramFilesTest, AFileNamedAtAStartThatRecoversOpensBesideTheRecoveredDocument)
+{
+    KillWithAnAddedTrack();
+    ASSERT_EQ(1u, SessionFiles().size());
+    const std::string other = scratch_.File("other.wav");
+    ASSERT_TRUE(CopyFileA(song_.c_str(), other.c_str(), FALSE));
+    {
+        ProgramProcess program(Program(), "\"" + other + "\"");
+        HWND frame = StartRecovering(program);
+        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+        EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+            << AnswerOtherBox(program, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "other.wav"); }))
+            << "the file asked for did not open: " << AnswerOtherBox(program, IDOK);
+        // Closed without keeping the recovered edits.
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] {
+            AnswerOtherBox(program, IDNO);
+            return program.WaitForExit(100);
+        }));
     }
 }
 
