@@ -430,8 +430,9 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
         Command(frame, ID_EDIT_SELECT_ALL);
         Command(frame, ID_EDIT_COPY);
         PostMessageA(frame, WM_COMMAND, kMixTracksToNew, 0);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") || !program.Boxes().empty(); }));
-        ASSERT_TRUE(program.Boxes().empty()) << AnswerOtherBox(program, IDOK);
+        // Done once its window shows and its progress has gone; a message left up fails.
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
+            << AnswerOtherBox(program, IDOK);
         // The zoom part reads " x<samples per pixel>": 1 until the window is fitted to the mix.
         const std::string zoom = DocumentStatusPart(program, frame, "Sound1 *", 2);
         ASSERT_NE(zoom.find('x'), std::string::npos) << zoom;
@@ -441,8 +442,9 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
         Command(frame, ID_FILE_NEW);
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound2"); }));
         PostMessageA(frame, WM_COMMAND, ID_EDIT_PASTE, 0);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound2 *") || !program.Boxes().empty(); }));
-        ASSERT_TRUE(program.Boxes().empty()) << AnswerOtherBox(program, IDOK);
+        // Done once its window shows and its progress has gone; a message left up fails.
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound2 *") && program.Boxes().empty(); }))
+            << AnswerOtherBox(program, IDOK);
         ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, pasted));
 
         PostMessageA(frame, WM_CLOSE, 0, 0);
