@@ -67,31 +67,38 @@ CString SetValueDialog::DisplayText(int value) const
     return text;
 }
 
-int SetValueDialog::ParseText(const char* text) const
+bool SetValueDialog::ParseText(const char* text, int* result) const
 {
     char head[9] = "";
     lstrcpynA(head, text, (int)sizeof head);
+    // Text with no number in it is no value: it would otherwise set the point to 0.
     switch (Form()) {
     case kPercentage: {
         float percent = 0;
-        sscanf(head, "%f", &percent);
+        if (sscanf(head, "%f", &percent) != 1)
+            return false;
         double side = percent >= 0 ? (double)m_max - m_offset : (double)m_offset;
-        return (int)(percent * 0.01 * side);
+        *result = (int)(percent * 0.01 * side);
+        return true;
     }
     case kHexadecimal: {
         unsigned int raw = 0;
-        sscanf(head, "%x", &raw);
+        if (sscanf(head, "%x", &raw) != 1)
+            return false;
         long long value = raw;
         if (!m_zeroBased)
             value -= m_offset;
         else if (value > (long long)m_max - m_offset)
             value -= (long long)m_max + 1;
-        return (int)value;
+        *result = (int)value;
+        return true;
     }
     default: {
         long value = 0;
-        sscanf(head, "%ld", &value);
-        return (int)(m_zeroBased ? value : value - m_offset);
+        if (sscanf(head, "%ld", &value) != 1)
+            return false;
+        *result = (int)(m_zeroBased ? value : value - m_offset);
+        return true;
     }
     }
 }
@@ -145,7 +152,9 @@ void SetValueDialog::OnValueKillFocus()
 {
     CString text;
     GetDlgItemText(IDC_VALUE_EDIT, text);
-    SetDlgItemText(IDC_VALUE_EDIT, DisplayText(ParseText(text)));
+    int value = m_value;
+    ParseText(text, &value);
+    SetDlgItemText(IDC_VALUE_EDIT, DisplayText(value));
 }
 
 void SetValueDialog::OnOK()
@@ -156,8 +165,8 @@ void SetValueDialog::OnOK()
     }
     CString text;
     GetDlgItemText(IDC_VALUE_EDIT, text);
-    int value = ParseText(text);
-    if (value < -m_offset || (long long)value > (long long)m_max - m_offset) {
+    int value = 0;
+    if (!ParseText(text, &value) || value < -m_offset || (long long)value > (long long)m_max - m_offset) {
         AfxMessageBox(ResourceText(IDS_VALUE_OUT_OF_RANGE), MB_OK | MB_ICONEXCLAMATION);
         return;
     }

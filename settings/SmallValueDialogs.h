@@ -29,9 +29,10 @@ public:
     int m_max = 0;    // M
     int m_offset = 0; // O
 
-    // The value as the edit shows it, and the edit's text (at most 8 characters) as a value.
+    // The value as the edit shows it, and the edit's text (at most 8 characters) as a value;
+    // false when the text holds no number of the form.
     CString DisplayText(int value) const;
-    int ParseText(const char* text) const;
+    bool ParseText(const char* text, int* result) const;
 
 protected:
     BOOL OnInitDialog() override;

@@ -53,6 +53,10 @@ TEST(SetValueDialogTest, ShowsAndTakesValuesInEachNumberForm)
         {SetValueDialog::kHexadecimal, 16, 0, 65535, 32768, 0, "0000 to FFFF", "8000", "8001", 1},
         {SetValueDialog::kHexadecimal, 32, 0, 0x7FFFFFFF, 0, 7, "00000000 to 7FFFFFFF", "00000007", "0000000123",
          1}, // the first 8 characters
+        // Text with no number in it is refused, not taken as 0.
+        {SetValueDialog::kPercentage, 32, 0, 3000, 1000, 1000, "-100.00 to 100.00 %", "50.00", "half", refused},
+        {SetValueDialog::kDecimal, 8, 0, 255, 128, 5, "0 to 255", "133", "-", refused},
+        {SetValueDialog::kHexadecimal, 16, 1, 65535, 32768, -1, "8000 to 7FFF", "FFFF", "xyz", refused},
     };
     for (const ValueCase& c : cases) {
         SetValueDialog dialog;
@@ -95,6 +99,11 @@ TEST(SetValueDialogTest, LeavingTheEditRewritesItInItsForm)
     Type(dialog.m_hWnd, IDC_VALUE_EDIT, "-12.345");
     ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDCANCEL));
     EXPECT_EQ(Text(dialog.m_hWnd, IDC_VALUE_EDIT), "-12.30"); // -123 stored steps of the side of 1000
+    // Text with no number shows the value held again.
+    dialog.m_value = -500;
+    Type(dialog.m_hWnd, IDC_VALUE_EDIT, "abc");
+    ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDOK));
+    EXPECT_EQ(Text(dialog.m_hWnd, IDC_VALUE_EDIT), "-50.00");
     dialog.DestroyWindow();
 }
 
