@@ -286,6 +286,13 @@ protected:
         return frame;
     }
 
+    // A program started on the song: its main frame once the song's window shows, or null.
+    HWND StartOnSong(ProgramProcess& program)
+    {
+        HWND frame = Start(program);
+        return frame && WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }) ? frame : nullptr;
+    }
+
     // Starts the program and opens the song through File Open: the main frame, or null when
     // either did not come.
     HWND StartWithSong(ProgramProcess& program)
@@ -302,9 +309,8 @@ protected:
     void KillWithAnAddedTrack()
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         Command(frame, kAddMonoTrack);
         Kill(program);
     }
@@ -475,9 +481,8 @@ TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDele
         // Edits through the menu's commands, never saved: the whole song copied to its end,
         // a stereo track added; then the program is killed.
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         for (UINT id : {UINT(ID_EDIT_SELECT_ALL), UINT(ID_EDIT_COPY), kGoToEnd})
             Command(frame, id);
         ASSERT_TRUE(HandlePosted(program, frame)) << "no About box";
@@ -559,9 +564,8 @@ TEST_F(ProgramFilesTest, ASavedThenEditedAndKilledDocumentComesBackAsTheFileAndT
     const std::string saved = scratch_.File("saved.kvs"), recovered = scratch_.File("recovered.kvs");
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         Command(frame, kAddStereoTrack);
         ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, saved));
         Command(frame, kAddMonoTrack);
@@ -656,9 +660,8 @@ TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwi
     const std::string twin = scratch_.File("twin.wav"), recovered = scratch_.File("recovered.wav");
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         EditWithUndoneMarks(program, frame);
         ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, twin));
         PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -669,9 +672,8 @@ TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwi
     }
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         EditWithUndoneMarks(program, frame);
         Kill(program);
     }
@@ -699,9 +701,8 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
     const std::string renamed = scratch_.File("renamed.wav");
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, renamed));
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav"); }))
             << "the export did not rename the document";
@@ -739,9 +740,8 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
 {
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         for (int i = 0; i < 12; ++i)
             Command(frame, kNewCue);
         ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
@@ -799,9 +799,8 @@ TEST_F(ProgramFilesTest, TheStartRemovesScratchFilesOfKilledRunsAndSavesThatNoth
     Sleep(100); // written before the program starts
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         EXPECT_TRUE(WaitFor([&] { return !Exists(killedSave) && !Exists(killedRun); }))
             << "a killed save's or run's scratch file stayed";
         PostMessageA(frame, WM_CLOSE, 0, 0);
