@@ -82,15 +82,6 @@ int64_t NearestSample(double samples)
     return static_cast<int64_t>(std::floor(samples + 0.5));
 }
 
-// Positions typed beyond this are refused rather than converted out of range (which wraps
-// them, often to a negative position).
-constexpr double kLargestTypedPosition = 9.0e18;
-
-bool FitsPosition(double samples)
-{
-    return samples >= 0 && samples < kLargestTypedPosition;
-}
-
 // a x b + c, false when it leaves the 64-bit range.
 bool MultiplyAdd(int64_t a, int64_t b, int64_t c, int64_t& result)
 {
@@ -249,6 +240,15 @@ int64_t ParseTimeCode(const std::string& text, int64_t r, double f)
 }
 
 } // namespace
+
+// Positions typed beyond this are refused rather than converted out of range (which wraps
+// them, often to a negative position).
+constexpr double kLargestTypedPosition = 9.0e18;
+
+bool FitsPosition(double samples)
+{
+    return samples >= 0 && samples < kLargestTypedPosition;
+}
 
 void FormatPosition(std::string& text, uint32_t rate, uint32_t unit, double frameRate, int64_t position)
 {

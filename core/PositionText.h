@@ -25,6 +25,9 @@ std::string FormatPosition(uint32_t rate, uint32_t unit, double frameRate, int64
 // of the frame, so formatting the result shows the typed frame again.
 int64_t ParsePosition(const char* text, uint32_t rate, uint32_t unit, double frameRate);
 
+// Whether a typed position of this many samples fits the 64-bit arithmetic (and is not negative).
+bool FitsPosition(double samples);
+
 // Completes a start/end/length triple (-1 = not given): start and end given -> ordered, and
 // the length computed (false when the length was given as well); one end given -> the other
 // from the length. True when the resulting range is not empty. Neither end given -> false,

@@ -1,5 +1,7 @@
 #include "SelectionFieldText.h"
 
+#include "PositionText.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,14 +13,6 @@ namespace {
 constexpr int64_t kUnitsPerSecond = 10000000;
 constexpr int64_t kUnitsPerMinute = 60 * kUnitsPerSecond;
 constexpr int64_t kUnitsPerHour = 60 * kUnitsPerMinute;
-// Typed positions past this many samples (some 6,000 years at 48 kHz) do not fit the
-// 64-bit arithmetic: they are refused rather than wrapped round into a position.
-constexpr double kLargestSamples = 9.0e18;
-
-bool FitsSamples(double samples)
-{
-    return samples < kLargestSamples;
-}
 
 bool IsDropFrame(double frameRate)
 {
@@ -139,7 +133,7 @@ int64_t ParseHms(const std::string& text, uint32_t rate)
         !ReadDecimal(Trim(text.substr(second + 1), blanks), seconds))
         return -1;
     if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0.0 || seconds >= 60.0 ||
-        !FitsSamples((double(hours) + 1.0) * 3600.0 * rate))
+        !FitsPosition((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
     return (hours * 60 + minutes) * 60 * int64_t(rate) + int64_t(double(rate) * seconds);
 }
@@ -159,7 +153,7 @@ int64_t ParseTimeCode(const std::string& text, uint32_t rate, double frameRate)
         !ReadInteger(Trim(text.substr(third + 1), blanks), frames))
         return -1;
     if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0 || seconds >= 60 || frames < 0 ||
-        double(frames) >= frameRate || !FitsSamples((double(hours) + 1.0) * 3600.0 * rate))
+        double(frames) >= frameRate || !FitsPosition((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
     if (!IsDropFrame(frameRate))
         return (hours * 3600 + minutes * 60 + seconds) * int64_t(rate) + int64_t(double(frames) * rate / frameRate);
@@ -222,11 +216,11 @@ int64_t ParseSelectionField(const char* text, uint32_t unit, uint32_t rate, doub
     case 0:
         return ParseHms(trimmed, rate);
     case 1:
-        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(double(rate) * value)
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(double(rate) * value)
                    ? int64_t(double(rate) * value)
                    : -1;
     case 2:
-        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(double(rate) * value * 0.001)
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(double(rate) * value * 0.001)
                    ? int64_t(double(rate) * value * 0.001)
                    : -1;
     case 3:
@@ -234,7 +228,7 @@ int64_t ParseSelectionField(const char* text, uint32_t unit, uint32_t rate, doub
     case 4:
         if (frameRate == 0.0)
             return 0;
-        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsSamples(value * rate / frameRate)
+        return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(value * rate / frameRate)
                    ? FrameStart(value, rate, frameRate)
                    : -1;
     default:
