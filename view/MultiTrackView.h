@@ -380,6 +380,9 @@ private:
     int64_t m_firstVisibleSample = 0;
     int64_t m_savedPlayStart = -1;
     int64_t m_savedPlayEnd = -1;
+    // While recording: how far the time axis scrolls, in samples, beyond the document's end,
+    // which the take reaches only when it stops.
+    int64_t m_recordingExtent = 0;
     int m_rememberedRow = 0;
     int m_pivotRow = 0;
     int m_noIntermediateRepaint = 0;

@@ -323,6 +323,10 @@ void CNyMultiTrackView::OnPlayStopped(int64_t position)
     m_playPosition = p;
     SetEditPosition(p);
     m_savedPlayEnd = p;
+    if (m_recordingExtent) {
+        m_recordingExtent = 0;
+        UpdateScrollBars();
+    }
     EnsureSampleVisible(p);
     m_caretEnabled = 1;
     if (s == e)
@@ -354,6 +358,13 @@ void CNyMultiTrackView::UpdatePlayPosition(int noMixer)
             return;
         SetEditPosition(m_playPosition);
         SetPlayPosition(pos);
+        // The take passes the document's end: the axis reaches a window further each time.
+        CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+        if (pos > std::max<int64_t>(doc ? doc->GetLength() : 0, m_recordingExtent)) {
+            RECT wave = GetTrackWaveRect(-1);
+            m_recordingExtent = pos + PixelToSample(wave.right - wave.left);
+            UpdateHorzScrollBar();
+        }
         EnsureSampleVisible(m_playPosition);
         SetEditPosition(pos);
         if (m_ruler.m_hWnd) {

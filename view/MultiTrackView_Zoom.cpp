@@ -187,7 +187,8 @@ void CNyMultiTrackView::UpdateHorzScrollBar()
     }
     CNyMultiTrackDoc* doc = GetMultiTrackDoc();
     TimeAxis axis = Axis();
-    HorzScrollRange range = ComputeHorzScrollRange(axis.SamplesToPixelsViaTime(doc ? doc->GetLength() : 0), w);
+    int64_t extent = std::max<int64_t>(doc ? doc->GetLength() : 0, m_recordingExtent);
+    HorzScrollRange range = ComputeHorzScrollRange(axis.SamplesToPixelsViaTime(extent), w);
     if (range.minimum == range.maximum)
         m_firstVisibleSample = 0;
     if (m_horzScroll.m_hWnd) {

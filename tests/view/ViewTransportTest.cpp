@@ -333,3 +333,53 @@ TEST_F(ViewTest, ACueAddedWhilePlayingLooksAsAfterAWholeRepaint)
     doc_->SetViewOption(kCmdViewMarkers, markers);
     SetViewHost(&host_);
 }
+
+// A take recorded past the document's end (into an empty document, or after the last sound)
+// keeps its recording position in the window: the time axis scrolls with it at every tick,
+// though the document reaches that far only when the take stops. Stopped with nothing kept,
+// the axis is the document's again.
+TEST_F(ViewTest, ARecordingPastTheDocumentsEndScrollsWithThePosition)
+{
+    struct Case {
+        const char* name;
+        bool filled;
+    };
+    for (const Case c : {Case{"an empty document", false}, Case{"after the last sound", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.filled)
+            ASSERT_TRUE(NewFilledTrack());
+        else
+            ASSERT_NE(NewDocument(16), nullptr);
+        ControllerHost host;
+        FakeController controller;
+        host.controller = &controller;
+        controller.active = view_;
+        controller.recording = true;
+        SetViewHost(&host);
+        const int64_t end = doc_->GetLength();
+        controller.position = end;
+        view_->OnPlayStarted(0);
+        int64_t first = 0, last = 0;
+        for (int tick = 1; tick <= 40; ++tick) {
+            controller.position = end + tick * 4000;
+            view_->SendMessage(WM_TIMER, kPlayTimerId);
+            view_->GetVisibleRange(&first, &last);
+            ASSERT_LE(first, controller.position) << "tick " << tick;
+            ASSERT_GE(last, controller.position) << "tick " << tick;
+        }
+        EXPECT_GT(first, end) << "the window has left the document";
+        controller.recording = false;
+        view_->GetPaneLink()->KillPlayTimer();
+        view_->OnPlayStopped(end);
+        Pump();
+        view_->GetVisibleRange(&first, &last);
+        EXPECT_LE(first, end) << "back at the document, which ends at " << end;
+        ScrollInfo64 info{}, after{};
+        info.size = after.size = sizeof info;
+        view_->GetHorzScrollBar().GetScrollPos64(&info, SIF_RANGE);
+        view_->UpdateHorzScrollBar();
+        view_->GetHorzScrollBar().GetScrollPos64(&after, SIF_RANGE);
+        EXPECT_EQ(info.maximum, after.maximum) << "the scroll range is the document's alone";
+        SetViewHost(&host_);
+    }
+}
