@@ -607,7 +607,10 @@ void CNyControlView::OnLButtonDblClk(UINT flags, CPoint point)
 
 void CNyControlView::OnTimer(UINT_PTR id)
 {
-    (void)id;
+    if (id == kAutoStopTimerId) {
+        CheckAutoStop();
+        return;
+    }
     if (m_shuttleStart) {
         if (IMtTrackSet* engine = DocumentEngine())
             engine->SetShuttleStart(0);

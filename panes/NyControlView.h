@@ -29,6 +29,8 @@ class RecordingTakeStore;
 
 // The message the engine posts its end and failures with (code in wParam).
 constexpr UINT kMsgPlayEnd = WM_USER + 100;
+// The controller's timer that ends a recording at the Recording Timer's limit.
+constexpr UINT_PTR kAutoStopTimerId = 2;
 
 // Button ids (the compact skin's image ids; the big skin adds 16).
 enum ControllerButton : UINT {
@@ -201,6 +203,10 @@ private:
     void ReleaseRunInterfaces();
     void ReleaseRecording();
     void PrepareRecording();
+    // The Recording Timer's limit for the recording just started (nothing when it is off).
+    void ArmAutoStop();
+    void CheckAutoStop();
+    void DisarmAutoStop();
     void JumpToMarker(bool next);
     void WindFrom(CNyMultiTrackDoc* doc);
     CNyMultiTrackDoc* Document() const;
@@ -227,6 +233,9 @@ private:
     UINT m_hotButton = 0;
     UINT m_capturedButton = 0;
     UINT_PTR m_windTimer = 0;
+    UINT_PTR m_autoStopTimer = 0;
+    int64_t m_autoStopStart = 0;  // the recording's start position
+    int64_t m_autoStopFrames = 0; // frames it may hold
     CRect m_buttons[13];
     bool m_drawnBusy = false; // the buttons on the screen show the view busy
     std::unique_ptr<DigitFont> m_positionFont;

@@ -11,6 +11,7 @@
 #include "MultiTrackDoc.h"
 #include "NyException.h"
 #include "SelectionModel.h"
+#include "Settings.h"
 #include "TransactionCommand.h"
 
 #include <algorithm>
@@ -169,13 +170,56 @@ void CNyControlView::Record()
         DrawCounter(&dc);
     }
     SetRecordingState();
+    ArmAutoStop();
     if (m_mixer)
         m_mixer->StartMeterTimer();
     AfterTransportChange();
 }
 
+void CNyControlView::ArmAutoStop()
+{
+    DisarmAutoStop();
+    const int minutes =
+        GetSettingInt(kSettingsSection, "RecTimerOn", 0) ? GetSettingInt(kSettingsSection, "RecTimerValue", 0) : 0;
+    if (minutes <= 0 || !m_recorder || !m_hWnd)
+        return;
+    uint32_t rate = 0;
+    uint16_t bits = 0, channels = 0;
+    if (!GetRecordFormat(&rate, &bits, &channels))
+        GetDefaultRecordFormat(&rate, &bits, &channels);
+    LONGLONG start = 0;
+    if (rate == 0 || FAILED(m_recorder->GetPosition(&start)))
+        return;
+    m_autoStopStart = start;
+    m_autoStopFrames = int64_t(minutes) * 60 * rate;
+    m_autoStopTimer = ::SetTimer(m_hWnd, kAutoStopTimerId, 250, nullptr);
+}
+
+void CNyControlView::CheckAutoStop()
+{
+    LONGLONG end = 0;
+    if (!IsRecording() || !m_recorder || FAILED(m_recorder->GetPosition(&end))) {
+        DisarmAutoStop();
+        return;
+    }
+    // Paused, the recording does not grow: only recorded time counts.
+    if (end - m_autoStopStart < m_autoStopFrames)
+        return;
+    DisarmAutoStop();
+    ::PostMessageA(m_hWnd, kMsgPlayEnd, static_cast<WPARAM>(kPlayStoppedCode), 0);
+}
+
+void CNyControlView::DisarmAutoStop()
+{
+    if (m_autoStopTimer && m_hWnd)
+        ::KillTimer(m_hWnd, m_autoStopTimer);
+    m_autoStopTimer = 0;
+    m_autoStopFrames = 0;
+}
+
 void CNyControlView::Stop()
 {
+    DisarmAutoStop();
     StopWinding();
     StopEngine();
     m_resumed = 0;

@@ -16,6 +16,7 @@
 #include "PanesIds.h"
 #include "PositionText.h"
 #include "SelectionModel.h"
+#include "Settings.h"
 #include "TrackStrip.h"
 #include "TracksStopMessage.h"
 
@@ -163,6 +164,34 @@ TEST_F(PanesAudioTest, RecordThenStopIsOneRecordStep)
     EXPECT_GE(doc_->GetTrackCount(), tracksBefore);
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_EQ(0, doc_->GetLength());
+}
+
+// The Recording Timer set to a minute ends a recording by itself once it holds a minute of
+// sound: the time it waited armed does not count, and the take is kept as one "Record" step.
+TEST_F(PanesAudioTest, TheRecordingTimerEndsTheRecordingAfterItsMinutes)
+{
+    SetSettingInt(kSettingsSection, "RecTimerOn", 1);
+    SetSettingInt(kSettingsSection, "RecTimerValue", 1);
+    NewDocumentAt(DWORD(kRate), 1);
+    Attach();
+    controller_->Record();
+    ASSERT_TRUE(controller_->IsRecording());
+    PumpMessages(2000); // armed
+    controller_->Pause();
+    ASSERT_TRUE(controller_->IsResumedRecording());
+    const DWORD released = GetTickCount();
+    while (controller_->IsRecording() && GetTickCount() - released < 75000)
+        PumpMessages(100);
+    const DWORD elapsed = GetTickCount() - released;
+    EXPECT_FALSE(controller_->IsRecording()) << "still recording after " << elapsed << " ms";
+    EXPECT_GE(elapsed, 59000u);
+    EXPECT_LE(elapsed, 63000u);
+    EXPECT_EQ(std::vector<std::string>{"Record"}, UndoNames());
+    int64_t recorded = 0;
+    for (int i = 0; i < doc_->GetTrackCount(); ++i)
+        recorded = std::max(recorded, doc_->GetTrackExtent(i, 0));
+    EXPECT_GE(recorded, 60 * kRate);
+    EXPECT_LE(recorded, 61 * kRate);
 }
 
 TEST_F(PanesAudioTest, TakeOverSixChannelsIsRefusedWithTheEngineStopped)
