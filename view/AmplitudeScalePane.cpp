@@ -73,6 +73,20 @@ void CAmplitudeScalePane::SetUnits(uint32_t units, int signHint)
     CalcWidth();
 }
 
+bool CAmplitudeScalePane::FollowDocumentBits()
+{
+    if (!Bind())
+        return false;
+    AmplitudeUnits units = MakeAmplitudeUnits(m_unitWord, m_doc->GetBitsPerSample(), m_units.signedDisplay);
+    if (units.unit == m_units.unit && units.bits == m_units.bits && units.offset == m_units.offset &&
+        units.range == m_units.range)
+        return false;
+    m_units = units;
+    CalcWidth();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return true;
+}
+
 void CAmplitudeScalePane::CalcWidth()
 {
     std::string sample = "-MMMMM";

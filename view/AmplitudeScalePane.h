@@ -27,6 +27,9 @@ public:
 
     // Units word (only its amplitude byte counts); hint < 0 signed display on, > 0 off.
     void SetUnits(uint32_t units, int signHint);
+    // The document's bits changed (a conversion, an import that converted it, their undo):
+    // the readouts take the new sample range; true when they had another.
+    bool FollowDocumentBits();
     void CalcWidth();
     int GetLabelAreaWidth() const { return m_readoutWidth + 10; }
     int GetUnitInfo(int32_t* offset, int64_t* range) const;

@@ -142,6 +142,9 @@ public:
     // Layout
     void RecalcLayout();
     ViewLayoutInput LayoutInput();
+    // After the document's rate or bits changed under the view (an import that converted it, a
+    // sample type conversion, their undo): the readouts and the status bar's format follow.
+    void FollowDocumentFormat();
 
     // Zoom and scrolling
     int64_t ZoomToFit(int mode, int computeOnly);
@@ -396,6 +399,9 @@ private:
     RECT m_trackAreaRect{0, 0, 0, 0};
     // Set by the first update: the sizes the frame passes through while it is made are not laid out.
     bool m_initialUpdateDone = false;
+    // The document format the status bar and the readouts show (FollowDocumentFormat).
+    DWORD m_shownRate = 0;
+    WORD m_shownBits = 0, m_shownEngineBits = 0;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -314,11 +314,30 @@ void CNyMultiTrackView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject
     auto* added = hint == kHintMarksAdded ? dynamic_cast<MarksAddedHint*>(hintObject) : nullptr;
     CNyMultiTrackDoc* doc = GetMultiTrackDoc();
     if (!added || !doc || !m_hWnd) {
+        FollowDocumentFormat();
         CView::OnUpdate(sender, hint, hintObject);
         return;
     }
     for (int id = added->firstId; id <= doc->GetLabels().GetSize(); ++id)
         InvalidateLabel(this, id);
+}
+
+void CNyMultiTrackView::FollowDocumentFormat()
+{
+    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+    if (!doc || !m_initialUpdateDone)
+        return;
+    const DWORD rate = doc->GetSamplesPerSec();
+    const WORD bits = doc->GetStoredBits(), engineBits = doc->GetBitsPerSample();
+    if (rate == m_shownRate && bits == m_shownBits && engineBits == m_shownEngineBits)
+        return;
+    m_shownRate = rate;
+    m_shownBits = bits;
+    m_shownEngineBits = engineBits;
+    // A hexadecimal readout's width follows the bits.
+    if (m_scale.FollowDocumentBits())
+        RecalcLayout();
+    UpdateStatusText();
 }
 
 void CNyMultiTrackView::OnInitialUpdate()

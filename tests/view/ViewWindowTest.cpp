@@ -2,6 +2,7 @@
 // texts, the overview bar's pixels and the zoom buttons' repeats.
 #include "ViewFixture.h"
 
+#include "AmplitudeScaleCore.h"
 #include "MainFrameIds.h"
 #include "MemoryDC.h"
 #include "SkinTables.h"
@@ -195,6 +196,35 @@ TEST_F(ViewTest, A24BitDocumentReadsAsFloatsInTheEngine)
     ASSERT_NE(NewDocument(24, 48000), nullptr);
     EXPECT_EQ(doc_->GetSamplesPerSec(), 48000u);
     EXPECT_GT(doc_->GetBitsPerSample(), 16) << "bits " << doc_->GetBitsPerSample();
+}
+
+// A conversion to another rate and bit depth (Sample Type, or an import that converts the
+// document) and its undo: the amplitude readouts keep reading the samples in the document's
+// own range, and the status bar shows the new format.
+TEST_F(ViewTest, ReadoutsAndStatusFollowAConversionOfTheDocumentAndItsUndo)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, std::vector<int32_t>(44100, 16384), 16);
+    Command(kCmdFitToWindow);
+    view_->SetEditPosition(22050);
+    auto readout = [&] {
+        return FormatAmplitudeReadout(view_->GetAmplitudeScale().Units(),
+                                      view_->GetTrackArea().GetSampleValue(0, view_->GetEditPosition()));
+    };
+    ASSERT_EQ(readout(), "50% ");
+    ASSERT_EQ(StatusText(1), " 44,100Hz 16Bit");
+
+    ASSERT_EQ(S_OK, doc_->ConvertSampleType(48000, 24, 0));
+    Pump();
+    view_->SetEditPosition(24000);
+    EXPECT_EQ(readout(), "50% ");
+    EXPECT_EQ(StatusText(1), " 48,000Hz 24Bit");
+
+    doc_->OnEditUndo();
+    Pump();
+    view_->SetEditPosition(22050);
+    EXPECT_EQ(readout(), "50% ");
+    EXPECT_EQ(StatusText(1), " 44,100Hz 16Bit");
 }
 
 TEST_F(ViewTest, OverviewBarPaintsDocumentWindowAndSelectionInTheirColours)
