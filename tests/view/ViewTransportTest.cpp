@@ -68,10 +68,11 @@ public:
     std::string calls;
 };
 
+// The view's host, with a fake controller of its own.
 class ControllerHost : public TestViewHost {
 public:
-    IViewController* GetController() override { return controller; }
-    IViewController* controller = nullptr;
+    IViewController* GetController() override { return &fake; }
+    FakeController fake;
 };
 
 // The program's document host, but with the transport running.
@@ -149,8 +150,7 @@ TEST_F(ViewTest, TransportCommandsAreDisabledWithoutAControllerAndReachItWithOne
     Command(kCmdPlayStop); // nothing to call, nothing fails
 
     ControllerHost host;
-    FakeController controller;
-    host.controller = &controller;
+    FakeController& controller = host.fake;
     SetViewHost(&host);
     RecordingCmdUI play;
     view_->OnUpdatePlayStop(&play);
@@ -196,8 +196,7 @@ TEST_F(ViewTest, TheControllerRedrawsForTheSelectionOfItsActiveViewAlone)
     ASSERT_NE(NewDocument(), nullptr);
     FillTrack(0, std::vector<int32_t>(1000, 10), 16);
     ControllerHost host;
-    FakeController controller;
-    host.controller = &controller;
+    FakeController& controller = host.fake;
     SetViewHost(&host);
     CSelectionModel* sel = doc_->GetSelection();
     sel->SetRowRange(0, -1);
@@ -223,8 +222,7 @@ TEST_F(ViewTest, AMouseSelectionWhilePlayingStopsThePlayback)
 {
     ASSERT_TRUE(NewFilledTrack()); // no envelope line under the clicks
     ControllerHost host;
-    FakeController controller;
-    host.controller = &controller;
+    FakeController& controller = host.fake;
     SetViewHost(&host);
     HWND area = view_->GetTrackArea().m_hWnd;
     const RECT row = view_->GetChannelRect(0, 0);
@@ -260,8 +258,7 @@ TEST_F(ViewTest, AVolumeWrittenWhilePlayingLandsWhereTheSoundIs)
 {
     ASSERT_TRUE(NewFilledTrack());
     ControllerHost host;
-    FakeController controller;
-    host.controller = &controller;
+    FakeController& controller = host.fake;
     controller.active = view_;
     controller.playing = true;
     SetViewHost(&host);
@@ -289,9 +286,8 @@ TEST_F(ViewTest, ACueAddedWhilePlayingLooksAsAfterAWholeRepaint)
 {
     ASSERT_TRUE(NewFilledTrack());
     ControllerHost host;
-    FakeController controller;
+    FakeController& controller = host.fake;
     controller.playing = true;
-    host.controller = &controller;
     SetViewHost(&host);
     PlayingDocumentHost playing(GetDocumentHost());
     const HWND ruler = view_->GetTimeRuler().m_hWnd, area = view_->GetTrackArea().m_hWnd;
@@ -351,8 +347,7 @@ TEST_F(ViewTest, ARecordingPastTheDocumentsEndScrollsWithThePosition)
         else
             ASSERT_NE(NewDocument(16), nullptr);
         ControllerHost host;
-        FakeController controller;
-        host.controller = &controller;
+        FakeController& controller = host.fake;
         controller.active = view_;
         controller.recording = true;
         SetViewHost(&host);
