@@ -10,6 +10,10 @@ HRESULT CTransport::GetAudiblePosition(LONGLONG* position)
         return E_POINTER;
     std::lock_guard<std::mutex> guard(m_lock);
     *position = AudibleLocked(nullptr);
+    // Recording while playing outlasts the played range: past its end the position is the
+    // recording's (while both run, the recording's end trails what is heard).
+    if (m_state == kRecording && m_out && !m_takes.empty())
+        *position = std::max(*position, m_recordStart + m_takes.front().file->Frames());
     return S_OK;
 }
 

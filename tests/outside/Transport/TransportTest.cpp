@@ -620,6 +620,30 @@ TEST_F(TransportTest, MonitoringMetersTheInputAndRecordsNothing)
 // Recording while playing: the played track is a ramp that names its position, so the
 // take's first ramp frame tells how late the take holds what was played (the start loss of
 // the stream does not matter); "WaveInOffset" takes that much off.
+// Recording while playing goes on after the played sound has ended: the position the view
+// follows goes on with the recording instead of stopping at the played range's end.
+TEST_F(TransportTest, RecordWhilePlayingReportsTheRecordedEndOnceThePlayedSoundHasEnded)
+{
+    const LONGLONG played = kRate / 2;
+    AddTrack(rig::PositionRamp(played), 0.0f);
+    ComRef<IMtTrack> armed;
+    ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, armed.Out(), -1));
+    ASSERT_EQ(S_OK, armed->SetRecordArmed(1));
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
+    ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 3));
+    ASSERT_EQ(S_OK, transport_->Start(1));
+    ASSERT_TRUE(WaitRecorderStatus(3, 5000));
+    ASSERT_EQ(S_OK, transport_->TogglePause());
+    window_.Pump(1500);
+    LONGLONG position = 0, recordedEnd = 0;
+    ASSERT_EQ(S_OK, position_->GetPosition(&position));
+    ASSERT_EQ(S_OK, recorder_->GetPosition(&recordedEnd));
+    EXPECT_EQ(3, State()) << "still recording";
+    EXPECT_GT(recordedEnd, 2 * played);
+    EXPECT_GE(position, recordedEnd) << "the played range ended at " << played;
+    EXPECT_EQ(S_OK, transport_->Stop());
+}
+
 TEST_F(TransportTest, RecordWhilePlayingAlignsWithThePlayedTrackWithinTheOffset)
 {
     const LONGLONG length = kRate * 2;
