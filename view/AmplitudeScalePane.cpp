@@ -77,12 +77,11 @@ bool CAmplitudeScalePane::FollowDocumentBits()
 {
     if (!Bind())
         return false;
-    AmplitudeUnits units = MakeAmplitudeUnits(m_unitWord, m_doc->GetBitsPerSample(), m_units.signedDisplay);
-    if (units.unit == m_units.unit && units.bits == m_units.bits && units.offset == m_units.offset &&
-        units.range == m_units.range)
+    const AmplitudeUnits before = m_units;
+    SetUnits(m_unitWord, 0);
+    if (m_units.unit == before.unit && m_units.bits == before.bits && m_units.offset == before.offset &&
+        m_units.range == before.range)
         return false;
-    m_units = units;
-    CalcWidth();
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return true;
 }

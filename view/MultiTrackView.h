@@ -150,6 +150,8 @@ public:
     int64_t ZoomToFit(int mode, int computeOnly);
     void UpdateScrollBars();
     void UpdateHorzScrollBar();
+    // How far the time axis reaches: the document's end, or further while a take passes it.
+    int64_t AxisExtent();
     void UpdateVertScrollBar();
     void ScrollToSample(ScrollInfo64& info, int64_t position);
     // Scrolls so that position shows. paintNow false (the play timer's ticks): the ruler and the

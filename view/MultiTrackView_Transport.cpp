@@ -359,8 +359,7 @@ void CNyMultiTrackView::UpdatePlayPosition(int noMixer)
         SetEditPosition(m_playPosition);
         SetPlayPosition(pos);
         // The take passes the document's end: the axis reaches a window further each time.
-        CNyMultiTrackDoc* doc = GetMultiTrackDoc();
-        if (pos > std::max<int64_t>(doc ? doc->GetLength() : 0, m_recordingExtent)) {
+        if (pos > AxisExtent()) {
             RECT wave = GetTrackWaveRect(-1);
             m_recordingExtent = pos + PixelToSample(wave.right - wave.left);
             UpdateHorzScrollBar();

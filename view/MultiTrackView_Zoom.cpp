@@ -178,6 +178,12 @@ void CNyMultiTrackView::UpdateScrollBars()
     UpdateVertScrollBar();
 }
 
+int64_t CNyMultiTrackView::AxisExtent()
+{
+    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+    return std::max<int64_t>(doc ? doc->GetLength() : 0, m_recordingExtent);
+}
+
 void CNyMultiTrackView::UpdateHorzScrollBar()
 {
     int w = WaveWidth(*this);
@@ -185,10 +191,8 @@ void CNyMultiTrackView::UpdateHorzScrollBar()
         m_sampleWide = 0;
         return;
     }
-    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
     TimeAxis axis = Axis();
-    int64_t extent = std::max<int64_t>(doc ? doc->GetLength() : 0, m_recordingExtent);
-    HorzScrollRange range = ComputeHorzScrollRange(axis.SamplesToPixelsViaTime(extent), w);
+    HorzScrollRange range = ComputeHorzScrollRange(axis.SamplesToPixelsViaTime(AxisExtent()), w);
     if (range.minimum == range.maximum)
         m_firstVisibleSample = 0;
     if (m_horzScroll.m_hWnd) {
