@@ -2,7 +2,6 @@
 // track) and the insertion of the rendered files on the main thread.
 #include "GeneratorRenderWorker.h"
 
-#include "AudioRenderer.h"
 #include "CommandDocument.h"
 #include "CommandInterfaces.h"
 #include "CommandSupport.h"
@@ -77,15 +76,9 @@ void CGeneratorRenderWorker::RunCommand(LONG code)
     }
 }
 
-void CGeneratorRenderWorker::UseClock(bool realTime)
+// Rendering into files runs as fast as the generator allows.
+void CGeneratorRenderWorker::RunWithoutClock()
 {
-    if (realTime) {
-        ComRef<IFilterGraph> filterGraph;
-        if (SUCCEEDED(graph->QueryInterface(IID_IFilterGraph, filterGraph.OutVoid())))
-            filterGraph->SetDefaultSyncSource();
-        return;
-    }
-    // Rendering into files runs as fast as the generator allows.
     ComRef<IMediaFilter> timing;
     if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, timing.OutVoid())))
         timing->SetSyncSource(nullptr);
@@ -118,11 +111,7 @@ void CGeneratorRenderWorker::DisconnectGenerator()
 HRESULT CGeneratorRenderWorker::Preview()
 {
     try {
-        ReplaceSink(nullptr);
-        ComRef<IBaseFilter> renderer;
-        ThrowIfFailed(CreateAudioRendererFilter(renderer.Out()));
-        ReplaceSink(renderer.Get());
-        UseClock(true);
+        UseAudioRenderer();
         ThrowIfFailed(ConnectGeneratorToSink());
         const HRESULT hr = RunGraph();
         DisconnectGenerator();
@@ -150,7 +139,7 @@ HRESULT CGeneratorRenderWorker::RenderToTracks(IMtItemList* list)
         hr = engine->QueryInterface(__uuidof(IMtSelection), selection.OutVoid());
     if (FAILED(hr))
         return hr;
-    UseClock(false);
+    RunWithoutClock();
     for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
         ComRef<IMtTrack> track;
         WORD channels = 1;

@@ -61,7 +61,7 @@ private:
     HRESULT RenderToTracks(IMtItemList* list);
     HRESULT InsertRenderedFiles(IMtItemList* list);
     HRESULT ConnectGeneratorToSink();
-    void UseClock(bool realTime);
+    void RunWithoutClock();
 
     LONG finishedCommand = 0;
     ComRef<IMtItemList> pendingItems;

@@ -306,6 +306,8 @@ HRESULT CGraphWorker::RunGraph()
         SendProgress(2, processing.c_str(), end == End::Complete ? 100 : percent, 0, &ignored);
     switch (end) {
     case End::Complete:
+        if (sinkHeard)
+            WaitUntilHeard();
         control->StopWhenReady();
         hr = S_OK;
         break;
@@ -321,6 +323,17 @@ HRESULT CGraphWorker::RunGraph()
     WaitForFiltersStopped();
     DrainEvents(events.Get());
     return hr;
+}
+
+void CGraphWorker::WaitUntilHeard() const
+{
+    // Twice the delay from the output to the speakers measured on the sound servers we play
+    // through, as the engine's playback allows at its end: stopped at once, the output lost the
+    // last fifth of a second of every preview.
+    constexpr DWORD kHeardTailMs = 190;
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < kHeardTailMs && !StopRequested())
+        ::Sleep(10);
 }
 
 void CGraphWorker::WaitForFiltersStopped()
@@ -340,6 +353,7 @@ void CGraphWorker::WaitForFiltersStopped()
 
 void CGraphWorker::ReplaceSink(IBaseFilter* next)
 {
+    sinkHeard = false;
     if (sink) {
         graph->RemoveFilter(sink.Get());
         sink.Reset();

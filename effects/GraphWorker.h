@@ -113,6 +113,9 @@ protected:
     void UseNullRenderer();
     // The sound output of the configured device as the sink, its clock the graph's. Throws.
     void UseAudioRenderer();
+    // A run into the sound output that has ended: what the output was handed last reaches the
+    // speakers a little later, so the output plays on that long unless a stop comes first.
+    void WaitUntilHeard() const;
     // The graph with the engine source (KsDShowSrc) in it.
     HRESULT BuildEngineSourceGraph();
     // The source reads the engine (mix: the selected tracks mixed; live: as a preview) in
@@ -128,6 +131,8 @@ protected:
     ComRef<IGraphBuilder> graph;
     ComRef<IBaseFilter> source;
     ComRef<IBaseFilter> sink;
+    // The sink is the sound output (UseAudioRenderer).
+    bool sinkHeard = false;
     CritSec lock;
     LONG command = 0;
     LONG state = 0; // 0 waiting for a command, 2 running one

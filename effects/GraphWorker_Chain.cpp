@@ -306,6 +306,7 @@ void CGraphWorker::UseAudioRenderer()
     ComRef<IBaseFilter> renderer;
     ThrowIfFailed(CreateAudioRendererFilter(renderer.Out()));
     ReplaceSink(renderer.Get());
+    sinkHeard = true;
     ComRef<IFilterGraph> filterGraph;
     if (SUCCEEDED(graph->QueryInterface(IID_IFilterGraph, filterGraph.OutVoid())))
         filterGraph->SetDefaultSyncSource();

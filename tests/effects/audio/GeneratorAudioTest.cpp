@@ -1,6 +1,6 @@
 // The generator dialog's Preview on the sound server's null sink: the tone is heard at the
 // sink's monitor while the button reads "Sto&p", and pressing it stops the sound, restores the
-// buttons and shows nothing.
+// buttons and shows nothing; a preview left to its end is heard to its end.
 #include "AudioEffectFixture.h"
 #include "DialogScript.h"
 #include "DocWiring.h"
@@ -43,6 +43,35 @@ TEST_F(GeneratorAudioTest, PreviewPlaysTheToneUntilStopIsPressed)
     EXPECT_TRUE(okAfter);
     EXPECT_TRUE(boxes_.empty()) << "a stopped preview shows nothing: " << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps()) << "a preview changes nothing";
+}
+
+TEST_F(GeneratorAudioTest, APreviewLeftToItsEndIsHeardWhole)
+{
+    NewDocument({2});
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
+    Select({0}, 0, 0);
+    rig::Capture& capture = rig::Capture::Get();
+    LONGLONG from = 0, until = 0;
+    Script script({[&] {
+        HWND d = FindDialogWith(IDC_GENERATOR_LENGTH);
+        if (!d)
+            return false;
+        ::SetDlgItemTextA(d, IDC_GENERATOR_LENGTH, "1");
+        ::SendDlgItemMessageA(d, IDC_GENERATOR_LENGTH, EM_SETMODIFY, TRUE, 0);
+        from = capture.Now();
+        Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
+        until = capture.Now() + kRate / 2;
+        capture.WaitFor(until, 5000);
+        Click(d, IDCANCEL);
+        return true;
+    }});
+    ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
+    EXPECT_FALSE(script.TimedOut());
+    // A second of tone, less what every stream loses at its start; stopped as soon as the
+    // stream ended, the output lost its last 0.2 s.
+    const LONGLONG heard = rig::SoundingFrames(capture.Take(from, until), 0, 0.1);
+    EXPECT_NEAR(double(kRate - rig::kStartLoss), double(heard), kRate * 0.025) << rig::CaptureLossNote(from, until);
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 
 } // namespace
