@@ -234,6 +234,16 @@ HRESULT CGraphWorker::RunGraph()
         return hr;
     if (StopRequested())
         return kRenderCancelled;
+    // The sound output's clock from the run on: how far the output has played.
+    ComRef<IReferenceClock> clock;
+    REFERENCE_TIME runAt = 0;
+    if (sinkHeard) {
+        ComRef<IMediaFilter> timing;
+        if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, timing.OutVoid())))
+            timing->GetSyncSource(clock.Out());
+        if (clock && FAILED(clock->GetTime(&runAt)))
+            clock.Reset();
+    }
     hr = control->Run();
     if (FAILED(hr)) {
         // A filter that could not start (a writer without its files) leaves the others
@@ -307,7 +317,7 @@ HRESULT CGraphWorker::RunGraph()
     switch (end) {
     case End::Complete:
         if (sinkHeard)
-            WaitUntilHeard();
+            WaitUntilHeard(clock.Get(), runAt, duration);
         control->StopWhenReady();
         hr = S_OK;
         break;
@@ -325,15 +335,25 @@ HRESULT CGraphWorker::RunGraph()
     return hr;
 }
 
-void CGraphWorker::WaitUntilHeard() const
+void CGraphWorker::WaitUntilHeard(IReferenceClock* clock, REFERENCE_TIME runAt, LONGLONG duration) const
 {
     // Twice the delay from the output to the speakers measured on the sound servers we play
-    // through, as the engine's playback allows at its end: stopped at once, the output lost the
-    // last fifth of a second of every preview.
-    constexpr DWORD kHeardTailMs = 190;
+    // through, as the engine's playback allows at its end. The stream's end comes while the
+    // output still holds its last blocks (up to a quarter of a second through the effect
+    // chain): stopped then, the output lost the end of every preview.
+    constexpr REFERENCE_TIME kHeardDelay = 190 * 10000;
+    constexpr DWORD kLongestWaitMs = 2000; // a clock that stands still holds nothing up
+    REFERENCE_TIME now = 0;
     const DWORD start = ::GetTickCount();
-    while (::GetTickCount() - start < kHeardTailMs && !StopRequested())
+    while (!StopRequested() && ::GetTickCount() - start < kLongestWaitMs) {
+        if (clock && SUCCEEDED(clock->GetTime(&now))) {
+            if (now - runAt >= duration + kHeardDelay)
+                break;
+        } else if (::GetTickCount() - start >= kHeardDelay / 10000) {
+            break;
+        }
         ::Sleep(10);
+    }
 }
 
 void CGraphWorker::WaitForFiltersStopped()

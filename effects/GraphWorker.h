@@ -113,9 +113,10 @@ protected:
     void UseNullRenderer();
     // The sound output of the configured device as the sink, its clock the graph's. Throws.
     void UseAudioRenderer();
-    // A run into the sound output that has ended: what the output was handed last reaches the
-    // speakers a little later, so the output plays on that long unless a stop comes first.
-    void WaitUntilHeard() const;
+    // A run into the sound output whose stream has ended: the output plays on until its clock,
+    // read at runAt just before the run, has passed the stream's duration and the delay to the
+    // speakers (without a clock, that delay from now), unless a stop comes first.
+    void WaitUntilHeard(IReferenceClock* clock, REFERENCE_TIME runAt, LONGLONG duration) const;
     // The graph with the engine source (KsDShowSrc) in it.
     HRESULT BuildEngineSourceGraph();
     // The source reads the engine (mix: the selected tracks mixed; live: as a preview) in

@@ -41,6 +41,8 @@ void CRenderWorker::RunCommand(LONG code)
     case kCmdPreviewTwoPass:
         result = RunPreview(code == kCmdPreviewTwoPass);
         ReportError(result);
+        if (result == S_OK && client)
+            ::PostMessageA(client, kWorkerPreviewEndMessage, 0, 0);
         return;
     case kCmdApply:
     case kCmdApplyTwoPass:

@@ -40,6 +40,8 @@ struct IKsDShowSource;
 
 // WM_USER+300: the worker's error report to its client (wParam 0, lParam the failing code).
 constexpr UINT kWorkerErrorMessage = WM_USER + 300;
+// WM_USER+301: a preview has played to its end (posted to the client; a stopped one sends none).
+constexpr UINT kWorkerPreviewEndMessage = WM_USER + 301;
 // A stereo-only effect asked to process a mono track in place.
 constexpr HRESULT kRenderStereoOnly = static_cast<HRESULT>(0x83E8044D);
 

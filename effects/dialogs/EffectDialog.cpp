@@ -71,6 +71,7 @@ BEGIN_MESSAGE_MAP(CEffectDialog, CSkinnedPageDialog)
     ON_BN_CLICKED(IDC_EFFECT_REGISTER_PRESET, OnRegisterPreset)
     ON_BN_CLICKED(IDC_EFFECT_DELETE_PRESET, OnDeletePreset)
     ON_MESSAGE(kWorkerErrorMessage, OnWorkerError)
+    ON_MESSAGE(kWorkerPreviewEndMessage, OnPreviewEnd)
 END_MESSAGE_MAP()
 
 CEffectDialog::CEffectDialog(CWnd* parent) : CSkinnedPageDialog(IDD_EFFECT, parent) {}
@@ -554,6 +555,20 @@ LRESULT CEffectDialog::OnWorkerError(WPARAM, LPARAM lParam)
     } else {
         ShowStop(IDS_PLUGIN_CONNECT_FAILED, MB_ICONSTOP);
     }
+    SetDlgItemText(IDC_EFFECT_PREVIEW, Text(IDS_PREVIEW).c_str());
+    EnableButtons(TRUE);
+    return 0;
+}
+
+// A preview that has played to its end leaves the dialog idle, as Stop does: it went on reading
+// "Sto&p" with OK and Cancel disabled over silence. An end that comes in while a restart (ON or
+// OFF) waits, or after it, is not this preview's.
+LRESULT CEffectDialog::OnPreviewEnd(WPARAM, LPARAM)
+{
+    CString caption;
+    GetDlgItemText(IDC_EFFECT_PREVIEW, caption);
+    if (!IsWindowEnabled() || caption != Text(IDS_PREVIEW_STOP).c_str() || !m_worker || !m_worker->IsSourceStopped())
+        return 0;
     SetDlgItemText(IDC_EFFECT_PREVIEW, Text(IDS_PREVIEW).c_str());
     EnableButtons(TRUE);
     return 0;

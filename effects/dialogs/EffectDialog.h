@@ -73,6 +73,7 @@ protected:
     void OnDeletePreset();
     void OnTabSelChange(NMHDR* header, LRESULT* result);
     LRESULT OnWorkerError(WPARAM, LPARAM code);
+    LRESULT OnPreviewEnd(WPARAM, LPARAM);
 
     DECLARE_MESSAGE_MAP()
 

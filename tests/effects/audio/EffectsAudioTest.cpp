@@ -1,5 +1,6 @@
 // The effect dialog's Preview on the sound server's null sink: the processed sound is heard at
-// the sink's monitor, OFF plays it dry, and the shortest selection it takes is 8129 frames.
+// the sink's monitor, OFF plays it dry, a preview played to its end is heard whole and leaves
+// the dialog idle, and the shortest selection it takes is 8129 frames.
 #include "AudioEffectFixture.h"
 #include "AudioRig.h"
 #include "ComRef.h"
@@ -124,6 +125,45 @@ TEST_F(EffectsAudioTest, PreviewIsHeardWithTheEffectAndDryWithOff)
     EXPECT_NEAR(source + 6.0, wet, 0.5);
     EXPECT_NEAR(source, dry, 0.5);
     EXPECT_LT(stopped, source - 40.0) << "Stop ends the sound";
+    EXPECT_EQ(0, Steps()) << "a preview changes nothing";
+}
+
+TEST_F(EffectsAudioTest, APreviewPlayedToItsEndIsHeardWholeAndLeavesTheDialogIdle)
+{
+    ToneDocument(kRate);
+    rig::Capture& capture = rig::Capture::Get();
+    LONGLONG from = 0, until = 0;
+    std::string playing, ended;
+    bool okEnabled = false, cancelEnabled = false;
+    Script script({[&] {
+        HWND d = FindDialogWith(IDC_EFFECT_TABS);
+        if (!d)
+            return false;
+        from = capture.Now();
+        Click(d, IDC_EFFECT_PREVIEW);
+        playing = ItemText(d, IDC_EFFECT_PREVIEW);
+        for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 6000;) {
+            Wait(20);
+            if (ItemText(d, IDC_EFFECT_PREVIEW) != playing)
+                break;
+        }
+        ended = ItemText(d, IDC_EFFECT_PREVIEW);
+        okEnabled = ::IsWindowEnabled(::GetDlgItem(d, IDOK)) != FALSE;
+        cancelEnabled = ::IsWindowEnabled(::GetDlgItem(d, IDCANCEL)) != FALSE;
+        until = capture.Now() + kRate / 2;
+        capture.WaitFor(until, 5000);
+        Click(d, IDCANCEL);
+        return true;
+    }});
+    ASSERT_EQ(S_OK, RunGain());
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_EQ("Sto&p", playing);
+    EXPECT_EQ("&Preview", ended) << "the dialog went on showing Stop over the silence";
+    EXPECT_TRUE(okEnabled);
+    EXPECT_TRUE(cancelEnabled);
+    const LONGLONG heard = rig::SoundingFrames(capture.Take(from, until), 0, 0.1);
+    EXPECT_NEAR(double(kRate - rig::kStartLoss), double(heard), kRate * 0.025) << rig::CaptureLossNote(from, until);
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps()) << "a preview changes nothing";
 }
 
