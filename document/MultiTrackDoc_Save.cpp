@@ -335,6 +335,7 @@ BOOL CNyMultiTrackDoc::SaveAsChosen(int mode, const SaveAsChoice& choice)
         Ask(kIdsEnvelopesLost, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
     // The type is taken only once the file is written.
+    const WORD storedBits = GetStoredBits();
     if (!SaveProjectFile(path, choice.type))
         return FALSE;
     SetPathName(path);
@@ -343,6 +344,12 @@ BOOL CNyMultiTrackDoc::SaveAsChosen(int mode, const SaveAsChoice& choice)
         FileInfoRecord fresh{};
         if (SUCCEEDED(fio->QueryFileInfo(host.OwnerWindow(), path, choice.type, 0, &fresh))) {
             fresh.fileType = choice.type;
+            // The project holds the document's own format, which the file module reads only
+            // from the flat kind's header.
+            if (!fresh.bitsPerSample || !fresh.samplesPerSec) {
+                fresh.bitsPerSample = storedBits;
+                fresh.samplesPerSec = GetSamplesPerSec();
+            }
             m_fileInfo = fresh;
         }
     }

@@ -117,6 +117,25 @@ TEST_F(DocumentFileTest, SoundFileOpensSavesAsProjectAndReopens)
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), Names(reopened, kLabelCue));
 }
 
+// Saved as a project of either kind, the document goes on naming its own format: the file
+// information taken from the written project lacked the chunked kind's rate and bits, and the
+// window's status bar read "44,100Hz 0Bit".
+TEST_F(DocumentFileTest, ASoundFileSavedAsAProjectKeepsItsFormat)
+{
+    for (int type : {0, 1}) {
+        CNyMultiTrackDoc* doc = NewDocument();
+        ASSERT_TRUE(doc->OnOpenDocument(StereoWav("format.wav").c_str()));
+        ASSERT_EQ(16, doc->GetStoredBits());
+        SaveAsChoice choice;
+        choice.path = scratch_.File("format" + std::to_string(type) + ".kvs");
+        choice.type = type;
+        ASSERT_TRUE(doc->SaveAsChosen(1, choice)) << type;
+        EXPECT_EQ(type, doc->GetFileType());
+        EXPECT_EQ(16, doc->GetStoredBits()) << type;
+        EXPECT_EQ(44100u, doc->GetFileInfo().samplesPerSec) << type;
+    }
+}
+
 // Importing adds the file's tracks as one command whose undo takes them away; a file that is
 // not there is refused with nothing changed.
 TEST_F(DocumentFileTest, ImportIsOneUndoableStepAndAFailedOneChangesNothing)
