@@ -11,21 +11,36 @@ using namespace fxtest;
 
 namespace {
 
-class GeneratorAudioTest : public AudioEffectTest {};
+class GeneratorAudioTest : public AudioEffectTest {
+protected:
+    // An empty stereo 16-bit document at 48 kHz, its first track selected.
+    void EmptyDocument()
+    {
+        NewDocument({2});
+        ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
+        Select({0}, 0, 0);
+    }
+    // The generator dialog once it is up, its sound length typed in; null before.
+    static HWND DialogWithLength(const char* seconds)
+    {
+        HWND d = FindDialogWith(IDC_GENERATOR_LENGTH);
+        if (!d)
+            return nullptr;
+        ::SetDlgItemTextA(d, IDC_GENERATOR_LENGTH, seconds);
+        ::SendDlgItemMessageA(d, IDC_GENERATOR_LENGTH, EM_SETMODIFY, TRUE, 0);
+        return d;
+    }
+};
 
 TEST_F(GeneratorAudioTest, PreviewPlaysTheToneUntilStopIsPressed)
 {
-    NewDocument({2});
-    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
-    Select({0}, 0, 0);
+    EmptyDocument();
     std::string restored;
     bool okAfter = false;
     Script script({[&] {
-        HWND d = FindDialogWith(IDC_GENERATOR_LENGTH);
+        HWND d = DialogWithLength("20");
         if (!d)
             return false;
-        ::SetDlgItemTextA(d, IDC_GENERATOR_LENGTH, "20");
-        ::SendDlgItemMessageA(d, IDC_GENERATOR_LENGTH, EM_SETMODIFY, TRUE, 0);
         WhilePlaying::Start(d, IDC_GENERATOR_PREVIEW, 1000.0);
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         restored = ItemText(d, IDC_GENERATOR_PREVIEW);
@@ -47,17 +62,13 @@ TEST_F(GeneratorAudioTest, PreviewPlaysTheToneUntilStopIsPressed)
 
 TEST_F(GeneratorAudioTest, APreviewLeftToItsEndIsHeardWhole)
 {
-    NewDocument({2});
-    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
-    Select({0}, 0, 0);
+    EmptyDocument();
     rig::Capture& capture = rig::Capture::Get();
     LONGLONG from = 0, until = 0;
     Script script({[&] {
-        HWND d = FindDialogWith(IDC_GENERATOR_LENGTH);
+        HWND d = DialogWithLength("1");
         if (!d)
             return false;
-        ::SetDlgItemTextA(d, IDC_GENERATOR_LENGTH, "1");
-        ::SendDlgItemMessageA(d, IDC_GENERATOR_LENGTH, EM_SETMODIFY, TRUE, 0);
         from = capture.Now();
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         until = capture.Now() + kRate / 2;
