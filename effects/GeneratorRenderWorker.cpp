@@ -76,14 +76,6 @@ void CGeneratorRenderWorker::RunCommand(LONG code)
     }
 }
 
-// Rendering into files runs as fast as the generator allows.
-void CGeneratorRenderWorker::RunWithoutClock()
-{
-    ComRef<IMediaFilter> timing;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, timing.OutVoid())))
-        timing->SetSyncSource(nullptr);
-}
-
 HRESULT CGeneratorRenderWorker::ConnectGeneratorToSink()
 {
     ComRef<IPin> out, in;

@@ -61,7 +61,6 @@ private:
     HRESULT RenderToTracks(IMtItemList* list);
     HRESULT InsertRenderedFiles(IMtItemList* list);
     HRESULT ConnectGeneratorToSink();
-    void RunWithoutClock();
 
     LONG finishedCommand = 0;
     ComRef<IMtItemList> pendingItems;

@@ -111,6 +111,8 @@ protected:
     // The null renderer as the sink, and no clock: the run goes as fast as the filters allow.
     // Throws.
     void UseNullRenderer();
+    // No clock: a run goes as fast as the filters allow.
+    void RunWithoutClock();
     // The sound output of the configured device as the sink, its clock the graph's. Throws.
     void UseAudioRenderer();
     // A run into the sound output whose stream has ended: the output plays on until its clock,

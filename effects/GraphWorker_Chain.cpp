@@ -295,7 +295,11 @@ void CGraphWorker::UseNullRenderer()
     ComRef<IBaseFilter> renderer;
     ThrowIfFailed(CreateNullRenderer(renderer.Out()));
     ReplaceSink(renderer.Get());
-    // Without a clock the run goes as fast as the filters allow.
+    RunWithoutClock();
+}
+
+void CGraphWorker::RunWithoutClock()
+{
     ComRef<IMediaFilter> timing;
     if (SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, timing.OutVoid())))
         timing->SetSyncSource(nullptr);
