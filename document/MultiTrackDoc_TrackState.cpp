@@ -390,6 +390,8 @@ void CNyMultiTrackDoc::BuildFadeHandles(int direction, int curve)
             int64_t start = 0, end = 0;
             editor->Reset(-1);
             editor->GetRange(&start, &end);
+            if (start < 0) // a track outside the selection: no handle to show or drag
+                continue;
             editor->SetHandles(start, 1.0f);
             editor->SetHandles(end, 1.0f);
             editor->InvalidateTrack(1);
@@ -408,6 +410,8 @@ void CNyMultiTrackDoc::BuildFadeHandles(int direction, int curve)
         int64_t start = 0, end = 0;
         editor->Reset(-1);
         editor->GetRange(&start, &end);
+        if (start < 0)
+            continue;
         editor->SetHandles(start, a);
         editor->SetHandles(end, b);
         if (curve == kCmdFadeSine && end - start >= 3) {

@@ -143,6 +143,7 @@ TEST_F(HandleEditTest, AnEmptySelectionSpansTheSelectedTracksFromTheEarlierStart
             EXPECT_EQ(1.0f, h[1].gain);
         }
         EXPECT_FALSE(doc_->HasEditHandles(2)) << "an unselected track takes no part";
+        EXPECT_TRUE(doc_->GetHandleEditTrack(2)->Handles().empty()) << "nor shows a handle to drag";
 
         // The same command again leaves the mode and applies nothing.
         (doc_.get()->*c.command)();
