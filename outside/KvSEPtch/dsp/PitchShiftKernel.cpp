@@ -131,11 +131,14 @@ void PitchShiftKernel::ShiftChannel(size_t c)
         const size_t p = m_peaks[i];
         const size_t from = i == 0 ? 1 : (m_peaks[i - 1] + p) / 2 + 1;
         const size_t to = i + 1 == m_peaks.size() ? half - 1 : (p + m_peaks[i + 1]) / 2;
-        const double target = trueFrequency(p) * m_ratio;
-        const long moved = long(fxkit::RoundToInt(target * n / (2 * kPi)));
+        const double found = trueFrequency(p), target = found * m_ratio;
+        // Whole bins, chosen so that the lobe's own centre (the true frequency, between bins)
+        // lands nearest the target: frames whose content runs off the phase they are given
+        // cancel in part when they overlap (a tone lost up to 2.6 dB).
+        const long shift = long(fxkit::RoundToInt((target - found) * n / (2 * kPi)));
+        const long moved = long(p) + shift;
         if (moved <= 0 || moved >= long(half))
             continue;
-        const long shift = moved - long(p);
         // The peak's phase runs on from where this frequency's peak was last frame.
         double before = last[size_t(moved)];
         for (long d : {-1L, 1L})

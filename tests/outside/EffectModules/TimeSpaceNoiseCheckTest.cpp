@@ -247,22 +247,23 @@ std::vector<Check> Checks()
                      EXPECT_NEAR(Db(ToneAmplitude(out, 2, 1, freq, kRate, from, to - from) / 0.5), 0.0, 1.0);
                  }
          }},
-        {"Pitch shift: 1 kHz +12 gives 2 kHz within 1 Hz, -12 gives 500 Hz, the length kept",
+        {"Pitch shift: tones between bins moved up and down within 1 Hz at their level within 1 dB, the length kept",
          [] {
              for (bool preview : {false, true})
-                 for (double semitones : {12.0, -12.0, 7.0}) {
-                     SCOPED_TRACE(testing::Message() << semitones << (preview ? " preview" : " best"));
-                     fx::PitchShiftKernel k;
-                     k.SetPreview(preview);
-                     const auto v = fxkit::TableValues(fx::kPitchShiftParams, {{fx::kPitchSemitones, semitones}});
-                     const auto out = KernelOutput(k, Sine(1000, 0.5, kRate, 66150, 2), 2, 2, v.data());
-                     ASSERT_EQ(out.size(), 2u * 66150);
-                     const double f = 1000 * std::pow(2.0, semitones / 12);
-                     EXPECT_NEAR(ToneFrequency(out, 2, f, 11025, 44100), f, 1.0);
-                     // Peaks move by whole bins: a tone between bins loses up to 3 dB.
-                     EXPECT_NEAR(Db(ToneAmplitude(out, 2, 1, f, kRate, 11025, 44100) / 0.5), 0.0, 3.0);
-                     EXPECT_LT(Db(ToneAmplitude(out, 2, 0, 1000, kRate, 11025, 44100) / 0.5), -40.0);
-                 }
+                 for (double tone : {1000.0, 440.0, 1234.5})
+                     for (double semitones : {12.0, -12.0, 7.0, -5.0}) {
+                         SCOPED_TRACE(testing::Message()
+                                      << tone << " Hz " << semitones << (preview ? " preview" : " best"));
+                         fx::PitchShiftKernel k;
+                         k.SetPreview(preview);
+                         const auto v = fxkit::TableValues(fx::kPitchShiftParams, {{fx::kPitchSemitones, semitones}});
+                         const auto out = KernelOutput(k, Sine(tone, 0.5, kRate, 66150, 2), 2, 2, v.data());
+                         ASSERT_EQ(out.size(), 2u * 66150);
+                         const double f = tone * std::pow(2.0, semitones / 12);
+                         EXPECT_NEAR(ToneFrequency(out, 2, f, 11025, 44100), f, 1.0);
+                         EXPECT_NEAR(Db(ToneAmplitude(out, 2, 1, f, kRate, 11025, 44100) / 0.5), 0.0, 1.0);
+                         EXPECT_LT(Db(ToneAmplitude(out, 2, 0, tone, kRate, 11025, 44100) / 0.5), -40.0);
+                     }
              // No shift: the sound as it is.
              fx::PitchShiftKernel k;
              const auto v = fxkit::TableValues(fx::kPitchShiftParams, {});
