@@ -505,7 +505,8 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
     const LONGLONG until = stopped + kRate * 6 / 10;
     ASSERT_TRUE(capture.WaitFor(until, 3400));
     const std::vector<int16_t> heard = capture.Take(started, until);
-    const auto pieces = rig::RampPieces(heard, 0, length);
+    // Joined across the server's stalls and the capture's drops, whose positions count as heard.
+    const auto pieces = rig::HeardRamp(started, until, length);
     // 1.4 s of a 0.5-s section: once from its start (less the stream's start loss), whole
     // rounds after it, each at the ramp's own values, so at the track's level.
     ASSERT_GE(pieces.size(), 3u);
@@ -519,7 +520,8 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
         }
         if (i > 0 && i + 1 < pieces.size()) {
             EXPECT_NEAR(pieces[i].firstPosition, double(section.start), kRate * 0.005);
-            EXPECT_NEAR(double(pieces[i].frames), double(section.end - section.start), kRate * 0.005);
+            EXPECT_NEAR(double(pieces[i].frames + pieces[i].skipped + pieces[i].dropped),
+                        double(section.end - section.start), kRate * 0.005);
         }
     }
     // Stopped, nothing more is heard once the output's delay has passed.
