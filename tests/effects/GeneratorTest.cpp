@@ -10,6 +10,7 @@
 #include "HistorySteps.h"
 #include "MainFrameIds.h"
 #include "ProgramFixture.h"
+#include "RealInput.h"
 #include "ScreenShot.h"
 #include "TempFilePaths.h"
 #include "resource.h"
@@ -388,5 +389,63 @@ TEST_F(GeneratorTest, SampleTypeOpensOnTheDocumentsFormatAndConvertsInOneStepTha
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_EQ(44100u, doc_->GetSamplesPerSec());
     EXPECT_EQ(before, ReadTrackBytes(doc_, 0)) << "every sample back";
+    CloseDocument();
+}
+
+// The rate chosen from the list, with the arrow key or the mouse, is the rate converted to: the
+// box's edit takes the chosen text only after the list has told the page of the choice.
+TEST_F(GeneratorTest, SampleTypeConvertsToTheRateChosenFromTheList)
+{
+    NewFilledDocument();
+    struct Case {
+        const char* how;
+        const char* chosen;
+        DWORD rate;
+    };
+    for (const Case& c : {Case{"arrow key", "48000", 48000}, Case{"mouse", "22050", 22050}}) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(OpenToItem(ID_SAMPLE_TYPE));
+        HWND dialog = nullptr, rateBox = nullptr;
+        std::string shown;
+        Script script(
+            {[&] {
+                 dialog = FindDialogWith(IDC_SAMPLE_TYPE_HELP);
+                 rateBox = dialog ? FindChild(dialog, 1001) : nullptr;
+                 if (!rateBox || !::IsWindowVisible(dialog))
+                     return false;
+                 if (c.rate == 48000) {
+                     ::SetFocus(rateBox);
+                     kvtest::PressKey(VK_DOWN);
+                     return true;
+                 }
+                 ::SendMessageA(rateBox, CB_SHOWDROPDOWN, TRUE, 0);
+                 COMBOBOXINFO info{};
+                 info.cbSize = sizeof info;
+                 ::GetComboBoxInfo(rateBox, &info);
+                 const LRESULT item =
+                     ::SendMessageA(rateBox, CB_FINDSTRINGEXACT, -1, reinterpret_cast<LPARAM>(c.chosen));
+                 RECT r{};
+                 if (item < 0 ||
+                     ::SendMessageA(info.hwndList, LB_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+                     return false;
+                 kvtest::Click(kvtest::ScreenPoint(info.hwndList, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+                 return true;
+             },
+             [&] {
+                 shown = WindowText(rateBox);
+                 if (shown != c.chosen)
+                     return false;
+                 Click(dialog, IDOK);
+                 return true;
+             }},
+            250);
+        ChooseItem(ID_SAMPLE_TYPE);
+        EXPECT_FALSE(script.TimedOut()) << "the box shows " << shown;
+        EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+        EXPECT_EQ(c.rate, doc_->GetSamplesPerSec());
+        ASSERT_EQ(1, kvtest::UndoSteps(doc_->GetHistory()));
+        ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+        EXPECT_EQ(44100u, doc_->GetSamplesPerSec());
+    }
     CloseDocument();
 }

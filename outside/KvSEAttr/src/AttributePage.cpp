@@ -60,7 +60,15 @@ void AttributePage::OnActivate()
         swprintf(text, 16, L"%lu", static_cast<unsigned long>(r));
         SendMessageW(rates, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
-    SetDlgItemInt(dlg, IDC_SAMPLE_RATE, rate, FALSE);
+    // A listed rate is also the list's choice, so that the arrow keys go on from it.
+    wchar_t rateText[16];
+    swprintf(rateText, 16, L"%lu", static_cast<unsigned long>(rate));
+    const LRESULT listed =
+        SendMessageW(rates, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(rateText));
+    if (listed >= 0)
+        SendMessageW(rates, CB_SETCURSEL, listed, 0);
+    else
+        SetDlgItemInt(dlg, IDC_SAMPLE_RATE, rate, FALSE);
     HWND bitList = GetDlgItem(dlg, IDC_BITS);
     int selected = 1;
     for (int i = 0; i < kBitsCount; ++i) {
@@ -129,6 +137,16 @@ INT_PTR AttributePage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM)
     if (msg != WM_COMMAND)
         return FALSE;
     WORD code = HIWORD(wp);
+    if (code == CBN_SELCHANGE && LOWORD(wp) == IDC_SAMPLE_RATE) {
+        // The rate box's edit takes the chosen rate only after this notice, and the change is
+        // applied at once: put the chosen text there first.
+        HWND rates = GetDlgItem(Window(), IDC_SAMPLE_RATE);
+        const LRESULT item = SendMessageW(rates, CB_GETCURSEL, 0, 0);
+        wchar_t text[16] = L"";
+        if (item >= 0 && SendMessageW(rates, CB_GETLBTEXTLEN, item, 0) < 16 &&
+            SendMessageW(rates, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text)) > 0)
+            SetWindowTextW(rates, text);
+    }
     if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == EN_CHANGE) {
         m_changing = true;
         SetDirty();
