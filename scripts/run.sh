@@ -9,4 +9,7 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 "$root/scripts/build.sh"
+# Wine's sound driver asks the sound server for so short a latency by default that playback
+# breaks up for 5 to 30 ms now and then, in any program; 60 ms plays whole.
+export PULSE_LATENCY_MSEC=${PULSE_LATENCY_MSEC:-60}
 KV_WINE_DISPLAY=x11 exec "$build/wine-run" "$build/bin/KvSound5EU.exe" "$@"
