@@ -399,10 +399,11 @@ TEST_F(GeneratorTest, SampleTypeConvertsToTheRateChosenFromTheList)
     NewFilledDocument();
     struct Case {
         const char* how;
+        bool mouse;
         const char* chosen;
         DWORD rate;
     };
-    for (const Case& c : {Case{"arrow key", "48000", 48000}, Case{"mouse", "22050", 22050}}) {
+    for (const Case& c : {Case{"arrow key", false, "48000", 48000}, Case{"mouse", true, "22050", 22050}}) {
         SCOPED_TRACE(c.how);
         ASSERT_TRUE(OpenToItem(ID_SAMPLE_TYPE));
         HWND dialog = nullptr, rateBox = nullptr;
@@ -413,7 +414,7 @@ TEST_F(GeneratorTest, SampleTypeConvertsToTheRateChosenFromTheList)
                  rateBox = dialog ? FindChild(dialog, 1001) : nullptr;
                  if (!rateBox || !::IsWindowVisible(dialog))
                      return false;
-                 if (c.rate == 48000) {
+                 if (!c.mouse) {
                      ::SetFocus(rateBox);
                      kvtest::PressKey(VK_DOWN);
                      return true;

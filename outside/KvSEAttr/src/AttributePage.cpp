@@ -55,16 +55,15 @@ void AttributePage::OnActivate()
         m_settings->GetCalcPrecision(&precision);
     }
     HWND rates = GetDlgItem(dlg, IDC_SAMPLE_RATE);
+    LRESULT listed = -1;
     for (DWORD r : kRates) {
         wchar_t text[16];
         swprintf(text, 16, L"%lu", static_cast<unsigned long>(r));
-        SendMessageW(rates, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        const LRESULT at = SendMessageW(rates, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (r == rate)
+            listed = at;
     }
     // A listed rate is also the list's choice, so that the arrow keys go on from it.
-    wchar_t rateText[16];
-    swprintf(rateText, 16, L"%lu", static_cast<unsigned long>(rate));
-    const LRESULT listed =
-        SendMessageW(rates, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(rateText));
     if (listed >= 0)
         SendMessageW(rates, CB_SETCURSEL, listed, 0);
     else
