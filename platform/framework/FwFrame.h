@@ -190,6 +190,9 @@ public:
     // that nothing of it is drawn before its view holds the document.
     void OnWindowPosChanging(WINDOWPOS* pos);
     void OnDestroy();
+    // A click of any button brings the window forward: the MDI client does so only for the
+    // left one, and a right click's menu would act on the other, active document.
+    int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message);
 
 protected:
     bool m_hiddenUntilActivated = false;

@@ -203,7 +203,19 @@ BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
     ON_MESSAGE(WM_MDIACTIVATE, OnMDIActivateMessage)
     ON_WM_WINDOWPOSCHANGING()
     ON_WM_DESTROY()
+    ON_WM_MOUSEACTIVATE()
 END_MESSAGE_MAP()
+
+int CMDIChildWnd::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message)
+{
+    const int result = CFrameWnd::OnMouseActivate(topParent, hitTest, message);
+    if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT)
+        return result;
+    CMDIFrameWnd* frame = GetMDIFrame();
+    if (frame && frame->MDIGetActive() != this)
+        MDIActivate();
+    return result;
+}
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const
 {

@@ -3,9 +3,11 @@
 #include "MainFrameFixture.h"
 #include "MultiTrackDoc.h"
 #include "PaintWatch.h"
+#include "PopupMenuPicker.h"
 #include "TestSupport.h"
 #include "ViewCore.h"
 #include "WavFile.h"
+#include "DocCommandIds.h"
 
 using namespace kvtest;
 
@@ -184,5 +186,56 @@ TEST_F(MainFrameTest, OpeningAFileDoesNotRedrawTheOtherDocumentsView)
     ASSERT_NE(opened, nullptr);
     ASSERT_NE(frame_->MDIGetActive(), firstFrame);
     EXPECT_EQ(paints, 0);
+    app_.CloseAllDocuments(TRUE);
+}
+
+// A right click on the waveform of a document whose window is not the active one brings that
+// window forward first, so that its menu's commands act on the document clicked, not on the
+// one whose window was active.
+TEST_F(MainFrameTest, ARightClickMenuInAnotherDocumentsWindowActsOnThatDocument)
+{
+    ScratchFolder folder;
+    const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
+    ASSERT_TRUE(WriteTwoFiles(first, second));
+    CNyMultiTrackDoc* docs[2] = {};
+    CMDIChildWnd* frames[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        docs[i] = dynamic_cast<CNyMultiTrackDoc*>(app_.OpenDocumentFile((i ? second : first).c_str()));
+        ASSERT_NE(docs[i], nullptr);
+        frames[i] = frame_->MDIGetActive();
+        ASSERT_EQ(DocumentOf(frames[i]), docs[i]);
+        frame_->SendMessageA(WM_COMMAND, ID_EDIT_SELECT_ALL);
+    }
+    frame_->SendMessageA(WM_COMMAND, ID_WINDOW_TILE_VERT);
+    frames[0]->MDIActivate();
+    PumpPending();
+    ASSERT_EQ(frame_->MDIGetActive(), frames[0]);
+    const int64_t length = docs[0]->GetTrackExtent(0, 0);
+    ASSERT_GT(length, 0);
+
+    CView* view = frames[1]->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    const HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ASSERT_NE(area, nullptr);
+    RECT row;
+    ::GetClientRect(area, &row);
+    const POINT at = ScreenPoint(area, (row.left + row.right) / 2, 30);
+    ASSERT_EQ(::WindowFromPoint(at), area) << "the second window's waveform is under the pointer";
+
+    PopupMenuPicker::ArmClick(ID_EDIT_DELETE);
+    INPUT input[3] = {MouseInput(at, MOUSEEVENTF_MOVE), MouseInput(at, MOUSEEVENTF_RIGHTDOWN),
+                      MouseInput(at, MOUSEEVENTF_RIGHTUP)};
+    ::SendInput(3, input, sizeof input[0]);
+    for (int i = 0; i < 100 && (PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
+        PumpPending();
+        ::Sleep(20);
+    }
+    PumpPending();
+    PopupMenuPicker::Disarm();
+    ASSERT_TRUE(PopupMenuPicker::clicked) << "no menu with Delete came up";
+    EXPECT_TRUE(PopupMenuPicker::enabled);
+    EXPECT_EQ(frame_->MDIGetActive(), frames[1]) << "the clicked window became the active one";
+    EXPECT_EQ(docs[0]->GetTrackExtent(0, 0), length) << "the other document kept its sound";
+    EXPECT_EQ(docs[1]->GetTrackExtent(0, 0), 0) << "the clicked document's selection was deleted";
     app_.CloseAllDocuments(TRUE);
 }

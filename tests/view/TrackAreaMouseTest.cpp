@@ -9,59 +9,11 @@
 #include "FadeHandleEditor.h"
 #include "KsMultiTrack.h"
 #include "LabelTable.h"
+#include "PopupMenuPicker.h"
 #include "SampleUnits.h"
 #include "ViewIds.h"
 
-namespace {
-
-// Picks an item of the next popup menu by its place with the keyboard (place -1: closes it),
-// and notes its items.
-struct MenuPicker {
-    static void Arm(int place)
-    {
-        pick = place;
-        ticks = 0;
-        items.clear();
-        timer = ::SetTimer(nullptr, 0, 20, &MenuPicker::Tick);
-    }
-    static void Disarm()
-    {
-        if (timer)
-            ::KillTimer(nullptr, timer);
-        timer = 0;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        HWND menu = ::FindWindowA("#32768", nullptr);
-        if (!menu || !::IsWindowVisible(menu)) {
-            if (++ticks > 100)
-                Disarm();
-            return;
-        }
-        if (items.empty()) {
-            HMENU handle = reinterpret_cast<HMENU>(::SendMessageA(menu, 0x01E1 /* MN_GETHMENU */, 0, 0));
-            for (int i = 0, n = ::GetMenuItemCount(handle); i < n; ++i)
-                items.push_back(::GetMenuItemID(handle, i));
-            if (pick >= 0) {
-                for (int i = 0; i <= pick; ++i)
-                    ::PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
-                ::PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
-                return;
-            }
-        }
-        // Nothing to choose, or the keys were not taken: close the menu rather than wait for ever.
-        ::EndMenu();
-        Disarm();
-    }
-    static int pick, ticks;
-    static UINT_PTR timer;
-    static std::vector<UINT> items;
-};
-int MenuPicker::pick = 0, MenuPicker::ticks = 0;
-UINT_PTR MenuPicker::timer = 0;
-std::vector<UINT> MenuPicker::items;
-
-} // namespace
+using kvtest::PopupMenuPicker;
 
 class TrackAreaMouseTest : public ViewTest {
 protected:
@@ -87,11 +39,11 @@ protected:
     {
         POINT screen = client;
         ::ClientToScreen(area_, &screen);
-        MenuPicker::Arm(place);
+        PopupMenuPicker::Arm(place);
         ::SendMessageA(area_, WM_CONTEXTMENU, WPARAM(area_), MAKELPARAM(screen.x, screen.y));
         Pump();
-        MenuPicker::Disarm();
-        return MenuPicker::items;
+        PopupMenuPicker::Disarm();
+        return PopupMenuPicker::items;
     }
     std::vector<EnvelopePoint> Points(int kind)
     {
@@ -228,12 +180,12 @@ TEST_F(TrackAreaMouseTest, OverAFadeHandleDeleteAllPointsDeletesNothingAndARight
 
     // A right click on a handle removes it unless it is an end handle, and opens no menu.
     auto rightClick = [&](POINT at) {
-        MenuPicker::Arm(-1);
+        PopupMenuPicker::Arm(-1);
         ::SendMessageA(area_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
         ::SendMessageA(area_, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         Pump();
-        MenuPicker::Disarm();
-        EXPECT_TRUE(MenuPicker::items.empty());
+        PopupMenuPicker::Disarm();
+        EXPECT_TRUE(PopupMenuPicker::items.empty());
     };
     rightClick(POINT{wave_.left + 300, wave_.bottom - int((wave_.bottom - wave_.top) * 0.6666667f)});
     EXPECT_EQ(doc_->GetHandleEditTrack(0)->Handles().size(), 3u) << "the end handle stays";
