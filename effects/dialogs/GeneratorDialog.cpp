@@ -56,6 +56,10 @@ RECT ChildRect(HWND parent, int id)
     return rect;
 }
 
+// The longest length the field can show: its frames times 10^7 (its time in 100 ns units)
+// still fit in 64 bits.
+constexpr double kLongestFrames = 9.2e11;
+
 const int kLengthRow[] = {IDC_GENERATOR_LENGTH_LABEL, IDC_GENERATOR_LENGTH, IDC_GENERATOR_UNIT};
 const int kButtons[] = {IDOK, IDCANCEL, IDC_GENERATOR_PREVIEW, IDC_GENERATOR_HELP};
 
@@ -332,6 +336,13 @@ int64_t CGeneratorDialog::GetLengthSamples(int unit)
     const double value = std::strtod(text, &end);
     // Text with no number in it leaves the length as it was.
     if (end == text || std::isnan(value))
+        return m_length;
+    // So does a length too long to count: it wrapped to another length, or to one sample.
+    const double rate = static_cast<double>(m_rate);
+    const double frames = unit == kUnitSeconds        ? value * rate
+                          : unit == kUnitMilliseconds ? value * rate / 1000.0
+                                                      : value;
+    if (!(frames <= kLongestFrames))
         return m_length;
     return GeneratorTextToSamples(Format(), unit, value);
 }

@@ -218,6 +218,34 @@ TEST_F(GeneratorTest, TheLastLengthAndUnitComeBackAndZeroGivesOneSample)
     CloseDocument();
 }
 
+// A length typed too long to count keeps the length shown before, as text with no number does:
+// 1e30 milliseconds became one sample and 1e10 seconds read back as 2784957.786.
+TEST_F(GeneratorTest, ALengthTooLongToCountKeepsTheLength)
+{
+    EmptyDocument();
+    std::vector<std::string> shown;
+    auto typeAndLeave = [&](HWND d, const char* typed) {
+        ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_LENGTH));
+        Type(d, IDC_GENERATOR_LENGTH, typed);
+        ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_UNIT));
+        shown.push_back(ItemText(d, IDC_GENERATOR_LENGTH));
+    };
+    RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+        Choose(d, IDC_GENERATOR_UNIT, kUnitMilliseconds);
+        for (const char* typed : {"250", "1e30", "1e300", "1e10"})
+            typeAndLeave(d, typed);
+        typeAndLeave(d, "250");
+        Choose(d, IDC_GENERATOR_UNIT, kUnitSeconds);
+        for (const char* typed : {"1e10", "1e30"})
+            typeAndLeave(d, typed);
+        Click(d, IDOK);
+    });
+    const std::vector<std::string> expected = {"250.0", "250.0", "250.0", "10000000000.0", "250.0", "0.250", "0.250"};
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ(11025, TrackLength(0));
+    CloseDocument();
+}
+
 // The generator's Help opens the page on effects, as the effect dialogs' Help does.
 TEST_F(GeneratorTest, HelpOpensThePageOnEffects)
 {
