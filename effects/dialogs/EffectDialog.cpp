@@ -537,7 +537,8 @@ void CEffectDialog::OnNewWindow()
         return;
     }
     created->SyncModifiedWithHistory();
-    DocWiring::RefreshAfterEdit(created, 0);
+    // The new window shows the result whole, not at the zoom it took while empty.
+    DocWiring::RefreshAfterEdit(created, kCmdViewFitToWindow);
     SendProgress(4, 100);
     CloseProgress();
     SaveLastSettings();

@@ -417,7 +417,8 @@ void CFftEqDialog::OnNewWindow()
     }
     CopyTrackLabels(created);
     created->SyncModifiedWithHistory();
-    DocWiring::RefreshAfterEdit(created, 0);
+    // The new window shows the result whole, not at the zoom it took while empty.
+    DocWiring::RefreshAfterEdit(created, kCmdViewFitToWindow);
     m_worker->SendProgress(4, nullptr, 100, 0, nullptr);
     GetEffectProgramHost().CloseProgressDialog();
     EnableChildren(TRUE);

@@ -277,6 +277,40 @@ TEST_F(EffectMenuTest, TheProgramTakesNoInputUnderAnEffectDialogAfterAPreviewOrA
     CloseDocument();
 }
 
+// New Window opens the result whole in its window: the new document's view was left at the
+// zoom it took while still empty, showing the first hundredth of a second.
+TEST_F(EffectMenuTest, NewWindowShowsTheWholeResultInItsWindow)
+{
+    TwoTrackDocument(2);
+    CNyMultiTrackDoc* source = doc_;
+    Script script({[&] {
+        HWND d = FindDialogWith(IDC_EFFECT_TABS);
+        if (!d)
+            return false;
+        // The click returns once the dialog has done its work.
+        Click(d, IDC_EFFECT_NEW_WINDOW);
+        return true;
+    }});
+    ChooseItem(ID_EFFECT_GAIN);
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+    CMDIChildWnd* child = main_->MDIGetActive();
+    ASSERT_NE(nullptr, child);
+    auto* created = dynamic_cast<CNyMultiTrackDoc*>(child->GetActiveDocument());
+    auto* view = dynamic_cast<CNyMultiTrackView*>(child->GetActiveView());
+    ASSERT_TRUE(created && view && created != source);
+    EXPECT_EQ(kTo - kFrom, created->GetLength());
+    const int64_t fitted = view->ZoomToFit(0, 1);
+    EXPECT_EQ(fitted, view->ZoomToFit(-1, 1)) << "the result's view is fitted to it";
+    int64_t first = -1, last = -1;
+    view->GetVisibleRange(&first, &last);
+    EXPECT_EQ(0, first);
+    EXPECT_GE(last, kTo - kFrom - 1) << "the whole result is in sight";
+    created->SetModifiedFlag(FALSE);
+    created->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(EffectMenuTest, ItemsAreGreyedWhereTheyCannotRun)
 {
     // Every dialog's item opens on a document with selected tracks.

@@ -312,6 +312,9 @@ TEST_F(FftEqDialogTest, NewWindowRendersTheEqualisedMixIntoANewDocumentAndLeaves
     ASSERT_EQ(1, created->GetTrackCount());
     EXPECT_EQ(2, created->GetTrackChannels(0));
     EXPECT_EQ(before.size(), ReadTrackBytes(created, 0).size()) << "the mix of a second, whole";
+    auto* view = dynamic_cast<CNyMultiTrackView*>(child->GetActiveView());
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(view->ZoomToFit(0, 1), view->ZoomToFit(-1, 1)) << "the new window shows the mix whole";
 }
 
 TEST_F(FftEqDialogTest, WithoutASelectedTrackNothingOpensAndTheDialogSaysWhy)
