@@ -160,6 +160,8 @@ public:
     void CheckRecordFormat();
     void UpdateMonitoring();
     HRESULT SetupMonitoring();
+    // The monitor switch: a start that fails ends with monitoring off and the error box.
+    void ToggleMonitoring();
     bool IsMonitoring() const { return m_monitoring != 0; }
     void SetRecordVolume(int value);
     int GetRecordVolume();

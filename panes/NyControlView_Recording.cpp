@@ -221,6 +221,11 @@ HRESULT CNyControlView::SetupMonitoring()
     return S_OK;
 }
 
+void CNyControlView::ToggleMonitoring()
+{
+    MonitoringFailed(SetupMonitoring());
+}
+
 void CNyControlView::UpdateMonitoring()
 {
     // Monitoring follows the armed tracks only with several inputs (an ASIO driver), which

@@ -191,7 +191,7 @@ void CRecordStrip::OnPartUp(UINT flags, int x, int y)
         break;
     case kMonitor:
         if (controller) {
-            controller->SetupMonitoring();
+            controller->ToggleMonitoring();
             InvalidatePart(kMonitor);
         }
         break;
@@ -225,7 +225,7 @@ bool CRecordStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (!controller || !controller->IsRecording())
             SetRecordChannels(RecordChannels() == 1 ? 2 : 1);
     } else if (key == VK_SPACE && m_focused == kMonitor && controller) {
-        controller->SetupMonitoring();
+        controller->ToggleMonitoring();
         InvalidatePart(kMonitor);
     }
     return true;

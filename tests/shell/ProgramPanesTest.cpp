@@ -4,6 +4,7 @@
 #include "MainFrameIds.h"
 #include "MarkerListDlg.h"
 #include "MixerView.h"
+#include "RecordStrip.h"
 #include "TrackStrip.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
@@ -30,6 +31,8 @@
 #include "filedialogs/DialogScript.h"
 
 #include <gtest/gtest.h>
+
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <cstring>
@@ -350,6 +353,34 @@ TEST_F(ProgramPanesTest, TheMixerAtItsMinimumWidthShowsAWholeTrackStrip)
     for (size_t i = 0; i < narrow.size(); ++i)
         differing += narrow[i] != wide[i];
     EXPECT_EQ(differing, 0u) << "pixels of the strip covered at the minimum width";
+}
+
+// Monitor on a machine without a recording device: the engine refuses to open the input, and the
+// switch must say so and stay off, not light up over nothing (and take the next click as off).
+TEST_F(ProgramPanesTest, MonitorWithoutARecordingDeviceSaysSoAndStaysOff)
+{
+    if (::waveInGetNumDevs() != 0)
+        GTEST_SKIP() << "this desktop has a recording device";
+    ASSERT_NE(FileNew(), nullptr);
+    CMixerView* mixer = frame_->GetMixerPane();
+    CNyControlView* controller = frame_->GetControllerPane();
+    ASSERT_TRUE(mixer && controller && mixer->GetRecordStrip());
+    CRecordStrip* strip = mixer->GetRecordStrip();
+    RECT button{};
+    strip->Part(CRecordStrip::kMonitor)->GetRect(&button);
+    const POINT at{strip->GetOrigin().x + (button.left + button.right) / 2,
+                   strip->GetOrigin().y + (button.top + button.bottom) / 2};
+    int part = -1;
+    ASSERT_NE(strip->HitTest(at, &part), -1);
+    ASSERT_EQ(part, int(CRecordStrip::kMonitor));
+    for (int click = 1; click <= 2; ++click) {
+        boxes_.clear();
+        mixer->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        mixer->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_FALSE(controller->IsMonitoring()) << "click " << click;
+        ASSERT_EQ(boxes_.size(), 1u) << "click " << click;
+        EXPECT_NE(boxes_.front().find("No audio device is available"), std::string::npos) << boxes_.front();
+    }
 }
 
 } // namespace
