@@ -1,6 +1,8 @@
 #include "FwRecentFileList.h"
 #include "FwApp.h"
 
+#include <string>
+
 CRecentFileList::CRecentFileList(UINT firstId, const char* section, const char* entryFormat, int size)
     : m_firstId(firstId), m_section(section), m_entryFormat(entryFormat), m_size(size < 1 ? 1 : size)
 {
@@ -75,8 +77,12 @@ void CRecentFileList::UpdateMenu(CCmdUI* cmdUI)
         cmdUI->Enable(FALSE);
     } else {
         for (int i = 0; i < GetCount(); ++i) {
+            // A "&" of the name is shown, not taken as the entry's mnemonic.
+            std::string name = static_cast<const char*>(m_names[static_cast<size_t>(i)]);
+            for (size_t at = name.find('&'); at != std::string::npos; at = name.find('&', at + 2))
+                name.insert(at, 1, '&');
             CString text;
-            text.Format(i < 9 ? "&%d %s" : "%d %s", i + 1, static_cast<const char*>(m_names[static_cast<size_t>(i)]));
+            text.Format(i < 9 ? "&%d %s" : "%d %s", i + 1, name.c_str());
             UINT position = cmdUI->m_nIndex + static_cast<UINT>(i);
             if (i == 0)
                 ::ModifyMenuA(menu, position, MF_BYPOSITION | MF_STRING, m_firstId, text);

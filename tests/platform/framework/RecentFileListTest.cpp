@@ -87,6 +87,32 @@ TEST_F(FrameworkTest, RecentFileMenuListsTheFilesAndOpensThem)
     EXPECT_TRUE(::GetMenuState(file, ID_FILE_MRU_FILE1, MF_BYCOMMAND) & MF_GRAYED);
 }
 
+// A "&" in a file's name is part of the name, not a mnemonic: the menu shows it, and the
+// entry's number stays the key that opens it.
+TEST_F(FrameworkTest, RecentFileMenuShowsAnAmpersandInTheName)
+{
+    std::string rb = MakeFile("R&B.smp"), other = MakeFile("other.smp");
+    m_app->OpenDocumentFile(other.c_str())->OnCloseDocument();
+    m_app->OpenDocumentFile(rb.c_str())->OnCloseDocument();
+    CSampleMainFrame* main = m_app->MainFrame();
+    HMENU file = ::GetSubMenu(main->GetMenu(), 0);
+    main->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+
+    std::string shown = rb;
+    shown.replace(shown.find('&'), 1, "&&");
+    char text[MAX_PATH + 8] = "";
+    ::GetMenuStringA(file, ID_FILE_MRU_FILE1, text, static_cast<int>(sizeof text), MF_BYCOMMAND);
+    EXPECT_EQ(std::string(text), "&1 " + shown);
+    ::GetMenuStringA(file, ID_FILE_MRU_FILE1 + 1, text, static_cast<int>(sizeof text), MF_BYCOMMAND);
+    EXPECT_EQ(std::string(text), "&2 " + other);
+
+    main->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1, 0);
+    CDocument* doc = main->GetActiveFrame()->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetPathName(), rb.c_str());
+    doc->OnCloseDocument();
+}
+
 TEST_F(FrameworkTest, RecentFileThatIsGoneLeavesTheList)
 {
     std::string a = MakeFile("gone.smp");
