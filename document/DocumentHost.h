@@ -61,6 +61,8 @@ public:
     // The error box of a load that failed on a file: the file's path above the code's text,
     // the caption "Open" (nothing for a cancel).
     virtual void ShowLoadError(HRESULT code, const char* /*path*/) { ShowErrorBox(code, MB_ICONEXCLAMATION); }
+    // The error box of a save that failed to write its sound file, captioned "Save As".
+    virtual void ShowSaveError(HRESULT code) { ShowErrorBox(code, MB_ICONEXCLAMATION); }
     // A text in a message box of these buttons and icon; the button pressed (IDOK, IDYES ...).
     virtual int ShowMessageText(const char* text, UINT style);
     // The file module the program holds; the built-in host makes one from "KvSKsFIO.dll" on

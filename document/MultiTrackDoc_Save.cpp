@@ -206,7 +206,7 @@ BOOL CNyMultiTrackDoc::OnSaveDocument(const char* path)
     HRESULT hr = WriteSoundFile(path, &record, m_documentAttributes.Get(), mixdown);
     if (FAILED(hr)) {
         if (hr != kCancelled)
-            host.ShowErrorBox(hr, MB_ICONEXCLAMATION);
+            host.ShowSaveError(hr);
         return FALSE;
     }
     if (m_history)

@@ -104,6 +104,7 @@ public:
     void ShowErrorText(HRESULT code) override;
     void ShowErrorBox(HRESULT code, UINT style) override;
     void ShowLoadError(HRESULT code, const char* path) override;
+    void ShowSaveError(HRESULT code) override;
     COLORREF SkinColorAt(int index) override;
     BOOL IsTransportBusy() override;
     BOOL IsRecordWhilePlaying() override;

@@ -84,6 +84,13 @@ void CNyApp::ShowLoadError(HRESULT code, const char* path)
     ShowErrorBox(code, caption, path, MB_ICONEXCLAMATION);
 }
 
+void CNyApp::ShowSaveError(HRESULT code)
+{
+    CString caption;
+    caption.LoadString(IDS_DOC_SAVE_AS);
+    ShowErrorBox(code, caption, nullptr, MB_ICONEXCLAMATION);
+}
+
 COLORREF CNyApp::SkinColorAt(int index)
 {
     return ::SkinColorAt(index);

@@ -655,6 +655,45 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
+// Save of a song that another program holds open: the song stays as it was, and the error box
+// says that the save failed.
+TEST_F(ProgramFilesTest, ASaveOverASongAnotherProgramHoldsFailsAsASaveAndLeavesTheSong)
+{
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    const std::vector<uint8_t> before = FileBytes(song_);
+    HANDLE held = CreateFileA(song_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    PostMessageA(frame, WM_COMMAND, ID_FILE_SAVE, 0);
+    // The message box, not the save's progress before it.
+    HWND box = nullptr;
+    WaitFor([&] {
+        for (HWND shown : program.Boxes())
+            if (GetDlgItem(shown, IDOK) && !GetDlgItem(shown, IDCANCEL))
+                box = shown;
+        return box != nullptr;
+    });
+    ASSERT_NE(box, nullptr) << "the failed save said nothing";
+    char caption[64] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Save As") << kvtest::BoxText(box);
+    EXPECT_FALSE(kvtest::BoxText(box).empty());
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return program.Boxes().empty(); }));
+    CloseHandle(held);
+    EXPECT_EQ(before, FileBytes(song_)) << "the held song was changed";
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            AnswerOtherBox(program, IDNO);
+            return program.WaitForExit(0);
+        },
+        20000));
+}
+
 TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwinSavesIt)
 {
     const std::string twin = scratch_.File("twin.wav"), recovered = scratch_.File("recovered.wav");
