@@ -13,6 +13,7 @@
 #include "NyMiniFrame.h"
 #include "PanesIds.h"
 #include "RawClip.h"
+#include "RealInput.h"
 #include "PanePlacement.h"
 #include "ProgramHosts.h"
 #include "SelectionControlDlg.h"
@@ -373,10 +374,18 @@ TEST_F(ProgramPanesTest, MonitorWithoutARecordingDeviceSaysSoAndStaysOff)
     int part = -1;
     ASSERT_NE(strip->HitTest(at, &part), -1);
     ASSERT_EQ(part, int(CRecordStrip::kMonitor));
+    const POINT screen = kvtest::ScreenPoint(mixer->m_hWnd, at.x, at.y);
+    ASSERT_EQ(::WindowFromPoint(screen), mixer->m_hWnd) << "the switch is in sight";
     for (int click = 1; click <= 2; ++click) {
         boxes_.clear();
-        mixer->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        mixer->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        ::Sleep(::GetDoubleClickTime() + 50); // two clicks, not a double click
+        kvtest::Click(screen);
+        MSG msg;
+        for (int i = 0; i < 200 && boxes_.empty(); ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
         EXPECT_FALSE(controller->IsMonitoring()) << "click " << click;
         ASSERT_EQ(boxes_.size(), 1u) << "click " << click;
         EXPECT_NE(boxes_.front().find("No audio device is available"), std::string::npos) << boxes_.front();
