@@ -93,16 +93,26 @@ void CAmplitudeScalePane::CalcWidth()
         sample = "-MMM%";
     else if (m_units.unit == kRulerHexadecimal)
         sample = " " + std::string("MMMMMMMM").substr(0, size_t(m_units.bits / 8 * 2));
+    // The box also holds the widest readout of the units: in a fixed-pitch font "-100% " or a
+    // 24-bit "-8388608 " is wider than the template, and the box cut the sign off.
+    const std::string widest[] = {sample, FormatAmplitudeReadout(m_units, -m_units.offset),
+                                  FormatAmplitudeReadout(m_units, m_units.offset - 1),
+                                  FormatAmplitudeReadout(m_units, 0)};
     HDC dc = ::GetDC(m_hWnd);
     CFont* font = FontSet::Get(5);
     HGDIOBJ old = font ? ::SelectObject(dc, font->m_hObject) : nullptr;
-    RECT r{0, 0, 0, 0};
-    ::DrawTextA(dc, sample.c_str(), -1, &r, DT_SINGLELINE | DT_CALCRECT);
+    LONG width = 0, height = 0;
+    for (const std::string& text : widest) {
+        RECT r{0, 0, 0, 0};
+        ::DrawTextA(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+        width = std::max(width, r.right - r.left);
+        height = std::max(height, r.bottom - r.top);
+    }
     if (old)
         ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
-    m_readoutWidth = short(r.right - r.left);
-    m_readoutHeight = short(r.bottom - r.top);
+    m_readoutWidth = short(width);
+    m_readoutHeight = short(height);
 }
 
 int CAmplitudeScalePane::GetUnitInfo(int32_t* offset, int64_t* range) const

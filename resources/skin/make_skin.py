@@ -238,7 +238,7 @@ def _on_loop(px, py, w, h, r, t):
 # ==== multitrack view: corners, header column, rulers ==========================================
 HEADER_W = 158          # width of the header column (view_topleft)
 RULER_H = 40            # height of the ruler row (view_topleft)
-SCALE_W = 40            # width of the amplitude scale column (view_ruler2)
+SCALE_W = 56            # width of the amplitude scale column (view_ruler2): room for a 24-bit "-8388608"
 CELL_TOP, CELL_BOTTOM = '#575757', '#454545'
 CELL_FLAT = '#3E3E3E'
 

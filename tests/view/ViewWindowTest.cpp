@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "AmplitudeScaleCore.h"
+#include "FontSet.h"
 #include "MainFrameIds.h"
 #include "MemoryDC.h"
 #include "SkinTables.h"
@@ -225,6 +226,64 @@ TEST_F(ViewTest, ReadoutsAndStatusFollowAConversionOfTheDocumentAndItsUndo)
     view_->SetEditPosition(22050);
     EXPECT_EQ(readout(), "50% ");
     EXPECT_EQ(StatusText(1), " 44,100Hz 16Bit");
+}
+
+// The amplitude readout shows a negative peak with its sign: in the program's readout font a
+// "-100% " or a 24-bit "-8388607 " is wider than the box's template, and the box cut the minus
+// off, so a negative peak read as its positive twin.
+TEST_F(ViewTest, TheAmplitudeReadoutShowsTheSignOfANegativePeak)
+{
+    struct Case {
+        WORD bits;
+        DWORD rate;
+        uint32_t unit;
+        int32_t peak;
+    };
+    const Case cases[] = {
+        {16, 44100, kRulerPercentage, 32767},
+        {16, 44100, kRulerDecimal, 32767},
+        {24, 48000, kRulerDecimal, 8388607},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(NewDocument(c.bits, c.rate), nullptr);
+        FillTrack(0, {-c.peak, c.peak}, c.bits);
+        CAmplitudeScalePane& scale = view_->GetAmplitudeScale();
+        scale.SetUnits(c.unit | kRulerSamples, -1);
+        const std::string negative = FormatAmplitudeReadout(scale.Units(), -c.peak);
+        ASSERT_EQ(negative[0], '-') << negative;
+        RECT client;
+        ::GetClientRect(scale.m_hWnd, &client);
+        CClientDC screen(scale.m_hWnd);
+        // The readout box starts 6 pixels in; its trailing blank may fall off the column.
+        HGDIOBJ old = ::SelectObject(screen.m_hDC, FontSet::Get(5)->m_hObject);
+        SIZE text{};
+        ::GetTextExtentPoint32A(screen.m_hDC, negative.c_str(), int(negative.size()) - 1, &text);
+        ::SelectObject(screen.m_hDC, old);
+        EXPECT_LE(6 + text.cx, client.right) << negative << "is cut by the scale column's edge";
+        const auto draw = [&](int64_t position) {
+            MemoryDC buffer;
+            CDC* dc = buffer.Create(&screen, client);
+            EXPECT_NE(dc, nullptr);
+            std::vector<COLORREF> pixels;
+            if (!dc)
+                return pixels;
+            dc->FillSolidRect(client, RGB(255, 255, 255));
+            view_->SetEditPosition(position);
+            scale.FormatScaleLabel(dc->m_hDC, 0);
+            for (int y = client.top; y < client.bottom; ++y)
+                for (int x = client.left; x < client.right; ++x)
+                    pixels.push_back(::GetPixel(dc->m_hDC, x, y));
+            return pixels;
+        };
+        const std::vector<COLORREF> low = draw(0), high = draw(1);
+        ASSERT_EQ(low.size(), high.size());
+        ASSERT_TRUE(std::count(high.begin(), high.end(), RGB(255, 255, 255)) < std::ptrdiff_t(high.size()))
+            << "the readout drew nothing";
+        size_t differing = 0;
+        for (size_t i = 0; i < low.size(); ++i)
+            differing += low[i] != high[i];
+        EXPECT_GT(differing, 0u) << c.bits << "-bit " << negative << "drew as its positive twin";
+    }
 }
 
 TEST_F(ViewTest, OverviewBarPaintsDocumentWindowAndSelectionInTheirColours)
