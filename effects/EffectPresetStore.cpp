@@ -170,13 +170,17 @@ std::vector<std::string> ListPresetNames(IUnknown* filter)
     PresetKey key;
     if (key.Open(id) != ERROR_SUCCESS)
         return names;
+    // Room for the longest name the registry stores (16383 characters, two bytes each in the
+    // ANSI code page at worst): with less, a longer name ended the listing there, and it and
+    // every preset enumerated after it were never shown again.
+    std::vector<char> name(32768);
     for (DWORD index = 0;; ++index) {
-        char name[512] = {};
-        DWORD length = sizeof name;
-        if (::RegEnumValueA(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD length = static_cast<DWORD>(name.size());
+        if (::RegEnumValueA(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             break;
-        if (std::strcmp(name, kLastSettingsName) != 0)
-            names.push_back(name);
+        if (std::strcmp(name.data(), kLastSettingsName) != 0)
+            names.emplace_back(name.data(), length);
     }
     return names;
 }

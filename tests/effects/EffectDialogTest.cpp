@@ -412,6 +412,78 @@ TEST_F(EffectDialogTest, PresetsAreListedSavedRefusedAndDeletedAsTheUserAsks)
     EXPECT_TRUE(ListPresetNames(ModuleFilter("KvSEGEQ1.dll", eq).Get()).empty());
 }
 
+// A name longer than 511 characters is stored: it and every preset stored after it must still
+// be listed when the dialog opens again.
+TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNextOpening)
+{
+    ASSERT_TRUE(skin_.Loaded());
+    ToneDocument(1);
+    const std::string longName(600, 'L');
+    const std::vector<std::string> names = {"Aaa", longName, "Zzz"};
+    AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes_.push_back(text);
+        return IDYES;
+    });
+    std::vector<std::function<bool()>> steps;
+    for (const std::string& name : names) {
+        steps.push_back([] {
+            HWND d = FindDialogWith(kTabs);
+            if (!d)
+                return false;
+            ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
+            return true;
+        });
+        steps.push_back([name] {
+            HWND ask = FindDialogWith(IDC_PRESET_NAME);
+            if (!ask)
+                return false;
+            ::SetDlgItemTextA(ask, IDC_PRESET_NAME, name.c_str());
+            Click(ask, IDOK);
+            return true;
+        });
+    }
+    int builtIn = 0;
+    std::vector<std::string> listed;
+    steps.push_back([&] {
+        HWND d = FindDialogWith(kTabs);
+        if (!d || FindDialogWith(IDC_PRESET_NAME))
+            return false;
+        builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
+        listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
+        Click(d, IDCANCEL);
+        return true;
+    });
+    {
+        Script script(steps);
+        RunRow(4, "10 band Graphic EQ");
+        ASSERT_TRUE(script.Finished() && !script.TimedOut());
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(builtIn + names.size(), listed.size()) << "all three were listed once stored";
+
+    std::vector<std::string> reopened;
+    std::string chosen;
+    {
+        Script script({[&] {
+            HWND d = FindDialogWith(kTabs);
+            if (!d)
+                return false;
+            HWND combo = ::GetDlgItem(d, IDC_EFFECT_PRESETS);
+            reopened = ComboItems(combo);
+            // The last one chosen as the list reports it: its settings load.
+            Choose(d, IDC_EFFECT_PRESETS, static_cast<int>(reopened.size()) - 1);
+            chosen = ItemText(d, IDC_EFFECT_PRESETS);
+            Click(d, IDCANCEL);
+            return true;
+        }});
+        RunRow(4, "10 band Graphic EQ");
+        ASSERT_TRUE(script.Finished() && !script.TimedOut());
+    }
+    ASSERT_EQ(builtIn + names.size(), reopened.size()) << "a long name hid itself and the presets after it";
+    EXPECT_EQ(names, std::vector<std::string>(reopened.end() - 3, reopened.end()));
+    EXPECT_EQ("Zzz", chosen);
+}
+
 } // namespace
 
 namespace {
