@@ -488,7 +488,10 @@ void CFftEqDialog::OnRange()
         return;
     parameters.maximumDb = dialog.maximum;
     parameters.minimumDb = dialog.minimum;
-    SetParameters(parameters);
+    // The equaliser holds its axis within bounds of its own and refuses bounds that meet there:
+    // the axis stays as it was, which the user is told rather than left to find out.
+    if (FAILED(SetParameters(parameters)))
+        AfxMessageBox(Text(IDS_AMPLITUDE_OUT_OF_RANGE).c_str(), MB_OK | MB_ICONSTOP);
     RefreshPage();
 }
 

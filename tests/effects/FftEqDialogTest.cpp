@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 using namespace fxtest;
 
@@ -336,6 +337,87 @@ TEST_F(FftEqDialogTest, WithoutASelectedTrackNothingOpensAndTheDialogSaysWhy)
     EXPECT_FALSE(opened);
     ASSERT_EQ(1u, boxes_.size());
     EXPECT_EQ("Please select the track whose spectrum the FFT equalizer is to show.", boxes_[0]);
+}
+
+// Bounds that the range dialog takes but the equaliser cannot show (it keeps its axis within
+// -200..+60 dB, and clamped there these bounds meet) are refused with the range dialog's own
+// message; the axis stays as it was. Bounds that stay apart once clamped are taken.
+TEST_F(FftEqDialogTest, AnAmplitudeRangeTheEqualiserCannotShowIsRefusedAndSaysSo)
+{
+    TwoTracks();
+    const struct {
+        const char *maximum, *minimum;
+        bool taken;
+        int shownMaximum, shownMinimum;
+    } cases[] = {
+        {"80", "70", false, 0, 0},    {"-250", "-300", false, 0, 0},  {"100", "60", false, 0, 0},
+        {"80", "-20", true, 60, -20}, {"-10", "-50", true, -10, -50},
+    };
+    FftEqParameters start{};
+    std::vector<FftEqParameters> after;
+    std::vector<size_t> boxesAfter;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&] {
+        HWND d = IdleDialog();
+        if (!d)
+            return false;
+        start = Parameters(d);
+        return true;
+    });
+    for (const auto& c : cases) {
+        steps.push_back([&] {
+            HWND d = IdleDialog();
+            if (!d)
+                return false;
+            PostClick(d, IDC_FFTEQ_RANGE);
+            return true;
+        });
+        steps.push_back([&c] {
+            HWND r = FindDialogWith(IDC_RANGE_MINIMUM);
+            if (!r)
+                return false;
+            ::SetDlgItemTextA(r, IDC_RANGE_MAXIMUM, c.maximum);
+            ::SetDlgItemTextA(r, IDC_RANGE_MINIMUM, c.minimum);
+            PostClick(r, IDOK);
+            return true;
+        });
+        steps.push_back([&] {
+            HWND d = IdleDialog();
+            if (!d || FindDialogWith(IDC_RANGE_MINIMUM))
+                return false;
+            after.push_back(Parameters(d));
+            boxesAfter.push_back(boxes_.size());
+            return true;
+        });
+    }
+    steps.push_back([&] {
+        HWND d = IdleDialog();
+        if (!d)
+            return false;
+        Click(d, IDCANCEL);
+        return true;
+    });
+    Script script(steps);
+    main_->SendMessage(WM_COMMAND, kFftEqCommand, 0);
+    ASSERT_TRUE(script.Finished());
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_EQ(std::size(cases), after.size());
+    FftEqParameters shown = start;
+    size_t told = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        if (c.taken) {
+            shown.maximumDb = c.shownMaximum;
+            shown.minimumDb = c.shownMinimum;
+        } else {
+            ++told;
+        }
+        EXPECT_EQ(shown.maximumDb, after[i].maximumDb) << c.maximum << " " << c.minimum;
+        EXPECT_EQ(shown.minimumDb, after[i].minimumDb) << c.maximum << " " << c.minimum;
+        EXPECT_EQ(told, boxesAfter[i]) << c.maximum << " " << c.minimum << ": the refusal is told, nothing else";
+    }
+    for (const std::string& box : boxes_)
+        EXPECT_EQ("Entered value was out of range.", box);
 }
 
 TEST_F(FftEqDialogTest, TheDialogGrowsAroundItsPageAndNeverShrinksBelowItsFirstSize)
