@@ -626,7 +626,9 @@ void CEffectPaletteView::OnDraw(CDC* target)
             continue;
         CPanelElement* button = m_buttons[m_currentTab][i].get();
         int frame = button->IsEnabled() ? kFrameNormal : kFrameDisabled;
-        if (button->IsEnabled() && editMode != 0 && button->GetElementId() == editMode)
+        // Every button is off while a fade or an envelope is edited: the one of that edit is
+        // drawn on all the same, or nothing would show which edit runs.
+        if (editMode != 0 && button->GetElementId() == editMode)
             frame = kFrameOn;
         if (static_cast<int>(i) == m_pressedIndex && m_pressState == kPressButton && m_pressedInside)
             frame = kFramePressed;

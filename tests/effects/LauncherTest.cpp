@@ -283,6 +283,57 @@ TEST_F(LauncherTest, EveryButtonInsideTheGridIsDrawnWhereverItIsScrolled)
     expectDrawn("scrolled to the end");
 }
 
+// While the document edits a fade or an envelope every button is off, and the one of that edit
+// is drawn on (its picture's fourth frame, a teal bar along its top), so that the pane shows
+// which edit runs; it was drawn disabled like all the others.
+TEST_F(LauncherTest, TheButtonOfTheRunningFadeOrEnvelopeEditIsDrawnOn)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    NewFilledDocument();
+    CRect client;
+    palette->GetClientRect(&client);
+    // The colour drawn a few pixels below the top edge of a button, at its middle.
+    const auto topColour = [&](size_t index) {
+        BITMAPINFO info = kvtest::TopDownInfo32(client.Width(), client.Height());
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_NE(nullptr, bitmap);
+        CDC dc(::CreateCompatibleDC(nullptr));
+        HGDIOBJ old = ::SelectObject(dc.m_hDC, bitmap);
+        palette->OnDraw(&dc);
+        ::GdiFlush();
+        const RECT r = palette->ButtonRect(0, index);
+        const DWORD p = static_cast<const DWORD*>(bits)[(r.top + 3) * client.Width() + (r.left + r.right) / 2];
+        ::SelectObject(dc.m_hDC, old);
+        ::DeleteDC(dc.m_hDC);
+        ::DeleteObject(bitmap);
+        return RGB((p >> 16) & 255, (p >> 8) & 255, p & 255);
+    };
+    const auto teal = [](COLORREF c) { return GetRValue(c) < 60 && GetGValue(c) > 140 && GetBValue(c) > 120; };
+    for (UINT command : {2012u, 2013u}) {
+        SCOPED_TRACE(command);
+        const size_t index = static_cast<size_t>(IndexOf(0, command));
+        doc_->GetSelection()->SetSelection(1000, 20000, TRUE);
+        SelectTrack();
+        ASSERT_TRUE(palette->IsButtonEnabled(0, index));
+        EXPECT_FALSE(teal(topColour(index))) << "not yet on";
+        const POINT centre = Centre(palette->ButtonRect(0, index));
+        Press(palette, centre, centre);
+        Pump();
+        ASSERT_EQ(static_cast<int>(command), doc_->GetEditMode());
+        Refresh();
+        EXPECT_FALSE(palette->IsButtonEnabled(0, index)) << "no effect runs during the edit";
+        EXPECT_TRUE(teal(topColour(index))) << "drawn on";
+        EXPECT_FALSE(teal(topColour(static_cast<size_t>(IndexOf(0, 2000))))) << "another button";
+        Key(palette, VK_ESCAPE);
+        Pump();
+        ASSERT_EQ(0, doc_->GetEditMode());
+        Refresh();
+        EXPECT_FALSE(teal(topColour(index))) << "the edit ended";
+    }
+}
+
 TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)
 {
     kvtest::ScratchFolder images;
