@@ -19,6 +19,19 @@ std::string Text(UINT id)
     return text;
 }
 
+// The entry of that name, letter case aside, or -1. The list's own exact search finds no empty
+// name, so an empty name stored twice was listed twice and overwritten without a question.
+int FindPresetEntry(const CComboBox& list, const char* name)
+{
+    for (int i = 0, count = list.GetCount(); i < count; ++i) {
+        CString entry;
+        list.GetLBText(i, entry);
+        if (::lstrcmpiA(entry, name) == 0)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 HRESULT CEffectDialog::SaveEffectState(const char* name)
@@ -97,7 +110,7 @@ void CEffectDialog::OnRegisterPreset()
     if (ask.DoModal() != IDOK)
         return;
     const CString name = ask.GetName();
-    int index = m_presetList.FindStringExact(-1, name);
+    int index = FindPresetEntry(m_presetList, name);
     if (index >= 0 && index < m_builtInCount) {
         AfxMessageBox(Text(IDS_PRESET_BUILT_IN).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return;

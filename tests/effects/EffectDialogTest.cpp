@@ -484,6 +484,53 @@ TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNext
     EXPECT_EQ("Zzz", chosen);
 }
 
+// The empty name is a name like any other: stored a second time it is the same preset, so the
+// dialog asks before it overwrites it and lists it once.
+TEST_F(EffectDialogTest, AnEmptyPresetNameStoredAgainAsksToOverwriteAndIsListedOnce)
+{
+    ASSERT_TRUE(skin_.Loaded());
+    ToneDocument(1);
+    AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes_.push_back(text);
+        return IDYES;
+    });
+    std::vector<std::function<bool()>> steps;
+    for (int i = 0; i < 2; ++i) {
+        steps.push_back([] {
+            HWND d = FindDialogWith(kTabs);
+            if (!d || FindDialogWith(IDC_PRESET_NAME))
+                return false;
+            ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
+            return true;
+        });
+        steps.push_back([] {
+            HWND ask = FindDialogWith(IDC_PRESET_NAME);
+            if (!ask)
+                return false;
+            ::SetDlgItemTextA(ask, IDC_PRESET_NAME, "");
+            Click(ask, IDOK);
+            return true;
+        });
+    }
+    int builtIn = 0;
+    std::vector<std::string> listed;
+    steps.push_back([&] {
+        HWND d = FindDialogWith(kTabs);
+        if (!d || FindDialogWith(IDC_PRESET_NAME))
+            return false;
+        builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
+        listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
+        Click(d, IDCANCEL);
+        return true;
+    });
+    Script script(steps);
+    RunRow(4, "10 band Graphic EQ");
+    ASSERT_TRUE(script.Finished() && !script.TimedOut());
+    EXPECT_EQ(std::vector<std::string>{"A preset with the same name already exists.\nOverwrite it?"}, boxes_);
+    ASSERT_EQ(static_cast<size_t>(builtIn) + 1, listed.size()) << "one entry for the one stored preset";
+    EXPECT_EQ("", listed.back());
+}
+
 } // namespace
 
 namespace {
