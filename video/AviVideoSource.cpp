@@ -102,15 +102,31 @@ bool CAviVideoSource::Open(const char* path)
         Close();
         return false;
     }
+    LONG formatSize = 0;
+    BITMAPINFOHEADER coded{};
+    if (AVIStreamReadFormat(m_stream, 0, nullptr, &formatSize) == 0 && formatSize >= 40 && formatSize < (1 << 20)) {
+        m_rawFormat.resize(formatSize);
+        const bool read = AVIStreamReadFormat(m_stream, 0, m_rawFormat.data(), &formatSize) == 0;
+        if (read)
+            coded = *reinterpret_cast<const BITMAPINFOHEADER*>(m_rawFormat.data());
+        if (!read || coded.biCompression != BI_RGB)
+            m_rawFormat.clear();
+    }
     // DrawDib draws bottom-up RGB here: ask the decoder for 24 bits first, then for what it likes.
+    // Frames coded in 16 bits are asked for in 16: the MS Video 1 decoder gives 24 bits with red
+    // and blue swapped and the blocks a frame leaves unchanged black.
     BITMAPINFOHEADER rgb{};
     rgb.biSize = sizeof rgb;
     rgb.biWidth = m_info.rcFrame.right - m_info.rcFrame.left;
     rgb.biHeight = m_info.rcFrame.bottom - m_info.rcFrame.top;
     rgb.biPlanes = 1;
-    rgb.biBitCount = 24;
+    rgb.biBitCount = coded.biBitCount == 16 ? 16 : 24;
     rgb.biCompression = BI_RGB;
     m_decoder = AVIStreamGetFrameOpen(m_stream, &rgb);
+    if (!m_decoder && rgb.biBitCount != 24) {
+        rgb.biBitCount = 24;
+        m_decoder = AVIStreamGetFrameOpen(m_stream, &rgb);
+    }
     if (!m_decoder)
         m_decoder = AVIStreamGetFrameOpen(m_stream, nullptr);
     // A codec no installed decoder reads may still play through a graph.
@@ -118,13 +134,6 @@ bool CAviVideoSource::Open(const char* path)
         m_framePeriod = period;
         Close();
         return false;
-    }
-    LONG formatSize = 0;
-    if (AVIStreamReadFormat(m_stream, 0, nullptr, &formatSize) == 0 && formatSize >= 40 && formatSize < (1 << 20)) {
-        m_rawFormat.resize(formatSize);
-        if (AVIStreamReadFormat(m_stream, 0, m_rawFormat.data(), &formatSize) != 0 ||
-            reinterpret_cast<const BITMAPINFOHEADER*>(m_rawFormat.data())->biCompression != BI_RGB)
-            m_rawFormat.clear();
     }
     m_drawDib = DrawDibOpen();
     if (!m_drawDib) {

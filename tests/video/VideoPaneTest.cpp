@@ -221,6 +221,29 @@ TEST(VideoTrackPane, PicturesLieAlongTheTracksTimeAxisAndScrollWithIt)
     }
 }
 
+// An MS Video 1 clip whose left half stays red: every picture of the strip shows it red, the
+// frames after the first (which skip its unchanged blocks) as well as the first.
+TEST(VideoTrackPane, AnMsVideo1ClipKeepsItsColoursAndItsUnchangedBlocks)
+{
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    pane.MoveWindow(0, 0, 600, 50);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("msvideo1-red.avi").c_str()));
+    ASSERT_EQ(pane.GetFrameStep(), 2); // a picture 56 px wide every 80 px
+    pane.Invalidate();
+    pane.UpdateWindow();
+    for (int frame = 0; frame < 12; frame += 2) {
+        const int x = 2 + frame * 40;
+        const COLORREF red = PixelOf(pane.m_hWnd, x + 14, 15), grey = PixelOf(pane.m_hWnd, x + 42, 15);
+        EXPECT_TRUE(GetRValue(red) > 200 && GetGValue(red) < 40 && GetBValue(red) < 40)
+            << "frame " << frame << ": " << std::hex << red;
+        EXPECT_EQ(FrameOfGrey(GetGValue(grey)), frame) << "frame " << frame;
+        EXPECT_EQ(GetRValue(grey), GetBValue(grey)) << "frame " << frame;
+    }
+}
+
 TEST(VideoTrackPane, AnimationKeepsAtMostOneTimeInFlight)
 {
     ParentWnd parent;
