@@ -71,5 +71,17 @@ RECT KeepInsideWorkArea(RECT window, const RECT& work)
         window.top -= dy;
         window.bottom -= dy;
     }
+    // A window larger than the work area passes its right or bottom edge instead: its caption
+    // stays where the mouse can reach it.
+    if (window.left < work.left) {
+        const int dx = work.left - window.left;
+        window.left += dx;
+        window.right += dx;
+    }
+    if (window.top < work.top) {
+        const int dy = work.top - window.top;
+        window.top += dy;
+        window.bottom += dy;
+    }
     return window;
 }

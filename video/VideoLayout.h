@@ -17,5 +17,6 @@ UINT ZoomCheck(int W, int H, int w, int h);
 // The scale of a zoom command (0.25 ... 4.0); 0 for another id.
 double ZoomScale(UINT command);
 
-// The window rectangle, moved left or up by what passes the work area's right or bottom edge.
+// The window rectangle, moved left or up by what passes the work area's right or bottom edge, but
+// never past its left or top edge.
 RECT KeepInsideWorkArea(RECT window, const RECT& workArea);

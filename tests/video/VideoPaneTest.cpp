@@ -109,6 +109,37 @@ TEST(VideoLayout, FramesFitTheirPictureAndWindowsStayInTheWorkArea)
     EXPECT_EQ(moved.right - moved.left, 660);
 }
 
+// 400% of a video larger than the screen: the window cannot fit, and its caption stays on
+// the screen (it was pushed above the top, out of reach of the mouse).
+TEST(VideoPreviewWnd, AZoomLargerThanTheWorkAreaKeepsTheCaptionOnTheScreen)
+{
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    host.m_view = parent.m_hWnd;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    CWnd frame;
+    frame.CreateEx(0, AfxRegisterWndClass(0), "preview", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
+                   work.left + 40, work.top + 30, 200, 160, nullptr, nullptr);
+    CVideoPreviewWnd preview;
+    ASSERT_TRUE(preview.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 176, 136), &frame, 59648));
+    preview.SetActiveView(&parent);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("mjpeg-352x480.avi").c_str()));
+    preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
+    preview.SendMessage(WM_COMMAND, ID_VIDEO_ZOOM_400);
+    Pump(50);
+    RECT outer;
+    frame.GetWindowRect(&outer);
+    ASSERT_GT(outer.bottom - outer.top, work.bottom - work.top) << "the zoomed window is taller than the screen";
+    EXPECT_EQ(outer.top, work.top);
+    EXPECT_GE(outer.left, work.left);
+    preview.SetActiveView(nullptr);
+    preview.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 TEST(VideoPlayer, TwoRequestsForOnePlaceDrawOnceAndALostFrameFreesTheWorker)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
