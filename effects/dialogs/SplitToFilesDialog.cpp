@@ -55,7 +55,7 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM dat
     if (message == BFFM_INITIALIZED) {
         ::SetWindowTextA(window, SplitText(kIdsBrowseCaption).c_str());
         if (data)
-            ::SendMessageA(window, BFFM_SETSELECTIONA, FALSE, data);
+            ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
     } else if (message == BFFM_VALIDATEFAILEDA) {
         ::MessageBoxA(window, SplitText(kIdsInvalidFolder).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return 1; // the browser stays open
@@ -193,12 +193,21 @@ void CSplitToFilesDialog::OnBrowse()
 {
     char typed[MAX_PATH] = {};
     ::GetDlgItemTextA(m_hWnd, IDC_SPLIT_FOLDER, typed, sizeof typed);
-    LPITEMIDLIST start = nullptr;
+    // The browser is started at the typed folder by its path: given as an item list, it kept
+    // its tree at the top, and OK at once gave the desktop folder. A folder's closing backslash
+    // goes, a drive's root keeps it.
+    std::string folder = typed;
+    if (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    bool parses = false;
     ComRef<IShellFolder> desktop;
-    if (typed[0] && SUCCEEDED(::SHGetDesktopFolder(desktop.Out()))) {
+    if (!folder.empty() && SUCCEEDED(::SHGetDesktopFolder(desktop.Out()))) {
         wchar_t wide[MAX_PATH] = L"";
-        ::MultiByteToWideChar(CP_ACP, 0, typed, -1, wide, MAX_PATH);
-        desktop->ParseDisplayName(nullptr, nullptr, wide, nullptr, &start, nullptr);
+        ::MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide, MAX_PATH);
+        LPITEMIDLIST start = nullptr;
+        parses = SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, wide, nullptr, &start, nullptr)) && start;
+        if (start)
+            ::CoTaskMemFree(start);
     }
     char name[MAX_PATH] = {};
     BROWSEINFOA info{};
@@ -206,7 +215,7 @@ void CSplitToFilesDialog::OnBrowse()
     info.pszDisplayName = name;
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_VALIDATE;
     info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(start);
+    info.lParam = parses ? reinterpret_cast<LPARAM>(folder.c_str()) : 0;
     LPITEMIDLIST chosen = ::SHBrowseForFolderA(&info);
     if (chosen) {
         char path[MAX_PATH] = {};
@@ -214,8 +223,6 @@ void CSplitToFilesDialog::OnBrowse()
             ::SetDlgItemTextA(m_hWnd, IDC_SPLIT_FOLDER, path);
         ::CoTaskMemFree(chosen);
     }
-    if (start)
-        ::CoTaskMemFree(start);
 }
 
 void CSplitToFilesDialog::OnAdvanced()

@@ -55,6 +55,26 @@ int AnswerOk(UINT id, const char*, UINT)
     return IDOK;
 }
 
+// The visible window of this thread that the owner owns (a dialog it opened), or null.
+HWND OwnedWindow(HWND owner)
+{
+    struct Search {
+        HWND owner, found;
+    } search{owner, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (::IsWindowVisible(w) && ::GetWindow(w, GW_OWNER) == s->owner) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 class SplitWaveformTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -362,6 +382,53 @@ TEST_F(SplitWaveformTest, AtCuePointsCutsOnlyAtCuesInsideTheDocumentAndRefusesAB
     EXPECT_EQ(2u * kRate * 2, regions[1].size());
     EXPECT_EQ(6u * kRate * 2, regions[2].size());
     EXPECT_FALSE(Exists(scratch_.File("Bad")));
+}
+
+// The folder button opens the browser at the folder typed beside it: OK at once hands that
+// folder back (it gave the desktop, replacing what the user had typed). Four rounds: the
+// browser did not fail every time.
+TEST_F(SplitWaveformTest, TheFolderBrowserStartsAtTheTypedFolder)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string folder = scratch_.File("Chosen");
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    std::vector<std::string> shown;
+    std::vector<std::function<bool()>> steps{ChooseType(IDC_SPLIT_AT_CUES)};
+    for (int round = 0; round < 4; ++round) {
+        steps.push_back([&] {
+            HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+            if (!d || !::IsWindowEnabled(d))
+                return false;
+            // As the dialog shows a folder: with its closing backslash.
+            ::SetDlgItemTextA(d, IDC_SPLIT_FOLDER, (folder + "\\").c_str());
+            ::PostMessageA(::GetDlgItem(d, IDC_SPLIT_BROWSE), BM_CLICK, 0, 0);
+            return true;
+        });
+        steps.push_back([] {
+            HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+            HWND browser = d ? OwnedWindow(d) : nullptr;
+            if (!browser)
+                return false;
+            ::PostMessageA(browser, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        steps.push_back([&] {
+            HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+            if (!d || !::IsWindowEnabled(d))
+                return false;
+            shown.push_back(ItemText(d, IDC_SPLIT_FOLDER));
+            return true;
+        });
+    }
+    steps.push_back([] {
+        Click(FindDialogWith(IDC_SPLIT_PREFIX), IDCANCEL);
+        return true;
+    });
+    SplitWithScript(steps);
+    ASSERT_EQ(shown.size(), 4u);
+    for (const std::string& text : shown)
+        EXPECT_EQ(lstrcmpiA(text.c_str(), folder.c_str()), 0) << text;
 }
 
 TEST_F(SplitWaveformTest, PagesKeepTheirTimesInsideTheirLimitsAndRoundSecondsToTenMilliseconds)
