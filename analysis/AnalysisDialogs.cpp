@@ -4,6 +4,7 @@
 #include "AnalysisText.h"
 #include "HelpLauncher.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,21 @@ namespace {
 const char* const kSizes[] = {"128", "256", "512", "1024", "2048", "4096", "8192", "16384", "32768", "65536"};
 // Help topics of the two dialogs, apart from the numbers of the saving topics.
 constexpr DWORD kHelpTopicRange = 1000, kHelpTopicFft = 1001;
+
+// A whole number, blanks around it allowed, as the dialog's exchange reads it.
+bool IsWholeNumber(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (!*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    std::strtol(text, &end, 10);
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
+    return errno == 0 && end && !*end;
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAnalysisRangeDialog, CDialog)
@@ -87,7 +103,12 @@ void CAnalysisFftDialog::LimitOverlap()
 
 void CAnalysisFftDialog::OnOverlapKillFocus()
 {
-    LimitOverlap();
+    // Text that is no number waits for OK: refused here, its message took the focus back from
+    // Cancel, and the dialog could not be left.
+    CString text;
+    GetDlgItemText(IDC_ANALYSIS_OVERLAP, text);
+    if (IsWholeNumber(text))
+        LimitOverlap();
 }
 
 void CAnalysisFftDialog::OnSizeChange()

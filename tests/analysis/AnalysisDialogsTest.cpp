@@ -4,6 +4,7 @@
 #include "AnalysisPaneFixture.h"
 #include "BrowserStandIn.h"
 #include "HelpLauncher.h"
+#include "RealInput.h"
 #include "SettingsTestKit.h"
 #include "FrequencyGraphPaint.h"
 
@@ -48,6 +49,69 @@ TEST(AnalysisFftDialogTest, OverlapStaysBelowTheSizeAndAutoRefreshOnlyUpTo1024)
     EXPECT_EQ(dialog.m_overlap, 1023);
     EXPECT_EQ(dialog.m_window, 5);
     EXPECT_EQ(dialog.m_autoRefresh, 0);
+}
+
+// An overlap that is no number: Cancel clicked with the mouse, or Escape, leaves the dialog at
+// once and says nothing (the edit losing the focus to Cancel once put up the framework's message
+// and took the focus back, so no click on Cancel ever reached it); OK still refuses the text.
+TEST(AnalysisFftDialogTest, AnOverlapThatIsNoNumberIsLeftByCancelAndRefusedByOk)
+{
+    enum Gesture { kCancelClicked, kEscape, kOkClicked };
+    const struct {
+        Gesture gesture;
+        const char* name;
+        bool closes;
+        const char* message;
+    } cases[] = {
+        {kCancelClicked, "Cancel clicked", true, nullptr},
+        {kEscape, "Escape", true, nullptr},
+        {kOkClicked, "OK clicked", false, "Please enter an integer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAnalysisFftDialog dialog;
+        dialog.m_fftSize = 256;
+        dialog.m_overlap = 0;
+        dialog.m_window = 0;
+        dialog.m_autoRefresh = 1;
+        MessageCatcher boxes;
+        bool begun = false, stayed = false;
+        int ticks = 0;
+        ModalScript script([&] {
+            HWND hwnd = ::GetActiveWindow();
+            if (!hwnd || !::GetDlgItem(hwnd, IDC_ANALYSIS_OVERLAP) || !::IsWindowVisible(hwnd))
+                return false;
+            if (!begun) {
+                begun = true;
+                Type(hwnd, IDC_ANALYSIS_OVERLAP, "abc");
+                if (c.gesture == kEscape) {
+                    kvtest::PressKey(VK_ESCAPE);
+                } else {
+                    HWND button = ::GetDlgItem(hwnd, c.gesture == kOkClicked ? IDOK : IDCANCEL);
+                    RECT r{};
+                    ::GetClientRect(button, &r);
+                    POINT at = kvtest::ScreenPoint(button, r.right / 2, r.bottom / 2);
+                    kvtest::Click(at);
+                }
+                return false;
+            }
+            if (++ticks < 50) // a second for the gesture to arrive
+                return false;
+            stayed = true;
+            Type(hwnd, IDC_ANALYSIS_OVERLAP, "0");
+            Press(hwnd, IDCANCEL);
+            return true;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(begun);
+        EXPECT_EQ(!stayed, c.closes);
+        if (c.message) {
+            ASSERT_FALSE(boxes.messages.empty());
+            EXPECT_EQ(boxes.messages[0], c.message);
+        } else {
+            EXPECT_TRUE(boxes.messages.empty()) << boxes.messages[0];
+        }
+    }
 }
 
 // Help of either dialog opens the page that tells of frequency analysis, not one on saving.
