@@ -434,6 +434,8 @@ bool PropertiesDialog::Apply()
         m_document->SetSelectionRange(start, end, TRUE);
     m_document->RepaintAllViews();
     GetDocumentHost().RefreshMixer(FALSE);
+    // A track moved in time no longer holds what the analysis pane showed.
+    DocWiring::UpdateAnalysisPane(1);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PROP_APPLY), FALSE);
     return true;
 }

@@ -5,6 +5,8 @@
 #include "NyMiniFrame.h"
 #include "PanePlacement.h"
 #include "ProgressDlg.h"
+#include "SettingsIds.h"
+#include "SettingsTestKit.h"
 
 #include <fstream>
 #include <iterator>
@@ -361,4 +363,30 @@ TEST_F(AnalysisPaneTest, AFailedExportReportsTheSystemsErrorAndLeavesTheOldFileW
     ::CloseHandle(lock);
     EXPECT_EQ(FileText(held), "old");
     EXPECT_EQ(GetFileAttributesA((held + ".part").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Properties applied show at once in the pane: the track moved half a second later leaves
+// silence where the tone was analysed, and the pane no longer shows the tone.
+TEST_F(AnalysisPaneTest, ATrackOffsetChangedInPropertiesIsAnalysedAtOnce)
+{
+    // A tone on bin 16 of 128; the caret at the start.
+    CNyMultiTrackDoc* doc = OpenWav("moved.wav", 1, 44100, 16, Sine(44100, 1, 44100.0 * 16 / 128, 44100, 0.5));
+    ASSERT_NE(doc, nullptr);
+    doc->GetSelection()->SetSelection(0, 0, TRUE);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    pane->AnalyzeSelection(TRUE);
+    ASSERT_GT(LevelAt(pane, 16), -10.0);
+    settingstest::ModalScript properties([] {
+        HWND dialog = ::GetActiveWindow();
+        if (!dialog || !::GetDlgItem(dialog, IDC_PROP_OFFSET))
+            return false;
+        settingstest::Type(dialog, IDC_PROP_OFFSET, "0.5");
+        settingstest::Click(dialog, IDOK);
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, IDC_VIEW_PROPERTIES, 0);
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(doc->GetTrackExtent(0, -1), 22050) << "the offset was not applied";
+    EXPECT_LT(LevelAt(pane, 16), -100.0) << "the pane still shows the tone the track no longer has there";
 }
