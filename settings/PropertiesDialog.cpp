@@ -429,6 +429,9 @@ bool PropertiesDialog::Apply()
     if (FAILED(hr))
         return false;
     m_applied = true;
+    m_appliedVideo = m_snapshot->newVideoPath;
+    m_appliedMaster = m_snapshot->newMasterVolume;
+    m_appliedTracks = m_snapshot->newTracks;
     int64_t start = 0, end = 0;
     if (m_document->GetSelectionRange(&start, &end))
         m_document->SetSelectionRange(start, end, TRUE);
@@ -449,8 +452,13 @@ void PropertiesDialog::OnOK()
 void PropertiesDialog::OnDestroy()
 {
     // An Apply that changed nothing leaves no step to undo.
-    if (m_applied && m_snapshot->Changed() && m_document->GetHistory())
+    if (m_applied && m_snapshot->Changed() && m_document->GetHistory()) {
+        // Values taken after the last Apply were never applied: a Redo must not bring them.
+        m_snapshot->newVideoPath = m_appliedVideo;
+        m_snapshot->newMasterVolume = m_appliedMaster;
+        m_snapshot->newTracks = m_appliedTracks;
         m_document->GetHistory()->Add(m_transaction.Get(), TRUE);
+    }
     m_applied = false;
     CDialog::OnDestroy();
 }

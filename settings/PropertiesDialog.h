@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CNyMultiTrackDoc;
 
@@ -71,6 +72,10 @@ private:
     ComRef<TransactionCommand> m_transaction;
     ComRef<ChangePropertyCommand> m_snapshot;
     bool m_applied = false;
+    // The snapshot's values as last applied: what the history's step redoes.
+    std::string m_appliedVideo;
+    int32_t m_appliedMaster = 0;
+    std::vector<TrackPropertyRecord> m_appliedTracks;
     bool m_showing = false;
     DECLARE_MESSAGE_MAP()
 };

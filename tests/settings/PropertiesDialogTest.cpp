@@ -221,6 +221,33 @@ TEST_F(PropertiesDialogTest, AFailedApplyMovesNoLabelAndRecordsNothing)
     }
 }
 
+// What was typed after the last Apply and then cancelled stays out of the step that the opening
+// leaves in the history: Redo after Undo gives what was applied, not the cancelled values.
+TEST_F(PropertiesDialogTest, ValuesTypedAfterApplyAndCancelledAreNotRedone)
+{
+    doc->GetTrack(0)->SetStartOffset(10 * kRate);
+    AddCue(0, 12);
+    Open();
+    Enter(IDC_PROP_VOLUME, "-6");
+    Press(IDC_PROP_APPLY);
+    ASSERT_EQ(Track(0).level, MillibelToLevel(-600));
+    Enter(IDC_PROP_VOLUME, "-12");
+    Enter(IDC_PROP_LABEL, "Cancelled");
+    Enter(IDC_PROP_OFFSET, "0");
+    Press(IDCANCEL);
+    if (dialog->m_hWnd)
+        dialog->DestroyWindow();
+    EXPECT_EQ(Track(0).level, MillibelToLevel(-600));
+
+    ASSERT_EQ(doc->GetHistory()->Undo(), S_OK);
+    EXPECT_EQ(Track(0).level, 10000);
+    ASSERT_EQ(doc->GetHistory()->Redo(), S_OK);
+    EXPECT_EQ(Track(0).level, MillibelToLevel(-600)) << "the cancelled -12 dB came back";
+    EXPECT_STRNE(Track(0).label.name, "Cancelled");
+    EXPECT_EQ(Offset(0), 10 * kRate);
+    EXPECT_EQ(Cues(0), std::vector<double>{12.0});
+}
+
 // The channels are named once, as the file was read: a stereo file is not "Mono" because the
 // document keeps its channels in tracks.
 TEST_F(PropertiesDialogTest, TheAudioPropertiesNameTheFilesChannelsOnce)
