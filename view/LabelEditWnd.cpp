@@ -128,6 +128,29 @@ BOOL CLabelEditWnd::StartEdit(CNyMultiTrackView* view, CLabelTable* table, int l
     return TRUE;
 }
 
+BOOL CLabelEditWnd::PreTranslateMessage(MSG* msg)
+{
+    // The document's Cut, Paste and Undo would act on the sound while the user edits the name.
+    if (msg->message == WM_KEYDOWN && msg->hwnd == m_hWnd && ::GetKeyState(VK_CONTROL) < 0 &&
+        ::GetKeyState(VK_MENU) >= 0) {
+        switch (msg->wParam) {
+        case 'A':
+            SetSel(0, -1);
+            return TRUE;
+        case 'X':
+        case 'C':
+        case 'V':
+        case 'Z':
+            ::TranslateMessage(msg);
+            ::DispatchMessageA(msg);
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CEdit::PreTranslateMessage(msg);
+}
+
 void CLabelEditWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     if (key != VK_RETURN && key != VK_ESCAPE) {

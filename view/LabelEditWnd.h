@@ -22,6 +22,8 @@ public:
     BOOL StartEdit(CNyMultiTrackView* view, CLabelTable* table, int labelId, DWORD extraStyle);
     CLabelTable* GetTarget() const { return m_table; }
 
+    // Ctrl+X, C, V, Z and A stay in the box, before the frames' accelerators see them.
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     void OnKillFocus(CWnd* next);
     // The parent pane hands its colour request back (0x2000 + WM_CTLCOLOREDIT).

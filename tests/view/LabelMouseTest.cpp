@@ -4,6 +4,7 @@
 
 #include "LabelEditWnd.h"
 #include "LabelTable.h"
+#include "RealInput.h"
 #include "ViewIds.h"
 
 #include <cstring>
@@ -74,6 +75,33 @@ protected:
         Pump();
     }
 
+    // A key with Ctrl held, through the system's input and the program's own message loop
+    // (which gives the frames' accelerators their turn).
+    void CtrlKey(WORD key)
+    {
+        INPUT input[4] = {};
+        for (INPUT& i : input)
+            i.type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
+        input[1].ki.wVk = input[2].ki.wVk = key;
+        input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(4, input, sizeof input[0]);
+        PumpAsProgram();
+    }
+    void PumpAsProgram()
+    {
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 300;) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!app_.PreTranslateMessage(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+            }
+            ::Sleep(5);
+        }
+    }
+
     HWND area_ = nullptr;
     int y_ = 0, left_ = 0, id_ = 0;
     int64_t spp_ = 1;
@@ -140,6 +168,34 @@ TEST_F(LabelMouseTest, ClickOpensTheEditorWhoseEnterRenamesAsOneStep)
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_STREQ(Mark().name, "Verse");
+}
+
+// Ctrl+X, Ctrl+V and Ctrl+Z typed in the name box edit the name: they cut, pasted and undid
+// in the document (Ctrl+X took the selected sound away) while the box stayed open.
+TEST_F(LabelMouseTest, EditingKeysInTheNameBoxEditTheNameNotTheDocument)
+{
+    Drag(100, {});
+    Type("Chorus");
+    ASSERT_EQ(UndoSteps(doc_->GetHistory()), 1);
+    doc_->GetSelection()->SetSelection(0, 64000, TRUE);
+    const int64_t length = doc_->GetLength();
+    Drag(100, {});
+    HWND edit = Editor();
+    ASSERT_TRUE(edit);
+    ::SetForegroundWindow(main_->m_hWnd);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, 0, -1);
+    CtrlKey('X');
+    CtrlKey('V');
+    CtrlKey('V');
+    CtrlKey('Z');
+    EXPECT_TRUE(Editor()) << "the box closed";
+    EXPECT_EQ(doc_->GetLength(), length) << "the document lost sound";
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1) << "the document's steps changed";
+    EXPECT_STREQ(Mark().name, "Chorus");
+    char shown[64] = "";
+    ::GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_NE(std::string(shown).find("Chorus"), std::string::npos) << shown;
 }
 
 TEST_F(LabelMouseTest, RenameToBlanksDeletesTheMarkUndoably)
