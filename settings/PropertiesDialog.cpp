@@ -198,6 +198,8 @@ BOOL PropertiesDialog::OnInitDialog()
         SendDlgItemMessage(IDC_PROP_TRACK, CB_ADDSTRING, 0, (LPARAM)(const char*)number);
     }
     SendDlgItemMessage(IDC_PROP_TRACK, CB_SETCURSEL, (WPARAM)m_track, 0);
+    // What a track's label holds before its terminator.
+    SendDlgItemMessage(IDC_PROP_LABEL, EM_LIMITTEXT, sizeof(LabelRecord::name) - 1, 0);
     const struct {
         UINT text;
         uint32_t unit;
@@ -493,6 +495,8 @@ void PropertiesDialog::OnTrackChanged()
         m_track = chosen;
     else
         SendDlgItemMessage(IDC_PROP_TRACK, CB_SETCURSEL, (WPARAM)m_track, 0);
+    // What a track's label holds before its terminator.
+    SendDlgItemMessage(IDC_PROP_LABEL, EM_LIMITTEXT, sizeof(LabelRecord::name) - 1, 0);
     ShowValues();
 }
 

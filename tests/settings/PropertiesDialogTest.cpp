@@ -4,6 +4,7 @@
 #include "KsMultiTrackLoader.h"
 #include "LevelConversion.h"
 #include "PropertiesDialog.h"
+#include "RealInput.h"
 #include "SettingsIds.h"
 #include "SettingsTestKit.h"
 #include "TestSupport.h"
@@ -246,6 +247,39 @@ TEST_F(PropertiesDialogTest, ValuesTypedAfterApplyAndCancelledAreNotRedone)
     EXPECT_STRNE(Track(0).label.name, "Cancelled");
     EXPECT_EQ(Offset(0), 10 * kRate);
     EXPECT_EQ(Cues(0), std::vector<double>{12.0});
+}
+
+// A label typed at the keyboard stops at the 255 characters a track's label holds: the box took
+// more, the label kept only the first 255, and the box, never equal to it, lit Apply again each
+// time the user left it.
+TEST_F(PropertiesDialogTest, ATypedTrackLabelStopsAtTheLengthALabelHolds)
+{
+    HWND hwnd = Open();
+    HWND label = ::GetDlgItem(hwnd, IDC_PROP_LABEL);
+    ::SetForegroundWindow(hwnd);
+    ::SetFocus(label);
+    ::SendMessageA(label, EM_SETSEL, 0, -1);
+    for (int i = 0; i < 300; ++i)
+        kvtest::PressKey('K');
+    // Until the keys have all arrived: a quarter of a second without a message.
+    for (DWORD start = ::GetTickCount(), quiet = start; ::GetTickCount() - start < 5000;) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            quiet = ::GetTickCount();
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (::GetTickCount() - quiet > 250)
+            break;
+        ::Sleep(5);
+    }
+    EXPECT_EQ(Text(hwnd, IDC_PROP_LABEL), std::string(255, 'k'));
+    ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_TRACK));
+    Press(IDC_PROP_APPLY);
+    EXPECT_STREQ(Track(0).label.name, std::string(255, 'k').c_str());
+    ::SetFocus(label);
+    ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_TRACK));
+    EXPECT_FALSE(ApplyEnabled()) << "nothing new to apply";
 }
 
 // The channels are named once, as the file was read: a stereo file is not "Mono" because the
