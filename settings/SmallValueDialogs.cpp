@@ -1,6 +1,7 @@
 #include "SmallValueDialogs.h"
 
 #include "HelpLauncher.h"
+#include "LabelRecord.h"
 #include "Settings.h"
 #include "SettingsIds.h"
 #include "UiUtilities.h"
@@ -187,6 +188,8 @@ BOOL TrackLabelDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetDlgItemText(IDC_TRACK_LABEL, m_label);
+    // What a track's label holds before its terminator: more would be cut when it is stored.
+    SendDlgItemMessage(IDC_TRACK_LABEL, EM_LIMITTEXT, sizeof(LabelRecord::name) - 1, 0);
     MoveWindowNearCursor(this);
     return TRUE;
 }

@@ -4,7 +4,6 @@
 #include "KsMultiTrackLoader.h"
 #include "LevelConversion.h"
 #include "PropertiesDialog.h"
-#include "RealInput.h"
 #include "SettingsIds.h"
 #include "SettingsTestKit.h"
 #include "TestSupport.h"
@@ -259,20 +258,7 @@ TEST_F(PropertiesDialogTest, ATypedTrackLabelStopsAtTheLengthALabelHolds)
     ::SetForegroundWindow(hwnd);
     ::SetFocus(label);
     ::SendMessageA(label, EM_SETSEL, 0, -1);
-    for (int i = 0; i < 300; ++i)
-        kvtest::PressKey('K');
-    // Until the keys have all arrived: a quarter of a second without a message.
-    for (DWORD start = ::GetTickCount(), quiet = start; ::GetTickCount() - start < 5000;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            quiet = ::GetTickCount();
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        if (::GetTickCount() - quiet > 250)
-            break;
-        ::Sleep(5);
-    }
+    PressKeys('K', 300);
     EXPECT_EQ(Text(hwnd, IDC_PROP_LABEL), std::string(255, 'k'));
     ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_TRACK));
     Press(IDC_PROP_APPLY);

@@ -41,6 +41,30 @@ inline void Type(HWND dialog, int id, const char* text)
     ::SendMessageA(edit ? edit : control, EM_SETMODIFY, TRUE, 0);
 }
 
+// A letter key pressed count times through the system's input into the focused control, then
+// the messages pumped until the keys have all arrived (a quarter of a second without one).
+inline void PressKeys(WORD key, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        ::SendInput(2, input, sizeof input[0]);
+    }
+    for (DWORD start = ::GetTickCount(), quiet = start; ::GetTickCount() - start < 5000;) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            quiet = ::GetTickCount();
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (::GetTickCount() - quiet > 250)
+            break;
+        ::Sleep(5);
+    }
+}
+
 // A button click as the button sends it.
 inline void Click(HWND dialog, int id)
 {

@@ -148,6 +148,24 @@ TEST(TrackLabelDialogTest, ShowsTheLabelAndTakesTheTypedOne)
     EXPECT_EQ(std::string(dialog.GetLabel()), "Lead vocal");
 }
 
+// A label typed at the keyboard stops at the 255 characters a track's label holds: the rest was
+// dropped without a word when the track was renamed.
+TEST(TrackLabelDialogTest, ATypedLabelStopsAtTheLengthALabelHolds)
+{
+    TrackLabelDialog dialog;
+    dialog.SetLabel("Track1");
+    ASSERT_TRUE(dialog.Create(IDD_TRACK_LABEL));
+    dialog.ShowWindow(SW_SHOW);
+    HWND label = ::GetDlgItem(dialog.m_hWnd, IDC_TRACK_LABEL);
+    ::SetForegroundWindow(dialog.m_hWnd);
+    ::SetFocus(label);
+    ::SendMessageA(label, EM_SETSEL, 0, -1);
+    PressKeys('K', 300);
+    EXPECT_EQ(Text(dialog.m_hWnd, IDC_TRACK_LABEL), std::string(255, 'k'));
+    ASSERT_TRUE(PressOK(dialog));
+    EXPECT_EQ(std::string(dialog.GetLabel()), std::string(255, 'k'));
+}
+
 class AutoStopTimerTest : public ::testing::Test {
 protected:
     HWND Open()
