@@ -166,6 +166,11 @@ void SetValueDialog::OnOK()
     }
     CString text;
     GetDlgItemText(IDC_VALUE_EDIT, text);
+    // The value as shown stays as it is: read back, its rounded text may name a neighbour.
+    if (text == DisplayText(m_value)) {
+        EndDialog(IDOK);
+        return;
+    }
     int value = 0;
     if (!ParseText(text, &value) || value < -m_offset || (long long)value > (long long)m_max - m_offset) {
         AfxMessageBox(ResourceText(IDS_VALUE_OUT_OF_RANGE), MB_OK | MB_ICONEXCLAMATION);

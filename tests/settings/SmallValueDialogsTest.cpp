@@ -7,6 +7,7 @@
 #include "SmallValueDialogs.h"
 
 #include <memory>
+#include <string>
 
 using namespace settingstest;
 
@@ -105,6 +106,31 @@ TEST(SetValueDialogTest, LeavingTheEditRewritesItInItsForm)
     ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDOK));
     EXPECT_EQ(Text(dialog.m_hWnd, IDC_VALUE_EDIT), "-50.00");
     dialog.DestroyWindow();
+}
+
+// OK on the value as shown keeps the sample exactly: its percentage, shown with two decimals and
+// read back, came to a neighbouring value, so OK without a change altered the sample.
+TEST(SetValueDialogTest, OkOnTheValueAsShownKeepsItExactly)
+{
+    for (int value : {-9228, 12345}) {
+        for (bool leftTheEdit : {false, true}) {
+            SCOPED_TRACE(std::to_string(value) + (leftTheEdit ? ", the edit left first" : ""));
+            SetValueDialog dialog;
+            dialog.m_form = SetValueDialog::kPercentage;
+            dialog.m_bits = 16;
+            dialog.m_zeroBased = 1;
+            dialog.m_max = 65535;
+            dialog.m_offset = 32768;
+            dialog.m_value = value;
+            ASSERT_TRUE(dialog.Create(IDD_SET_VALUE));
+            dialog.ShowWindow(SW_SHOW);
+            ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDC_VALUE_EDIT));
+            if (leftTheEdit)
+                ::SetFocus(::GetDlgItem(dialog.m_hWnd, IDOK));
+            ASSERT_TRUE(PressOK(dialog));
+            EXPECT_EQ(dialog.m_value, value);
+        }
+    }
 }
 
 TEST(SetValueDialogTest, AmplitudeIsShownInDecibelsOnly)
