@@ -317,8 +317,12 @@ int PropertiesDialog::TakeValues()
         lstrcpynA(track.label.name, label.c_str(), (int)sizeof track.label.name);
         changed = true;
     }
-    int64_t offset = ParsePosition(WindowText(::GetDlgItem(m_hWnd, IDC_PROP_OFFSET)).c_str(), m_rate, m_unit,
-                                   m_document->GetSettings().frameRate);
+    // The offset as shown is the track's own: its rounded text would read back as a neighbour.
+    const double frameRate = m_document->GetSettings().frameRate;
+    const std::string offsetText = WindowText(::GetDlgItem(m_hWnd, IDC_PROP_OFFSET));
+    int64_t offset = offsetText == FormatPosition(m_rate, m_unit, frameRate, track.startOffset)
+                         ? track.startOffset
+                         : ParsePosition(offsetText.c_str(), m_rate, m_unit, frameRate);
     if (offset < 0 || offset >= kOffsetLimit)
         return IDC_PROP_OFFSET;
     if (offset != track.startOffset) {

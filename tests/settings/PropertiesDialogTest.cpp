@@ -268,6 +268,24 @@ TEST_F(PropertiesDialogTest, ATypedTrackLabelStopsAtTheLengthALabelHolds)
     EXPECT_FALSE(ApplyEnabled()) << "nothing new to apply";
 }
 
+// An offset between two thousandths of a second, shown rounded, stays where it is when the user
+// changes something else: read back from its text it moved the track by some samples.
+TEST_F(PropertiesDialogTest, AnOffsetLeftAsShownKeepsItsSamples)
+{
+    doc->GetTrack(0)->SetStartOffset(49917); // 1.131904 s, shown as 1.132
+    AddCue(0, 2);
+    HWND hwnd = Open();
+    ASSERT_EQ(Text(hwnd, IDC_PROP_OFFSET), "1.132");
+    ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_OFFSET));
+    ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_TRACK));
+    EXPECT_FALSE(ApplyEnabled()) << "nothing was changed";
+    Enter(IDC_PROP_LABEL, "Bass");
+    Press(IDOK);
+    ASSERT_EQ(dialog->m_hWnd, nullptr);
+    EXPECT_EQ(Offset(0), 49917);
+    EXPECT_EQ(Cues(0), std::vector<double>{2.0});
+}
+
 // The channels are named once, as the file was read: a stereo file is not "Mono" because the
 // document keeps its channels in tracks.
 TEST_F(PropertiesDialogTest, TheAudioPropertiesNameTheFilesChannelsOnce)
