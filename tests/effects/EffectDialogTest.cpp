@@ -412,6 +412,42 @@ TEST_F(EffectDialogTest, PresetsAreListedSavedRefusedAndDeletedAsTheUserAsks)
     EXPECT_TRUE(ListPresetNames(ModuleFilter("KvSEGEQ1.dll", eq).Get()).empty());
 }
 
+// Script steps that press Register Preset in the open effect dialog and store the preset under
+// the name (once the name box of an earlier step has gone).
+void AddRegisterPresetSteps(std::vector<std::function<bool()>>& steps, const std::string& name)
+{
+    steps.push_back([] {
+        HWND d = FindDialogWith(kTabs);
+        if (!d || FindDialogWith(IDC_PRESET_NAME))
+            return false;
+        ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
+        return true;
+    });
+    steps.push_back([name] {
+        HWND ask = FindDialogWith(IDC_PRESET_NAME);
+        if (!ask)
+            return false;
+        ::SetDlgItemTextA(ask, IDC_PRESET_NAME, name.c_str());
+        Click(ask, IDOK);
+        return true;
+    });
+}
+
+// A script step that reads the dialog's preset list and its count of built-in presets, then
+// cancels the dialog.
+void AddListPresetsStep(std::vector<std::function<bool()>>& steps, int* builtIn, std::vector<std::string>* listed)
+{
+    steps.push_back([builtIn, listed] {
+        HWND d = FindDialogWith(kTabs);
+        if (!d || FindDialogWith(IDC_PRESET_NAME))
+            return false;
+        *builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
+        *listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
+        Click(d, IDCANCEL);
+        return true;
+    });
+}
+
 // A name longer than 511 characters is stored: it and every preset stored after it must still
 // be listed when the dialog opens again.
 TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNextOpening)
@@ -425,34 +461,11 @@ TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNext
         return IDYES;
     });
     std::vector<std::function<bool()>> steps;
-    for (const std::string& name : names) {
-        steps.push_back([] {
-            HWND d = FindDialogWith(kTabs);
-            if (!d)
-                return false;
-            ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
-            return true;
-        });
-        steps.push_back([name] {
-            HWND ask = FindDialogWith(IDC_PRESET_NAME);
-            if (!ask)
-                return false;
-            ::SetDlgItemTextA(ask, IDC_PRESET_NAME, name.c_str());
-            Click(ask, IDOK);
-            return true;
-        });
-    }
+    for (const std::string& name : names)
+        AddRegisterPresetSteps(steps, name);
     int builtIn = 0;
     std::vector<std::string> listed;
-    steps.push_back([&] {
-        HWND d = FindDialogWith(kTabs);
-        if (!d || FindDialogWith(IDC_PRESET_NAME))
-            return false;
-        builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
-        listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
-        Click(d, IDCANCEL);
-        return true;
-    });
+    AddListPresetsStep(steps, &builtIn, &listed);
     {
         Script script(steps);
         RunRow(4, "10 band Graphic EQ");
@@ -495,34 +508,11 @@ TEST_F(EffectDialogTest, AnEmptyPresetNameStoredAgainAsksToOverwriteAndIsListedO
         return IDYES;
     });
     std::vector<std::function<bool()>> steps;
-    for (int i = 0; i < 2; ++i) {
-        steps.push_back([] {
-            HWND d = FindDialogWith(kTabs);
-            if (!d || FindDialogWith(IDC_PRESET_NAME))
-                return false;
-            ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
-            return true;
-        });
-        steps.push_back([] {
-            HWND ask = FindDialogWith(IDC_PRESET_NAME);
-            if (!ask)
-                return false;
-            ::SetDlgItemTextA(ask, IDC_PRESET_NAME, "");
-            Click(ask, IDOK);
-            return true;
-        });
-    }
+    for (int i = 0; i < 2; ++i)
+        AddRegisterPresetSteps(steps, "");
     int builtIn = 0;
     std::vector<std::string> listed;
-    steps.push_back([&] {
-        HWND d = FindDialogWith(kTabs);
-        if (!d || FindDialogWith(IDC_PRESET_NAME))
-            return false;
-        builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
-        listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
-        Click(d, IDCANCEL);
-        return true;
-    });
+    AddListPresetsStep(steps, &builtIn, &listed);
     Script script(steps);
     RunRow(4, "10 band Graphic EQ");
     ASSERT_TRUE(script.Finished() && !script.TimedOut());

@@ -69,6 +69,14 @@ COLORREF PixelOf(HWND window, int x, int y)
     return c;
 }
 
+// A 200 x 160 frame at (x, y) holding a preview window, as the main frame's pane has it.
+bool MakePreview(CWnd& frame, CVideoPreviewWnd& preview, int x, int y)
+{
+    return frame.CreateEx(0, AfxRegisterWndClass(0), "preview", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, x,
+                          y, 200, 160, nullptr, nullptr) &&
+           preview.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 176, 136), &frame, 59648);
+}
+
 } // namespace
 
 TEST(VideoLayout, FramesPerStepRoundsTheSpanUpToWholeFrames)
@@ -121,10 +129,8 @@ TEST(VideoPreviewWnd, AZoomLargerThanTheWorkAreaKeepsTheCaptionOnTheScreen)
     RECT work;
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     CWnd frame;
-    frame.CreateEx(0, AfxRegisterWndClass(0), "preview", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE,
-                   work.left + 40, work.top + 30, 200, 160, nullptr, nullptr);
     CVideoPreviewWnd preview;
-    ASSERT_TRUE(preview.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 176, 136), &frame, 59648));
+    ASSERT_TRUE(MakePreview(frame, preview, work.left + 40, work.top + 30));
     preview.SetActiveView(&parent);
     ASSERT_TRUE(pane.OpenVideo(VideoFixture("mjpeg-352x480.avi").c_str()));
     preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
@@ -308,10 +314,8 @@ TEST(VideoPreviewWnd, StatusLineZoomMarksAndAZoomPulledIntoTheWorkArea)
     ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
     host.m_view = parent.m_hWnd;
     CWnd frame;
-    frame.CreateEx(0, AfxRegisterWndClass(0), "preview", WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 0, 0,
-                   200, 160, nullptr, nullptr);
     CVideoPreviewWnd preview;
-    ASSERT_TRUE(preview.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 176, 136), &frame, 59648));
+    ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
     preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
     preview.SetActiveView(&parent);
     EXPECT_EQ(preview.Pane(), &pane);
