@@ -295,8 +295,12 @@ void CTrackAreaPane::OnLButtonDblClk(UINT flags, CPoint point)
     if (m_hitCode == 1) {
         int64_t at = std::max<int64_t>(0, m_view->XToSample(point.x - SampleHalfStep()));
         int32_t value = GetSampleValue(m_pressRow, at);
+        const int32_t shown = value;
         const ViewDialogs& dialogs = GetViewDialogs();
-        if (dialogs.sampleValue && dialogs.sampleValue(m_view, at, &value) && EditSamples(m_pressRow, at, value)) {
+        // OK on the value as it was edits nothing, as a drag that ends where it began: no step
+        // to undo and no change to the document.
+        if (dialogs.sampleValue && dialogs.sampleValue(m_view, at, &value) && value != shown &&
+            EditSamples(m_pressRow, at, value)) {
             RECT r = m_view->GetChannelRect(m_pressRow, -1);
             int x = int(m_view->SampleToPixel(at - m_view->GetFirstVisibleSample())) + r.left + SampleHalfStep();
             RECT box{x - 3, r.top, x + 4, r.bottom};

@@ -11,6 +11,7 @@
 #include "LabelTable.h"
 #include "PopupMenuPicker.h"
 #include "SampleUnits.h"
+#include "ViewDialogs.h"
 #include "ViewIds.h"
 
 using kvtest::PopupMenuPicker;
@@ -231,6 +232,60 @@ TEST_F(TrackAreaMouseTest, ASampleDrawnWithTheMouseIsOneGainStepAndEscapeKeepsIt
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1);
     ASSERT_EQ(S_OK, doc_->GetTrack(0)->ReadSample(0, 9, &stored));
     EXPECT_EQ(stored, 1000) << "its neighbour is untouched";
+}
+
+// Set Value on a double-clicked sample: OK on the value as it was edits nothing, so it leaves
+// no step to undo and the document as it was; a new value is one "Gain" step.
+TEST_F(TrackAreaMouseTest, ASampleValueConfirmedUnchangedLeavesNoStep)
+{
+    view_->SetTimeZoom(8); // 8 pixels per sample: samples show as squares
+    view_->UpdateScrollBars();
+    ASSERT_TRUE(view_->IsSampleWide());
+    doc_->GetSelection()->SetSelection(0, 0);
+    RECT rowRect = view_->GetChannelRect(0, -1);
+    RECT r{rowRect.left, rowRect.top + 2, rowRect.right, rowRect.bottom - 2};
+    int x = rowRect.left + 10 * 8 + 4;
+    int y = SampleValueToY(r.left, r.top, r.right, r.bottom, 1000, 1, FullScaleForBits(16));
+    struct Answer {
+        Answer(int32_t* value, int* asked)
+        {
+            ViewDialogs dialogs = GetViewDialogs();
+            dialogs.sampleValue = [value, asked](CNyMultiTrackView*, int64_t, int32_t* shown) {
+                ++*asked;
+                *shown = *value;
+                return true;
+            };
+            SetViewDialogs(dialogs);
+        }
+        ~Answer() { SetViewDialogs({}); }
+    };
+    int32_t answer = 1000;
+    int asked = 0;
+    Answer dialog(&answer, &asked);
+    const bool modifiedBefore = doc_->IsModified() != FALSE;
+    auto doubleClick = [&] {
+        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        Pump();
+        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Pump();
+    };
+    ASSERT_EQ(Area().HitTest(x, y), 1) << "an editable sample";
+    doubleClick();
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0) << "OK on the value as it was";
+    EXPECT_EQ(doc_->IsModified() != FALSE, modifiedBefore);
+
+    answer = 2000;
+    ASSERT_EQ(Area().HitTest(x, y), 1);
+    doubleClick();
+    ASSERT_EQ(asked, 2);
+    LONG stored = 0;
+    ASSERT_EQ(S_OK, doc_->GetTrack(0)->ReadSample(0, 10, &stored));
+    EXPECT_EQ(stored, 2000);
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1);
+    EXPECT_EQ(LastStepName(), "Gain");
 }
 
 TEST_F(TrackAreaMouseTest, ADoubleClickSelectsTheStretchBetweenTheMarksAroundIt)
