@@ -499,8 +499,6 @@ void PropertiesDialog::OnTrackChanged()
         m_track = chosen;
     else
         SendDlgItemMessage(IDC_PROP_TRACK, CB_SETCURSEL, (WPARAM)m_track, 0);
-    // What a track's label holds before its terminator.
-    SendDlgItemMessage(IDC_PROP_LABEL, EM_LIMITTEXT, sizeof(LabelRecord::name) - 1, 0);
     ShowValues();
 }
 

@@ -63,6 +63,47 @@ protected:
         return DocWiring::RunEffectDialog(descriptor, doc_.get());
     }
 
+    // Opens the graphic equaliser's dialog, stores each name as a preset (every question answered
+    // Yes, its text kept in boxes_), reads the list and the count of built-in presets, and
+    // cancels; false when the dialog did not go through every step.
+    bool StorePresetsAndList(const std::vector<std::string>& names, int* builtIn, std::vector<std::string>* listed)
+    {
+        AfxSetMessageBoxHook([this](const char* text, const char*, UINT) {
+            boxes_.push_back(text);
+            return IDYES;
+        });
+        std::vector<std::function<bool()>> steps;
+        for (const std::string& name : names) {
+            steps.push_back([] {
+                HWND d = FindDialogWith(kTabs);
+                if (!d || FindDialogWith(IDC_PRESET_NAME))
+                    return false;
+                ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
+                return true;
+            });
+            steps.push_back([name] {
+                HWND ask = FindDialogWith(IDC_PRESET_NAME);
+                if (!ask)
+                    return false;
+                ::SetDlgItemTextA(ask, IDC_PRESET_NAME, name.c_str());
+                Click(ask, IDOK);
+                return true;
+            });
+        }
+        steps.push_back([builtIn, listed] {
+            HWND d = FindDialogWith(kTabs);
+            if (!d || FindDialogWith(IDC_PRESET_NAME))
+                return false;
+            *builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
+            *listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
+            Click(d, IDCANCEL);
+            return true;
+        });
+        Script script(steps);
+        RunRow(4, "10 band Graphic EQ");
+        return script.Finished() && !script.TimedOut();
+    }
+
     PaneSkin skin_;
 };
 
@@ -412,42 +453,6 @@ TEST_F(EffectDialogTest, PresetsAreListedSavedRefusedAndDeletedAsTheUserAsks)
     EXPECT_TRUE(ListPresetNames(ModuleFilter("KvSEGEQ1.dll", eq).Get()).empty());
 }
 
-// Script steps that press Register Preset in the open effect dialog and store the preset under
-// the name (once the name box of an earlier step has gone).
-void AddRegisterPresetSteps(std::vector<std::function<bool()>>& steps, const std::string& name)
-{
-    steps.push_back([] {
-        HWND d = FindDialogWith(kTabs);
-        if (!d || FindDialogWith(IDC_PRESET_NAME))
-            return false;
-        ::PostMessageA(::GetDlgItem(d, IDC_EFFECT_REGISTER_PRESET), BM_CLICK, 0, 0);
-        return true;
-    });
-    steps.push_back([name] {
-        HWND ask = FindDialogWith(IDC_PRESET_NAME);
-        if (!ask)
-            return false;
-        ::SetDlgItemTextA(ask, IDC_PRESET_NAME, name.c_str());
-        Click(ask, IDOK);
-        return true;
-    });
-}
-
-// A script step that reads the dialog's preset list and its count of built-in presets, then
-// cancels the dialog.
-void AddListPresetsStep(std::vector<std::function<bool()>>& steps, int* builtIn, std::vector<std::string>* listed)
-{
-    steps.push_back([builtIn, listed] {
-        HWND d = FindDialogWith(kTabs);
-        if (!d || FindDialogWith(IDC_PRESET_NAME))
-            return false;
-        *builtIn = dynamic_cast<CEffectDialog*>(CWnd::FromHandlePermanent(d))->BuiltInPresetCount();
-        *listed = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
-        Click(d, IDCANCEL);
-        return true;
-    });
-}
-
 // A name longer than 511 characters is stored: it and every preset stored after it must still
 // be listed when the dialog opens again.
 TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNextOpening)
@@ -456,21 +461,9 @@ TEST_F(EffectDialogTest, PresetsWithLongNamesAndThoseAfterThemAreListedAtTheNext
     ToneDocument(1);
     const std::string longName(600, 'L');
     const std::vector<std::string> names = {"Aaa", longName, "Zzz"};
-    AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
-        boxes_.push_back(text);
-        return IDYES;
-    });
-    std::vector<std::function<bool()>> steps;
-    for (const std::string& name : names)
-        AddRegisterPresetSteps(steps, name);
     int builtIn = 0;
     std::vector<std::string> listed;
-    AddListPresetsStep(steps, &builtIn, &listed);
-    {
-        Script script(steps);
-        RunRow(4, "10 band Graphic EQ");
-        ASSERT_TRUE(script.Finished() && !script.TimedOut());
-    }
+    ASSERT_TRUE(StorePresetsAndList(names, &builtIn, &listed));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_EQ(builtIn + names.size(), listed.size()) << "all three were listed once stored";
 
@@ -503,19 +496,9 @@ TEST_F(EffectDialogTest, AnEmptyPresetNameStoredAgainAsksToOverwriteAndIsListedO
 {
     ASSERT_TRUE(skin_.Loaded());
     ToneDocument(1);
-    AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
-        boxes_.push_back(text);
-        return IDYES;
-    });
-    std::vector<std::function<bool()>> steps;
-    for (int i = 0; i < 2; ++i)
-        AddRegisterPresetSteps(steps, "");
     int builtIn = 0;
     std::vector<std::string> listed;
-    AddListPresetsStep(steps, &builtIn, &listed);
-    Script script(steps);
-    RunRow(4, "10 band Graphic EQ");
-    ASSERT_TRUE(script.Finished() && !script.TimedOut());
+    ASSERT_TRUE(StorePresetsAndList({"", ""}, &builtIn, &listed));
     EXPECT_EQ(std::vector<std::string>{"A preset with the same name already exists.\nOverwrite it?"}, boxes_);
     ASSERT_EQ(static_cast<size_t>(builtIn) + 1, listed.size()) << "one entry for the one stored preset";
     EXPECT_EQ("", listed.back());

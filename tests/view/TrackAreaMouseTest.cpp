@@ -72,6 +72,21 @@ protected:
         return name;
     }
 
+    // 8 pixels per sample, so that samples show as squares, and no range: row 0's value box and
+    // the middle of sample 10's square at the 1000 it holds. False when samples do not show so.
+    bool ZoomToSamples(RECT* valueBox, POINT* sample10)
+    {
+        view_->SetTimeZoom(8);
+        view_->UpdateScrollBars();
+        doc_->GetSelection()->SetSelection(0, 0);
+        RECT rowRect = view_->GetChannelRect(0, -1);
+        *valueBox = RECT{rowRect.left, rowRect.top + 2, rowRect.right, rowRect.bottom - 2};
+        const RECT& r = *valueBox;
+        *sample10 = POINT{rowRect.left + 10 * 8 + 4,
+                          SampleValueToY(r.left, r.top, r.right, r.bottom, 1000, 1, FullScaleForBits(16))};
+        return view_->IsSampleWide();
+    }
+
     HWND area_ = nullptr;
     RECT wave_{};
 };
@@ -198,14 +213,11 @@ TEST_F(TrackAreaMouseTest, OverAFadeHandleDeleteAllPointsDeletesNothingAndARight
 
 TEST_F(TrackAreaMouseTest, ASampleDrawnWithTheMouseIsOneGainStepAndEscapeKeepsIt)
 {
-    view_->SetTimeZoom(8); // 8 pixels per sample: samples show as squares
-    view_->UpdateScrollBars();
-    ASSERT_TRUE(view_->IsSampleWide());
-    doc_->GetSelection()->SetSelection(0, 0);
-    RECT rowRect = view_->GetChannelRect(0, -1);
-    RECT r{rowRect.left, rowRect.top + 2, rowRect.right, rowRect.bottom - 2};
-    int32_t full = FullScaleForBits(16);
-    int x = rowRect.left + 10 * 8 + 4, y = SampleValueToY(r.left, r.top, r.right, r.bottom, 1000, 1, full);
+    RECT r{};
+    POINT at{};
+    ASSERT_TRUE(ZoomToSamples(&r, &at));
+    const int32_t full = FullScaleForBits(16);
+    const int x = at.x, y = at.y;
     auto draw = [&](int toY, bool escape) {
         ::PostMessageA(area_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, toY));
         if (escape)
@@ -238,14 +250,10 @@ TEST_F(TrackAreaMouseTest, ASampleDrawnWithTheMouseIsOneGainStepAndEscapeKeepsIt
 // no step to undo and the document as it was; a new value is one "Gain" step.
 TEST_F(TrackAreaMouseTest, ASampleValueConfirmedUnchangedLeavesNoStep)
 {
-    view_->SetTimeZoom(8); // 8 pixels per sample: samples show as squares
-    view_->UpdateScrollBars();
-    ASSERT_TRUE(view_->IsSampleWide());
-    doc_->GetSelection()->SetSelection(0, 0);
-    RECT rowRect = view_->GetChannelRect(0, -1);
-    RECT r{rowRect.left, rowRect.top + 2, rowRect.right, rowRect.bottom - 2};
-    int x = rowRect.left + 10 * 8 + 4;
-    int y = SampleValueToY(r.left, r.top, r.right, r.bottom, 1000, 1, FullScaleForBits(16));
+    RECT r{};
+    POINT at{};
+    ASSERT_TRUE(ZoomToSamples(&r, &at));
+    const int x = at.x, y = at.y;
     struct Answer {
         Answer(int32_t* value, int* asked)
         {
