@@ -678,13 +678,16 @@ TEST_F(TransportTest, RecordWhilePlayingAlignsWithThePlayedTrackWithinTheOffset)
             return 1e9;
         return (double(pieces[0].captureStart) - pieces[0].firstPosition) * 1000.0 / kRate;
     };
-    // Measured here from run to run of the same path: -10 to 50 ms, the server's and the
-    // input's timing, not the engine's.
+    // Measured here from run to run of the same path: -15 to 60 ms, the server's and the
+    // input's timing, not the engine's: the device counts its input in steps of 60 ms, and each
+    // opening of the streams finds the server's cycle at another point. Two measurements
+    // differ by up to that span; the offset is larger than it, so that an offset taken the
+    // wrong way or not at all stays far outside.
     double lag = lagOf(0);
     EXPECT_GE(lag, -30.0);
     EXPECT_LE(lag, 150.0);
-    double moved = lagOf(100);
-    EXPECT_NEAR(100.0, lag - moved, 60.0) << "lags " << lag << " and " << moved << " ms";
+    double moved = lagOf(300);
+    EXPECT_NEAR(300.0, lag - moved, 90.0) << "lags " << lag << " and " << moved << " ms";
 }
 
 } // namespace
