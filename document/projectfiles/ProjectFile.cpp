@@ -79,6 +79,23 @@ HRESULT DescendNext(IChunkFile* file, ChunkInfo* info)
     return file->Descend(info, 0);
 }
 
+// Whether a walk through the chunks of the form entered last stops on one that runs past it.
+static bool FormWalkBreaks(IChunkFile* file)
+{
+    const ChunkInfo form = *file->GetCurrentChunk();
+    const uint64_t end = form.dataStart + form.size;
+    file->Seek(int64_t(form.dataStart), kSeekBegin);
+    ChunkInfo chunk{};
+    for (;;) {
+        const uint64_t at = file->GetPosition();
+        if (at >= end || end - at < kChunkHeaderSize)
+            return false;
+        if (FAILED(DescendNext(file, &chunk)))
+            return true;
+        file->Ascend();
+    }
+}
+
 void DeleteFileIfNamed(const std::string& path)
 {
     if (!path.empty())
@@ -413,8 +430,12 @@ void CProjectFile::ReadMarkerChunk(IChunkFile* file)
     RewindChunks(file);
     if (FAILED(file->DescendById(kIdForm, kChunkFindById)))
         Refuse(IDS_PF_LOAD_FAILED);
-    if (FAILED(file->DescendById(kIdMarkers, kChunkFindById)))
+    if (FAILED(file->DescendById(kIdMarkers, kChunkFindById))) {
+        // Labels that are there but cannot be reached are not a file without labels.
+        if (FormWalkBreaks(file))
+            Refuse(IDS_PF_MARKERS_FAILED);
         return;
+    }
     const std::vector<uint8_t> bytes = ReadCountedChunk(file, sizeof(LabelRecord));
     std::vector<LabelRecord> records;
     const int fault = DecodeLabels(bytes.data(), bytes.size(), &records);

@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -684,6 +685,49 @@ TEST_F(ProgramFilesTest, ASaveOverASongAnotherProgramHoldsFailsAsASaveAndLeavesT
     EXPECT_TRUE(WaitFor([&] { return program.Boxes().empty(); }));
     CloseHandle(held);
     EXPECT_EQ(before, FileBytes(song_)) << "the held song was changed";
+
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            AnswerOtherBox(program, IDNO);
+            return program.WaitForExit(0);
+        },
+        20000));
+}
+
+// A project whose label chunk claims more than its file holds: opening it says that the labels
+// could not be read, and opens nothing, rather than showing the tracks without their names and
+// cues as if the file had none (a save would then lose them for good).
+TEST_F(ProgramFilesTest, AProjectWhoseLabelChunkRunsPastTheFileOpensNothingAndSaysSo)
+{
+    const std::string project = scratch_.File("song.kvs");
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
+    Command(frame, ID_FILE_CLOSE);
+    ASSERT_TRUE(WaitFor([&] { return !kvtest::HasChildTitled(frame, "song"); })) << AnswerOtherBox(program, IDNO);
+
+    std::vector<uint8_t> bytes = FileBytes(project);
+    const char* id = "MARKINFO";
+    auto at = std::search(bytes.begin(), bytes.end(), id, id + 8);
+    ASSERT_NE(at, bytes.end()) << "the project has no label chunk";
+    uint64_t size = 0;
+    std::memcpy(&size, &*at + 8, 8);
+    size += 1 << 20;
+    std::memcpy(&*at + 8, &size, 8);
+    WriteBytes(project, bytes);
+
+    PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, project));
+    std::string said;
+    EXPECT_TRUE(WaitFor([&] {
+        said = AnswerOtherBox(program, IDOK);
+        return !said.empty() || kvtest::HasChildTitled(frame, "song.kvs");
+    }));
+    EXPECT_EQ("Failed to load marker information.", said);
+    Sleep(500);
+    EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.kvs")) << "opened without its labels";
 
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor(
