@@ -11,6 +11,7 @@
 #include "KvSSException.h"
 #include "MarkCommands.h"
 #include "MultiTrackDoc.h"
+#include "MultiTrackView.h"
 #include "ProgressRecord.h"
 #include "Settings.h"
 #include "TransactionCommand.h"
@@ -348,6 +349,13 @@ void CExtractCdDialog::Import(bool newWindow)
             continue;
         }
         document->SetSelectionRange(0, 0, TRUE);
+        // The whole track in sight, not the new window's first few milliseconds.
+        if (auto* view = dynamic_cast<CNyMultiTrackView*>(document->GetMultiTrackView())) {
+            view->ZoomToFit(0, 0);
+            view->UpdateStatusText();
+            view->RecalcLayout();
+            view->UpdateScrollBars();
+        }
         document->UpdateAllViews(nullptr);
     }
     m_host.UpdateAllDocuments();
