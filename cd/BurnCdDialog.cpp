@@ -409,6 +409,7 @@ void CBurnCdDialog::OnCombine()
     if (FileMode() || rows.size() != 1 || !CombineWithNext(m_tracks, rows.front()))
         return;
     FillList();
+    EnableControls();
 }
 
 void CBurnCdDialog::OnPreGap()

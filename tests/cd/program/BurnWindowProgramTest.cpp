@@ -318,3 +318,28 @@ TEST_F(BurnWindow, DISABLED_Showcase)
 }
 
 } // namespace
+
+// Combining leaves no row selected, so that Preview and Pre-Gap Size, which act on the
+// selected row, are unavailable: they stayed enabled and a press did nothing.
+TEST_F(BurnWindow, CombiningTracksLeavesNoRowToPreviewOrGiveAPreGap)
+{
+    HWND dialog = OpenBurnDialog(cdtest::kBurnFromWindow);
+    ASSERT_NE(nullptr, dialog) << Diagnose();
+    HWND list = GetDlgItem(dialog, IDC_BURN_TRACKS);
+    ASSERT_EQ(3, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    RemoteSelectRow(list, 1);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_BURN_PREGAP)) != FALSE; }, 5000));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_BURN_PREVIEW)));
+
+    // Combine tracks, as the list's context menu sends it.
+    SendMessageA(dialog, WM_COMMAND, ID_BURN_COMBINE, 0);
+    ASSERT_EQ(2, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ("00 : 00 : 10.000", RemoteListText(list, 1, 4)) << "the second track took the third's end";
+    ASSERT_EQ(0, SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BURN_PREVIEW)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BURN_PREGAP)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
