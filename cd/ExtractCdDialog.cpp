@@ -363,6 +363,8 @@ void CExtractCdDialog::Import(bool newWindow)
     m_importing = false;
     m_cancel = 1;
     m_importRow = -1;
+    // The engine's reports enabled Cancel; with the import over there is nothing to stop.
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CD_CANCEL), FALSE);
     UpdateButtons();
 }
 

@@ -151,3 +151,27 @@ TEST_F(ExtractProgram, TracksImportedIntoNewWindowsAreShownWhole)
         EXPECT_GT(std::atoi(zoom.c_str() + zoom.find('x') + 1), 100) << title << ": " << zoom;
     }
 }
+
+// Cancel is there only while an import runs: the engine's reports enable it, and it stayed
+// enabled after the last track, where a press stopped nothing.
+TEST_F(ExtractProgram, CancelIsUnavailableOnceTheImportHasEnded)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)));
+    Click(dialog, IDC_CD_SELECT_ALL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_AS_ONE)) != FALSE; }, 5000));
+    // As one track: the second is read through the file module, whose reports reach the dialog.
+    Click(dialog, IDC_CD_AS_ONE);
+    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return DialogText(dialog, IDC_CD_STATUS) == "2/2" && IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW));
+        },
+        60000))
+        << Diagnose();
+    EXPECT_EQ(1u, MdiTitles(m_frame).size());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)));
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
