@@ -13,6 +13,7 @@
 #include "RealInput.h"
 #include "ScreenShot.h"
 #include "TempFilePaths.h"
+#include "WavFile.h"
 #include "resource.h"
 
 #include <algorithm>
@@ -476,5 +477,51 @@ TEST_F(GeneratorTest, SampleTypeConvertsToTheRateChosenFromTheList)
         ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
         EXPECT_EQ(44100u, doc_->GetSamplesPerSec());
     }
+    CloseDocument();
+}
+
+// The last settings are brought into the range of the document they are opened on: a
+// 10000 Hz tone kept from a 44100 Hz document opened on an 8000 Hz one showing 10000.00 Hz,
+// though the tone rendered there was one of 3600 Hz, the highest that rate allows.
+TEST_F(GeneratorTest, ALastFrequencyAboveANewDocumentsRateShowsAsTheToneItRenders)
+{
+    constexpr int kFrequencyEdit = 2201; // the page's second row
+    EmptyDocument();
+    RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+        HWND edit = FindChild(d, kFrequencyEdit);
+        ASSERT_NE(nullptr, edit);
+        ::SetFocus(edit);
+        Type(::GetParent(edit), kFrequencyEdit, "10000");
+        ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_LENGTH));
+        Type(d, IDC_GENERATOR_LENGTH, "0.5");
+        Click(d, IDOK);
+    });
+    CloseDocument();
+
+    // A second of silence at 8000 Hz, opened as the program opens a file.
+    const std::string path = scratch_.File("rate8000.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(path, 1, 8000, std::vector<int16_t>(8000, 0)));
+    ASSERT_NE(nullptr, app_.OpenDocumentFile(path.c_str()));
+    doc_ = dynamic_cast<CNyMultiTrackDoc*>(main_->MDIGetActive()->GetActiveDocument());
+    ASSERT_NE(nullptr, doc_);
+    ASSERT_EQ(8000u, doc_->GetSamplesPerSec());
+    doc_->GetSelection()->SetTrackSelected(0, TRUE);
+    doc_->GetSelection()->SetSelection(0, 0, TRUE);
+    Pump();
+    std::string shown;
+    RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+        shown = WindowText(FindChild(d, kFrequencyEdit));
+        Type(d, IDC_GENERATOR_LENGTH, "1");
+        Click(d, IDOK);
+    });
+    ASSERT_EQ(16000, TrackLength(0)) << "the tone went in before the silence";
+    const std::vector<int16_t> samples = Samples16(ReadTrackBytes(doc_, 0));
+    ASSERT_EQ(size_t(16000), samples.size());
+    int crossings = 0;
+    for (size_t i = 1; i < 8000; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    // Two crossings of zero a cycle: the tone heard, against the one shown.
+    EXPECT_NEAR(2 * 3600, crossings, 8);
+    EXPECT_EQ("3600.00", shown);
     CloseDocument();
 }

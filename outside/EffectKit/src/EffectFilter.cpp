@@ -354,6 +354,15 @@ void EffectFilter::ParamRange(int index, const double*, double& minimum, double&
         maximum = std::max(minimum, std::min(maximum, 0.45 * SampleRate()));
 }
 
+void EffectFilter::ClampToRanges()
+{
+    for (int i = 0; i < m_info->paramCount; ++i) {
+        double lo, hi;
+        ParamRange(i, m_values.data(), lo, hi);
+        m_values[size_t(i)] = ClampParam(m_info->params[i], m_values[size_t(i)], lo, hi);
+    }
+}
+
 bool EffectFilter::RecordValid(const double* values) const
 {
     for (int i = 0; i < m_info->paramCount; ++i) {
@@ -472,6 +481,9 @@ STDMETHODIMP EffectFilter::Load(IStream* stream)
         return E_FAIL;
     AutoLock lock(m_paramLock);
     m_values = values;
+    // Settings kept from a document of another rate: a frequency above this one's limit shows,
+    // and is kept, as the one that is used.
+    ClampToRanges();
     m_dirty = false;
     MarkChanged();
     return S_OK;

@@ -183,6 +183,8 @@ protected:
     virtual void ParamRange(int index, const double* values, double& minimum, double& maximum) const;
     // A loaded record's values, before they are taken; default: each inside the table.
     virtual bool RecordValid(const double* values) const;
+    // Every value brought into its present range; under the parameter lock.
+    void ClampToRanges();
     double Value(int index) const;
 
 private:
