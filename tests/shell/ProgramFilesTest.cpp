@@ -187,26 +187,6 @@ void Kill(const ProgramProcess& program)
     CloseHandle(process);
 }
 
-// The text of a status bar part in the program's document window whose title holds `title`
-// (empty when there is none), read through a buffer in the program's memory.
-std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const char* title, int part)
-{
-    HWND window = kvtest::ChildTitled(frame, title);
-    HWND bar = window ? FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
-    HANDLE process = bar ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, program.Id()) : nullptr;
-    if (!process)
-        return "";
-    char text[256] = {};
-    if (void* remote = VirtualAllocEx(process, nullptr, sizeof text, MEM_COMMIT, PAGE_READWRITE)) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &result);
-        ReadProcessMemory(process, remote, text, sizeof text - 1, nullptr);
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return text;
-}
-
 // A project or sound file read back in this process, as the program reads it.
 class ReadBack {
 public:
@@ -441,7 +421,7 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
             << AnswerOtherBox(program, IDOK);
         // The zoom part reads " x<samples per pixel>": 1 until the window is fitted to the mix.
-        const std::string zoom = DocumentStatusPart(program, frame, "Sound1 *", 2);
+        const std::string zoom = kvtest::DocumentStatusPart(program, frame, "Sound1 *", 2);
         ASSERT_NE(zoom.find('x'), std::string::npos) << zoom;
         EXPECT_GT(std::atoi(zoom.c_str() + zoom.find('x') + 1), 1) << "the mix's window was not fitted to it";
         ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, mixed));

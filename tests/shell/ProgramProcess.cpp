@@ -1,5 +1,7 @@
 #include "ProgramProcess.h"
 
+#include <commctrl.h>
+
 namespace kvtest {
 
 namespace {
@@ -140,6 +142,24 @@ HWND ChildTitled(HWND top, const std::string& text)
     TitleSearch search = {&text, nullptr};
     EnumChildWindows(top, MatchTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const std::string& title, int part)
+{
+    HWND window = ChildTitled(frame, title);
+    HWND bar = window ? FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
+    HANDLE process = bar ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, program.Id()) : nullptr;
+    if (!process)
+        return "";
+    char text[256] = {};
+    if (void* remote = VirtualAllocEx(process, nullptr, sizeof text, MEM_COMMIT, PAGE_READWRITE)) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &result);
+        ReadProcessMemory(process, remote, text, sizeof text - 1, nullptr);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
 }
 
 } // namespace kvtest

@@ -74,6 +74,21 @@ protected:
 
     std::string Diagnose() { return DescribeBoxes(*m_program); }
 
+    // Presses Import into new window and waits until both tracks are in and it can be pressed again.
+    testing::AssertionResult ImportIntoNewWindows(HWND dialog)
+    {
+        PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+        if (WaitFor(
+                [&] {
+                    return DialogText(dialog, IDC_CD_STATUS) == "2/2" &&
+                           IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW));
+                },
+                60000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << Diagnose() << " windows " << MdiTitles(m_frame).size() << " status "
+                                           << DialogText(dialog, IDC_CD_STATUS);
+    }
+
     std::unique_ptr<ScopedImageDrive> m_image;
     std::unique_ptr<kvtest::ProgramProcess> m_program;
     HWND m_frame = nullptr;

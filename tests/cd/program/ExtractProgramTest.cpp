@@ -39,18 +39,7 @@ TEST_F(ExtractProgram, ListsTheDiscsAudioTracksAndImportsThemAsOneTrackIntoOneWi
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_ACTIVE))); // no document yet
     Click(dialog, IDC_CD_AS_ONE);
-    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            char status[32] = {};
-            GetDlgItemTextA(dialog, IDC_CD_STATUS, status, sizeof status);
-            return std::string(status) == "2/2" && IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW));
-        },
-        60000)) << Diagnose() << " windows " << MdiTitles(m_frame).size() << " status " << [&] {
-            char status[32] = {};
-            GetDlgItemTextA(dialog, IDC_CD_STATUS, status, sizeof status);
-            return std::string(status);
-        }();
+    ASSERT_TRUE(ImportIntoNewWindows(dialog));
     const std::vector<std::string> titles = MdiTitles(m_frame);
     ASSERT_EQ(1u, titles.size());
     EXPECT_NE(std::string::npos, titles[0].find("Track01")) << titles[0];
@@ -100,29 +89,6 @@ TEST_F(ExtractProgram, DISABLED_Showcase)
     Click(dialog, IDCANCEL);
 }
 
-namespace {
-
-// A part of the status bar of the program's window with that title, read in its memory.
-std::string StatusPart(const kvtest::ProgramProcess& program, HWND frame, const std::string& title, int part)
-{
-    HWND window = kvtest::ChildTitled(frame, title);
-    HWND bar = window ? FindWindowExA(window, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
-    HANDLE process = bar ? OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ, FALSE, program.Id()) : nullptr;
-    if (!process)
-        return "";
-    char text[256] = {};
-    if (void* remote = VirtualAllocEx(process, nullptr, sizeof text, MEM_COMMIT, PAGE_READWRITE)) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &result);
-        ReadProcessMemory(process, remote, text, sizeof text - 1, nullptr);
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return text;
-}
-
-} // namespace
-
 // Each track imported into a window of its own is shown whole: the new windows opened on the
 // first 15 ms of their 10 and 8 seconds.
 TEST_F(ExtractProgram, TracksImportedIntoNewWindowsAreShownWhole)
@@ -131,13 +97,7 @@ TEST_F(ExtractProgram, TracksImportedIntoNewWindowsAreShownWhole)
     ASSERT_NE(nullptr, dialog);
     Click(dialog, IDC_CD_SELECT_ALL);
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 5000));
-    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return DialogText(dialog, IDC_CD_STATUS) == "2/2" && IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW));
-        },
-        60000))
-        << Diagnose();
+    ASSERT_TRUE(ImportIntoNewWindows(dialog));
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 
@@ -146,7 +106,7 @@ TEST_F(ExtractProgram, TracksImportedIntoNewWindowsAreShownWhole)
     for (const std::string& title : titles) {
         // The zoom part reads " x<samples per pixel>": 1 in a window not fitted to its sound;
         // seconds of sound across a window narrower than the screen take hundreds.
-        const std::string zoom = StatusPart(*m_program, m_frame, title, 2);
+        const std::string zoom = kvtest::DocumentStatusPart(*m_program, m_frame, title, 2);
         ASSERT_NE(std::string::npos, zoom.find('x')) << title << ": " << zoom;
         EXPECT_GT(std::atoi(zoom.c_str() + zoom.find('x') + 1), 100) << title << ": " << zoom;
     }
@@ -163,13 +123,7 @@ TEST_F(ExtractProgram, CancelIsUnavailableOnceTheImportHasEnded)
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_AS_ONE)) != FALSE; }, 5000));
     // As one track: the second is read through the file module, whose reports reach the dialog.
     Click(dialog, IDC_CD_AS_ONE);
-    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return DialogText(dialog, IDC_CD_STATUS) == "2/2" && IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW));
-        },
-        60000))
-        << Diagnose();
+    ASSERT_TRUE(ImportIntoNewWindows(dialog));
     EXPECT_EQ(1u, MdiTitles(m_frame).size());
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)));
     Click(dialog, IDCANCEL);
