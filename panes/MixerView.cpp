@@ -551,7 +551,12 @@ bool CMixerView::WheelToStrips(UINT flags, short delta, CPoint screen)
         return true;
     }
     const UINT steps = UINT(std::abs(int(delta)) / WHEEL_DELTA);
-    return steps && OnKeyDownToFocus(delta < 0 ? VK_DOWN : VK_UP, steps, 0);
+    const UINT key = delta < 0 ? VK_DOWN : VK_UP;
+    if (!steps || !OnKeyDownToFocus(key, steps, 0))
+        return false;
+    // A turn is a whole gesture: its key is released at once, which closes the change.
+    OnKeyUpToFocus(key, steps, 0);
+    return true;
 }
 
 // ---- drawing

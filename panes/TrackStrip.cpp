@@ -409,7 +409,8 @@ bool CTrackStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
 bool CTrackStrip::OnKeyUp(UINT key, UINT repeat, UINT flags)
 {
     StripLevelTarget* target = m_view ? m_view->GetLevelTarget() : nullptr;
-    if (target && (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN)) {
+    // Home sets the slider back in one key, as an arrow steps it.
+    if (target && (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN || key == VK_HOME)) {
         if (m_pendingVolume)
             target->EndVolumeChange(m_index);
         if (m_pendingPan)

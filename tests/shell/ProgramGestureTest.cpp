@@ -4,11 +4,13 @@
 #include "EditModeIds.h"
 #include "FadeHandleEditor.h"
 #include "MainFrameIds.h"
+#include "MixerView.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "NyApp.h"
 #include "NyControlView.h"
 #include "SelectionModel.h"
+#include "TrackStrip.h"
 #include "Settings.h"
 #include "SettingsTestRoot.h"
 #include "InProcessProgram.h"
@@ -439,6 +441,89 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     EXPECT_EQ(Pixels(drag.controller, drag.play), before);
     view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
+// The track's volume as the engine holds it.
+float TrackVolume(CNyMultiTrackDoc* doc, int track)
+{
+    ComRef<IMtEnvelopeSet> envelopes;
+    doc->GetTrack(track)->QueryInterface(__uuidof(IMtEnvelopeSet), envelopes.OutVoid());
+    float value = -1.0f;
+    if (envelopes)
+        envelopes->GetValue(0, &value);
+    return value;
+}
+
+// A track fader moved by a turn of the wheel or by Home is one undoable step of its own as
+// soon as the gesture is over: the change stayed open, waiting for the release of an arrow
+// key, so that Undo took back the step before it and closing the document lost the new
+// level without a question.
+TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        bool wheel;
+    };
+    for (const Case& c : {Case{"wheel", true}, Case{"Home", false}}) {
+        SCOPED_TRACE(c.name);
+        CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+        ASSERT_NE(view, nullptr);
+        CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+        CMixerView* mixer = frame_->GetMixerPane();
+        ASSERT_NE(mixer, nullptr);
+        MakeRoom(mixer->GetParentFrame()->m_hWnd);
+        mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+        Pump();
+        CTrackStrip* strip = mixer->GetTrackStrip(0);
+        ASSERT_NE(strip, nullptr);
+        // A drag of the knob down by some pixels: a level below unity, one step.
+        CSliderElement& fader = strip->Fader();
+        RECT r{};
+        fader.GetRect(&r);
+        const POINT centre = fader.KnobCentre();
+        const POINT knob = kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
+                                               r.top + fader.OffsetY() + 9 + centre.y);
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the press before
+        kvtest::MouseDown(knob);
+        Pump();
+        kvtest::MouseMove(POINT{knob.x, knob.y + 30});
+        Pump();
+        kvtest::MouseUp(POINT{knob.x, knob.y + 30});
+        for (DWORD start = GetTickCount(); strip->GetPressedPart() >= 0 && GetTickCount() - start < 3000;) {
+            Pump();
+            Sleep(5);
+        }
+        Pump();
+        const float dragged = TrackVolume(doc, 0);
+        ASSERT_LT(dragged, 0.9f) << "the drag moved the fader";
+        const size_t steps = kvtest::UndoNames(doc->GetHistory()).size();
+        ASSERT_EQ(1u, steps);
+        doc->SetModifiedFlag(FALSE);
+
+        if (c.wheel) {
+            INPUT input = kvtest::MouseInput(POINT{knob.x, knob.y + 30}, MOUSEEVENTF_MOVE);
+            ::SendInput(1, &input, sizeof input);
+            input = kvtest::MouseInput(POINT{knob.x, knob.y + 30}, MOUSEEVENTF_WHEEL);
+            input.mi.mouseData = DWORD(2 * WHEEL_DELTA);
+            ::SendInput(1, &input, sizeof input);
+        } else {
+            kvtest::PressKey(VK_HOME);
+        }
+        for (DWORD start = GetTickCount(); TrackVolume(doc, 0) == dragged && GetTickCount() - start < 3000;) {
+            Pump();
+            Sleep(5);
+        }
+        Pump();
+        const float moved = TrackVolume(doc, 0);
+        ASSERT_NE(dragged, moved) << "the fader took the gesture";
+        EXPECT_EQ(steps + 1, kvtest::UndoNames(doc->GetHistory()).size());
+        EXPECT_TRUE(doc->IsModified());
+        ASSERT_EQ(S_OK, doc->GetHistory()->Undo());
+        EXPECT_FLOAT_EQ(dragged, TrackVolume(doc, 0)) << "Undo takes back the gesture, not the drag before it";
+        doc->SetModifiedFlag(FALSE);
+        frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+        Pump();
+    }
 }
 
 } // namespace
