@@ -59,9 +59,11 @@ public:
     void RefreshToolWindow(CNyMultiTrackView* view) override
     {
         CMainFrame* frame = MainFrame();
-        auto* dialog = frame ? dynamic_cast<FadeToolDialog*>(frame->GetAuxWindowB()) : nullptr;
-        if (dialog && dialog->GetView() == view)
-            dialog->ShowShape();
+        if (!frame)
+            return;
+        for (CWnd* window : {frame->GetAuxWindowA(), frame->GetAuxWindowB()})
+            if (auto* dialog = dynamic_cast<HandleToolDialog*>(window); dialog && dialog->GetView() == view)
+                dialog->Refresh();
     }
     void DetachToolWindows(CNyMultiTrackView* view) override
     {

@@ -15,7 +15,8 @@ public:
     virtual void InstallMenu(HMENU menu) = 0;
     // Shows and focuses, or hides, the tool window of a mode (1 fade, 2 envelope) for the view.
     virtual void ShowToolWindow(CNyMultiTrackView* view, int mode, bool show) = 0;
-    // The tool window of the view's mode shows the document's fade direction and curve again.
+    // The tool window of the view's mode shows the document's fade direction and curve again,
+    // and which of its buttons the mode takes while the preview runs or not.
     virtual void RefreshToolWindow(CNyMultiTrackView* view) = 0;
     // Tool windows still bound to the view hide and let go of it (the view is going).
     virtual void DetachToolWindows(CNyMultiTrackView* view) = 0;

@@ -176,6 +176,7 @@ void CNyMultiTrackView::OnFadePreview()
         doc->StopFadePreview();
     else
         doc->StartFadePreview();
+    GetEditModeHost().RefreshToolWindow(this);
 }
 
 void CNyMultiTrackView::OnResetHandles()

@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 #include "EditModeIds.h"
 #include "FadeHandleEditor.h"
+#include "HandleEditFault.h"
 #include "MainFrameIds.h"
 #include "MixerView.h"
 #include "MultiTrackDoc.h"
@@ -20,6 +21,7 @@
 #include "CommandIds.h"
 #include "EnvelopeEditor.h"
 #include "HistorySteps.h"
+#include "TestFilters.h"
 #include "TestSupport.h"
 #include "WavFile.h"
 
@@ -524,6 +526,78 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
         frame_->MDIGetActive()->SendMessage(WM_CLOSE);
         Pump();
     }
+}
+
+// While the fade preview runs the mode's window greys what the mode then refuses, as its menu
+// does: the buttons stayed lit and did nothing (Cancel and Execute left the mode on, a shape
+// button showed a direction or curve the handles did not take), also after the sound had
+// ended, since the preview runs until it is stopped. Stopped, by its button or by Space, they
+// come back.
+TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns)
+{
+    // The test's machine has no sound device: a renderer that takes what it is given.
+    struct Renderer {
+        static HRESULT Make(IBaseFilter** renderer)
+        {
+            kvtest::TestRenderer* made = kvtest::TestRenderer::New();
+            *renderer = made;
+            return made ? S_OK : E_OUTOFMEMORY;
+        }
+    };
+    SetPreviewRendererFactory(&Renderer::Make);
+    struct Restore {
+        ~Restore() { SetPreviewRendererFactory(nullptr); }
+    } restore;
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    CSelectionModel* selection = doc->GetSelection();
+    selection->SetTrackSelected(-1, FALSE);
+    ASSERT_EQ(S_OK, selection->SetTrackSelected(0, TRUE));
+    selection->SetSelection(0, 8000, TRUE);
+    Command(view, ID_FADE_IN_OUT_MODE);
+    ASSERT_EQ(1, view->GetEditMode());
+    CWnd* panel = frame_->GetAuxWindowB();
+    ASSERT_TRUE(panel && ::IsWindowVisible(panel->m_hWnd));
+    const HWND window = panel->m_hWnd;
+    auto click = [&](int id) { ::SendMessageA(::GetDlgItem(window, id), BM_CLICK, 0, 0); };
+    const int refused[] = {ID_HANDLE_EXECUTE,  ID_HANDLE_CANCEL, ID_HANDLE_RESET, ID_HANDLE_FADE_IN,
+                           ID_HANDLE_FADE_OUT, ID_HANDLE_SINE,   ID_HANDLE_LINEAR};
+    auto lit = [&](bool want) {
+        for (int id : refused)
+            EXPECT_EQ(want, ::IsWindowEnabled(::GetDlgItem(window, id)) != FALSE) << id;
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, ID_HANDLE_PREVIEW)));
+    };
+    lit(true);
+
+    click(ID_HANDLE_PREVIEW);
+    Pump();
+    ASSERT_TRUE(doc->IsPreviewPlaying()) << (boxes_.empty() ? "" : boxes_.front());
+    lit(false);
+    click(ID_HANDLE_PREVIEW);
+    Pump();
+    ASSERT_FALSE(doc->IsPreviewPlaying());
+    lit(true);
+
+    // Space in the view starts and stops the preview as well.
+    Command(view, ID_TRANSPORT_PLAY);
+    Pump();
+    ASSERT_TRUE(doc->IsPreviewPlaying());
+    lit(false);
+    Command(view, ID_TRANSPORT_PLAY);
+    Pump();
+    ASSERT_FALSE(doc->IsPreviewPlaying());
+    lit(true);
+
+    click(ID_HANDLE_FADE_OUT);
+    int direction = 0, curve = 0;
+    doc->GetFadeMode(&direction, &curve);
+    EXPECT_EQ(ID_HANDLE_FADE_OUT, direction);
+    click(ID_HANDLE_CANCEL);
+    Pump();
+    EXPECT_EQ(0, view->GetEditMode());
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
 } // namespace

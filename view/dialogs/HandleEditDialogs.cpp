@@ -24,9 +24,23 @@ void HandleToolDialog::ShowPanel(BOOL show)
 {
     if (!m_hWnd)
         return;
+    if (show)
+        Refresh();
     ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
     if (show)
         ::SetFocus(m_hWnd);
+}
+
+void HandleToolDialog::Refresh()
+{
+    CNyMultiTrackDoc* doc = Document();
+    if (!m_hWnd || !doc)
+        return;
+    // The view refuses the mode's other commands while the preview runs, until it is stopped.
+    const BOOL idle = doc->IsPreviewPlaying() ? FALSE : TRUE;
+    for (int id = ID_HANDLE_EXECUTE; id <= ID_HANDLE_LINEAR; ++id)
+        if (HWND button = ::GetDlgItem(m_hWnd, id))
+            ::EnableWindow(button, id == ID_HANDLE_PREVIEW ? TRUE : idle);
 }
 
 BOOL HandleToolDialog::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -43,11 +57,15 @@ BOOL HandleToolDialog::OnCommand(WPARAM wParam, LPARAM lParam)
             else
                 doc->StartFadePreview();
         }
+        Refresh();
         return TRUE;
     }
     // As from the menu: the view's update handlers decide whether the command runs.
     if (m_view && m_view->m_hWnd)
         m_view->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    // Still open (the mode may have ended), the window shows what the view took.
+    if (m_hWnd && ::IsWindowVisible(m_hWnd))
+        Refresh();
     return TRUE;
 }
 
@@ -68,6 +86,12 @@ void FadeToolDialog::ShowPanel(BOOL show)
     }
     ShowShape();
     HandleToolDialog::ShowPanel(show);
+}
+
+void FadeToolDialog::Refresh()
+{
+    HandleToolDialog::Refresh();
+    ShowShape();
 }
 
 void FadeToolDialog::ShowShape()

@@ -19,6 +19,8 @@ public:
     CView* GetView() const { return m_view; }
     // Shows and focuses, or hides, the window.
     virtual void ShowPanel(BOOL show);
+    // The buttons as the mode takes them now: while the preview runs only Preview.
+    virtual void Refresh();
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -36,6 +38,7 @@ class FadeToolDialog : public HandleToolDialog {
 public:
     FadeToolDialog();
     void ShowPanel(BOOL show) override;
+    void Refresh() override;
     // The buttons show the document's direction and curve.
     void ShowShape();
 };
