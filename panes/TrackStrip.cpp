@@ -420,6 +420,28 @@ bool CTrackStrip::OnKeyUp(UINT key, UINT repeat, UINT flags)
     return CMixerCtrl::OnKeyUp(key, repeat, flags);
 }
 
+void CTrackStrip::OnLButtonDblClk(UINT flags, int x, int y)
+{
+    const int volume = m_fader.GetValue(), pan = m_pan.GetValue();
+    CMixerCtrl::OnLButtonDblClk(flags, x, y);
+    // The slider went back to its default: the track follows it, as one step.
+    StripLevelTarget* target = m_view ? m_view->GetLevelTarget() : nullptr;
+    if (!target)
+        return;
+    if (m_fader.GetValue() != volume) {
+        int minimum = 0, maximum = 15000;
+        target->BeginVolumeChange(m_index, &minimum, &maximum);
+        target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
+        target->EndVolumeChange(m_index);
+        SetVolumeText(m_fader.GetValue());
+        m_volumeText.Draw(nullptr);
+    } else if (m_pan.GetValue() != pan) {
+        target->BeginPanChange(m_index);
+        target->SetTrackPan(m_index, m_pan.GetValue() * 0.0001);
+        target->EndPanChange(m_index);
+    }
+}
+
 void CTrackStrip::ApplyText(int part)
 {
     if (!m_document)

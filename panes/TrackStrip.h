@@ -26,6 +26,7 @@ public:
     void OnPartUp(UINT flags, int x, int y) override;
     bool OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     bool OnKeyUp(UINT key, UINT repeat, UINT flags) override;
+    void OnLButtonDblClk(UINT flags, int x, int y) override;
     void CancelDrag() override;
     bool SetCursor(CWnd* window, UINT hitTest, UINT message) override;
     CSize GetSize() override;

@@ -102,6 +102,39 @@ protected:
         ::KillTimer(nullptr, timer);
         return done;
     }
+    // The mixer in sight and the first track's fader knob dragged down by some pixels with the
+    // mouse (a level below unity, one step); where the knob then stands on the screen.
+    CTrackStrip* DragFaderDown(POINT* knobAfter)
+    {
+        CMixerView* mixer = frame_->GetMixerPane();
+        if (!mixer)
+            return nullptr;
+        MakeRoom(mixer->GetParentFrame()->m_hWnd);
+        mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+        Pump();
+        CTrackStrip* strip = mixer->GetTrackStrip(0);
+        if (!strip)
+            return nullptr;
+        CSliderElement& fader = strip->Fader();
+        RECT r{};
+        fader.GetRect(&r);
+        const POINT centre = fader.KnobCentre();
+        const POINT knob = kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
+                                               r.top + fader.OffsetY() + 9 + centre.y);
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the press before
+        kvtest::MouseDown(knob);
+        Pump();
+        *knobAfter = POINT{knob.x, knob.y + 30};
+        kvtest::MouseMove(*knobAfter);
+        Pump();
+        kvtest::MouseUp(*knobAfter);
+        for (DWORD start = GetTickCount(); strip->GetPressedPart() >= 0 && GetTickCount() - start < 3000;) {
+            Pump();
+            Sleep(5);
+        }
+        Pump();
+        return strip;
+    }
     static void Pump()
     {
         MSG msg;
@@ -471,31 +504,9 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
         CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
         ASSERT_NE(view, nullptr);
         CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
-        CMixerView* mixer = frame_->GetMixerPane();
-        ASSERT_NE(mixer, nullptr);
-        MakeRoom(mixer->GetParentFrame()->m_hWnd);
-        mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-        Pump();
-        CTrackStrip* strip = mixer->GetTrackStrip(0);
+        POINT knob{};
+        CTrackStrip* strip = DragFaderDown(&knob);
         ASSERT_NE(strip, nullptr);
-        // A drag of the knob down by some pixels: a level below unity, one step.
-        CSliderElement& fader = strip->Fader();
-        RECT r{};
-        fader.GetRect(&r);
-        const POINT centre = fader.KnobCentre();
-        const POINT knob = kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
-                                               r.top + fader.OffsetY() + 9 + centre.y);
-        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the press before
-        kvtest::MouseDown(knob);
-        Pump();
-        kvtest::MouseMove(POINT{knob.x, knob.y + 30});
-        Pump();
-        kvtest::MouseUp(POINT{knob.x, knob.y + 30});
-        for (DWORD start = GetTickCount(); strip->GetPressedPart() >= 0 && GetTickCount() - start < 3000;) {
-            Pump();
-            Sleep(5);
-        }
-        Pump();
         const float dragged = TrackVolume(doc, 0);
         ASSERT_LT(dragged, 0.9f) << "the drag moved the fader";
         const size_t steps = kvtest::UndoNames(doc->GetHistory()).size();
@@ -503,9 +514,9 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
         doc->SetModifiedFlag(FALSE);
 
         if (c.wheel) {
-            INPUT input = kvtest::MouseInput(POINT{knob.x, knob.y + 30}, MOUSEEVENTF_MOVE);
+            INPUT input = kvtest::MouseInput(knob, MOUSEEVENTF_MOVE);
             ::SendInput(1, &input, sizeof input);
-            input = kvtest::MouseInput(POINT{knob.x, knob.y + 30}, MOUSEEVENTF_WHEEL);
+            input = kvtest::MouseInput(knob, MOUSEEVENTF_WHEEL);
             input.mi.mouseData = DWORD(2 * WHEEL_DELTA);
             ::SendInput(1, &input, sizeof input);
         } else {
@@ -526,6 +537,37 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
         frame_->MDIGetActive()->SendMessage(WM_CLOSE);
         Pump();
     }
+}
+
+// A double click on a track fader puts it back to unity gain, and the track with it, as one
+// undoable step: the knob went to 0 dB while the track kept the level of the drag before it and
+// the level text went on showing that level.
+TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    POINT knob{};
+    CTrackStrip* strip = DragFaderDown(&knob);
+    ASSERT_NE(strip, nullptr);
+    const float dragged = TrackVolume(doc, 0);
+    ASSERT_LT(dragged, 0.9f) << "the drag moved the fader";
+
+    ::Sleep(::GetDoubleClickTime() + 50);
+    kvtest::Click(knob);
+    kvtest::Click(knob);
+    for (DWORD start = GetTickCount(); strip->Fader().GetValue() != 10000 && GetTickCount() - start < 3000;) {
+        Pump();
+        Sleep(5);
+    }
+    Pump();
+    ASSERT_EQ(10000, strip->Fader().GetValue()) << "the knob at unity";
+    EXPECT_FLOAT_EQ(1.0f, TrackVolume(doc, 0));
+    EXPECT_EQ(" 0.0", strip->VolumeLabel().GetText());
+    ASSERT_EQ(S_OK, doc->GetHistory()->Undo());
+    EXPECT_NE(1.0f, TrackVolume(doc, 0)) << "Undo takes the reset back";
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
 // While the fade preview runs the mode's window greys what the mode then refuses, as its menu
