@@ -36,6 +36,38 @@
 
 namespace {
 
+// The track's volume as the engine holds it.
+float TrackVolume(CNyMultiTrackDoc* doc, int track)
+{
+    ComRef<IMtEnvelopeSet> envelopes;
+    doc->GetTrack(track)->QueryInterface(__uuidof(IMtEnvelopeSet), envelopes.OutVoid());
+    float value = -1.0f;
+    if (envelopes)
+        envelopes->GetValue(0, &value);
+    return value;
+}
+
+// A 24-bit WAV of constant samples, value[c] in channel c (full scale 1.0).
+std::string WriteWav24(const std::string& path, uint32_t rate, uint32_t frames, const std::vector<double>& value)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return "";
+    const unsigned channels = unsigned(value.size());
+    kvtest::WriteWavHeader(f, channels, rate, 24, frames);
+    std::vector<uint8_t> frame;
+    for (double v : value) {
+        const int32_t s = int32_t(std::lround(v * 8388608.0));
+        frame.push_back(uint8_t(s & 0xFF));
+        frame.push_back(uint8_t((s >> 8) & 0xFF));
+        frame.push_back(uint8_t((s >> 16) & 0xFF));
+    }
+    for (uint32_t i = 0; i < frames; ++i)
+        std::fwrite(frame.data(), 1, frame.size(), f);
+    std::fclose(f);
+    return path;
+}
+
 class ProgramGestureTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,6 +167,16 @@ protected:
         Pump();
         return strip;
     }
+    // A tone dropped into a new window and its track's fader dragged down below unity: the
+    // document (null when a step failed), the strip, where its knob stands and the level left.
+    CNyMultiTrackDoc* DropToneAndDragFaderDown(CTrackStrip** strip, POINT* knob, float* level)
+    {
+        CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+        if (!view || !(*strip = DragFaderDown(knob)))
+            return nullptr;
+        *level = TrackVolume(view->GetMultiTrackDoc(), 0);
+        return *level < 0.9f ? view->GetMultiTrackDoc() : nullptr;
+    }
     static void Pump()
     {
         MSG msg;
@@ -150,27 +192,6 @@ protected:
     std::vector<std::string> boxes_;
     kvtest::ScratchFolder scratch_;
 };
-
-// A 24-bit WAV of constant samples, value[c] in channel c (full scale 1.0).
-std::string WriteWav24(const std::string& path, uint32_t rate, uint32_t frames, const std::vector<double>& value)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return "";
-    const unsigned channels = unsigned(value.size());
-    kvtest::WriteWavHeader(f, channels, rate, 24, frames);
-    std::vector<uint8_t> frame;
-    for (double v : value) {
-        const int32_t s = int32_t(std::lround(v * 8388608.0));
-        frame.push_back(uint8_t(s & 0xFF));
-        frame.push_back(uint8_t((s >> 8) & 0xFF));
-        frame.push_back(uint8_t((s >> 16) & 0xFF));
-    }
-    for (uint32_t i = 0; i < frames; ++i)
-        std::fwrite(frame.data(), 1, frame.size(), f);
-    std::fclose(f);
-    return path;
-}
 
 // A fade applied through the fade mode reads back as the curve its handles show, whatever the
 // track: a channel of a split stereo file with its pan (a plain document splits a stereo WAV),
@@ -478,17 +499,6 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
-// The track's volume as the engine holds it.
-float TrackVolume(CNyMultiTrackDoc* doc, int track)
-{
-    ComRef<IMtEnvelopeSet> envelopes;
-    doc->GetTrack(track)->QueryInterface(__uuidof(IMtEnvelopeSet), envelopes.OutVoid());
-    float value = -1.0f;
-    if (envelopes)
-        envelopes->GetValue(0, &value);
-    return value;
-}
-
 // A track fader moved by a turn of the wheel or by Home is one undoable step of its own as
 // soon as the gesture is over: the change stayed open, waiting for the release of an arrow
 // key, so that Undo took back the step before it and closing the document lost the new
@@ -501,14 +511,11 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
     };
     for (const Case& c : {Case{"wheel", true}, Case{"Home", false}}) {
         SCOPED_TRACE(c.name);
-        CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
-        ASSERT_NE(view, nullptr);
-        CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
         POINT knob{};
-        CTrackStrip* strip = DragFaderDown(&knob);
-        ASSERT_NE(strip, nullptr);
-        const float dragged = TrackVolume(doc, 0);
-        ASSERT_LT(dragged, 0.9f) << "the drag moved the fader";
+        CTrackStrip* strip = nullptr;
+        float dragged = 1;
+        CNyMultiTrackDoc* doc = DropToneAndDragFaderDown(&strip, &knob, &dragged);
+        ASSERT_NE(doc, nullptr) << "the tone dropped and its fader dragged down";
         const size_t steps = kvtest::UndoNames(doc->GetHistory()).size();
         ASSERT_EQ(1u, steps);
         doc->SetModifiedFlag(FALSE);
@@ -544,14 +551,11 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
 // the level text went on showing that level.
 TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
-    ASSERT_NE(view, nullptr);
-    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     POINT knob{};
-    CTrackStrip* strip = DragFaderDown(&knob);
-    ASSERT_NE(strip, nullptr);
-    const float dragged = TrackVolume(doc, 0);
-    ASSERT_LT(dragged, 0.9f) << "the drag moved the fader";
+    CTrackStrip* strip = nullptr;
+    float dragged = 1;
+    CNyMultiTrackDoc* doc = DropToneAndDragFaderDown(&strip, &knob, &dragged);
+    ASSERT_NE(doc, nullptr) << "the tone dropped and its fader dragged down";
 
     ::Sleep(::GetDoubleClickTime() + 50);
     kvtest::Click(knob);
