@@ -66,6 +66,7 @@ void PasteCommand::Build(const std::vector<ComRef<IMtClip>>& copies)
     while (target < count && !m_document->IsTrackSelectedAt(target))
         ++target;
 
+    DWORD rate = m_document->GetSamplesPerSec();
     MtClipFormat first{};
     for (size_t k = 0; k < copies.size(); ++k, ++target) {
         IMtClip* copy = copies[k].Get();
@@ -77,6 +78,9 @@ void PasteCommand::Build(const std::vector<ComRef<IMtClip>>& copies)
         ThrowIfFailed(clip->GetFormat(&format));
         if (k == 0)
             first = format;
+        // A copy of another rate is converted as it goes in: what follows moves by its length here.
+        if (format.samplesPerSec != rate)
+            length = ConvertFrames(length, format.samplesPerSec, rate);
         m_pasted = std::max<int64_t>(m_pasted, length);
         if (!m_document->IsMultichannel() && format.channels > 2)
             throw CKvSSException(kErrTooManyChannels);
@@ -117,15 +121,11 @@ void PasteCommand::Build(const std::vector<ComRef<IMtClip>>& copies)
         AddChild(this, NewCommand<InsertClipCommand>(nullptr, m_document, target, m_range.start, replaced, clip.Get()));
     }
 
-    DWORD rate = m_document->GetSamplesPerSec();
-    bool otherRate = first.samplesPerSec != rate;
-    if (otherRate || first.bitsPerSample != m_document->GetBitsPerSample()) {
+    if (first.samplesPerSec != rate || first.bitsPerSample != m_document->GetBitsPerSample()) {
         if (!AskConvertFormat())
             throw CKvSSException(kErrCancelled);
     }
     m_document->SetTrackSelected(-1, FALSE);
-    if (otherRate)
-        m_pasted = ConvertFrames(m_pasted, first.samplesPerSec, rate);
     ThrowIfFailed(CommandGroup::Do());
     m_document->SetSelectionRange(m_range.start, m_range.start + m_pasted, FALSE);
 }

@@ -6,6 +6,7 @@
 #include "ClipboardCommands.h"
 #include "CommandSupport.h"
 #include "EditFixture.h"
+#include "EnvelopeCommands.h"
 #include "FwApp.h"
 #include "LabelTable.h"
 
@@ -250,6 +251,53 @@ TEST_F(EditClipboard, AnotherRateIsAskedAboutOnceConvertedAndSelectedInTheDocume
         ASSERT_EQ(S_OK, paste->Redo());
         EXPECT_EQ(length, doc->GetTrackExtent(0, 0));
         EXPECT_EQ(1u, asked_.size());
+    }
+}
+
+// The copy is converted as it goes in, so a cue and an envelope point after it must move by
+// its length in the document's rate, not in the copy's.
+TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLength)
+{
+    CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
+    PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
+    Select(source, 0, 22050, {0});
+    ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(source))->Do());
+
+    struct Case {
+        int64_t start, end, after;
+    };
+    // One second at 44100 arrives; a replaced span is taken away again.
+    const Case cases[] = {{22050, 22050, 88200}, {22050, 33075, 77175}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        CNyMultiTrackDoc* doc = NewDoc({1}, 44100);
+        PlaceItem(doc, 0, 0, MakeItem("held.raw", 88200, 1, 16, 44100).Get());
+        LabelRecord cue{};
+        cue.kind = kLabelCue;
+        cue.trackId = doc->GetTrackId(0);
+        cue.start = cue.end = 44100;
+        ASSERT_TRUE(doc->GetLabels().Add(cue));
+        ASSERT_EQ(S_OK,
+                  ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, doc, 0, 0, 44100, 0.25f))->Do());
+        Select(doc, c.start, c.end, {0});
+        answer_ = IDYES;
+        ComRef<IEditCommand> paste(NewCommand<PasteCommand>(doc));
+        ASSERT_EQ(S_OK, paste->Do());
+
+        LabelRecord moved{};
+        ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
+        EXPECT_EQ(c.after, moved.start);
+        EXPECT_EQ(c.after, moved.end);
+        Fingerprint after = Take(doc);
+        ASSERT_EQ(1u, after.tracks.size());
+        bool found = false;
+        for (const auto& point : after.tracks[0].envelope[0])
+            if (point.second == 0.25f) {
+                EXPECT_EQ(c.after, point.first);
+                found = true;
+            }
+        EXPECT_TRUE(found);
+        EXPECT_NEAR(88200 - (c.end - c.start) + 44100, doc->GetTrackExtent(0, 0), 2);
     }
 }
 
