@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 
+#include "AudioFormat.h"
 #include "FwApp.h"
 
 CommandDocument* JournalDocument(IJournalFile* stream)
@@ -71,4 +72,12 @@ void ClearRowsAndSelect(CommandDocument* document, int64_t start, int64_t end)
 bool AskConvertFormat()
 {
     return AfxMessageBox(20261, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int64_t ConvertFrames(int64_t frames, DWORD fromRate, DWORD toRate)
+{
+    AudioFormat from, to;
+    from.Set(fromRate, 16, 1);
+    to.Set(toRate, 16, 1);
+    return to.TimeToFrames(from.FramesToTime(frames));
 }

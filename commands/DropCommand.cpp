@@ -19,6 +19,9 @@ HRESULT DropCommand::Do()
     return RunGroupEdge(this, [&] {
         m_source->GetOrderedSelection(&m_range.start, &m_range.end);
         int64_t length = Magnitude(m_range.end, m_range.start);
+        // The dragged sound is converted as it goes in: what follows moves by its length there.
+        DWORD sourceRate = m_source->GetSamplesPerSec(), targetRate = m_target->GetSamplesPerSec();
+        int64_t placed = sourceRate == targetRate ? length : ConvertFrames(length, sourceRate, targetRate);
         int sourceCount = m_source->GetTrackCount();
         int targetCount = m_target->GetTrackCount();
         IMtTrackSet* sourceSet = m_source->GetTrackSet();
@@ -49,7 +52,7 @@ HRESULT DropCommand::Do()
                     throw CKvSSException(kErrTooManyChannels);
                 copyProperties = held <= 0;
                 int64_t at = m_position < 0 ? 0 : m_position;
-                int64_t gap = m_position < 0 ? length - m_position : length;
+                int64_t gap = m_position < 0 ? placed - m_position : placed;
                 AddChild(this, NewCommand<InsertEnvelopeRangeCommand>(nullptr, m_target, target, at, gap));
                 std::vector<LabelRecord> labels;
                 m_target->FindLabelsInRange(target, labels, m_position, -1, -1);
@@ -57,8 +60,8 @@ HRESULT DropCommand::Do()
                     int kind = label.kind & 0xFF;
                     if ((kind != kLabelCue && kind != kLabelSection) || label.start <= m_position)
                         continue;
-                    label.start += length;
-                    label.end += length;
+                    label.start += placed;
+                    label.end += placed;
                     Add(ComRef<IEditCommand>(NewCommand<ModMarkCommand>(nullptr, m_target, label)).Get());
                 }
             }

@@ -1,6 +1,5 @@
 #include "ClipboardCommands.h"
 
-#include "AudioFormat.h"
 #include "ClipCommands.h"
 #include "CommandSupport.h"
 #include "EnvelopeCommands.h"
@@ -24,15 +23,6 @@ public:
 private:
     bool m_open;
 };
-
-// Frames at one rate counted at another, through time as the position texts count it.
-int64_t ConvertFrames(int64_t frames, DWORD fromRate, DWORD toRate)
-{
-    AudioFormat from, to;
-    from.Set(fromRate, 16, 1);
-    to.Set(toRate, 16, 1);
-    return to.TimeToFrames(from.FramesToTime(frames));
-}
 
 } // namespace
 

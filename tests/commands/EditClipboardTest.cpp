@@ -301,6 +301,41 @@ TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLe
     }
 }
 
+// A drop converts the dragged sound too: what follows the drop point must move by its length
+// in the target's rate.
+TEST_F(EditClipboard, AnotherRateDroppedIntoSoundMovesWhatFollowsByTheConvertedLength)
+{
+    CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
+    PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
+    Select(source, 0, 22050, {0});
+    CNyMultiTrackDoc* doc = NewDoc({1}, 44100);
+    PlaceItem(doc, 0, 0, MakeItem("held.raw", 88200, 1, 16, 44100).Get());
+    LabelRecord cue{};
+    cue.kind = kLabelCue;
+    cue.trackId = doc->GetTrackId(0);
+    cue.start = cue.end = 44100;
+    ASSERT_TRUE(doc->GetLabels().Add(cue));
+    ASSERT_EQ(S_OK,
+              ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, doc, 0, 0, 44100, 0.25f))->Do());
+
+    answer_ = IDYES;
+    ComRef<IEditCommand> drop(NewCommand<DropCommand>(source, doc, 0, 22050));
+    ASSERT_EQ(S_OK, drop->Do());
+    ASSERT_EQ(1u, asked_.size());
+    LabelRecord moved{};
+    ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
+    EXPECT_EQ(88200, moved.start);
+    Fingerprint after = Take(doc);
+    bool found = false;
+    for (const auto& point : after.tracks[0].envelope[0])
+        if (point.second == 0.25f) {
+            EXPECT_EQ(88200, point.first);
+            found = true;
+        }
+    EXPECT_TRUE(found);
+    EXPECT_NEAR(132300, doc->GetTrackExtent(0, 0), 2);
+}
+
 TEST_F(EditClipboard, BlocksThatAreNotOursAreRefusedAndLeaveTheClipboardFree)
 {
     CNyMultiTrackDoc* doc = NewDoc({1});
