@@ -254,6 +254,26 @@ TEST_F(EditClipboard, AnotherRateIsAskedAboutOnceConvertedAndSelectedInTheDocume
     }
 }
 
+// A cue on the document's first track and a point of 0.25 on its volume envelope, both at `at`.
+void MarkCueAndPoint(CNyMultiTrackDoc* doc, int64_t at, LabelRecord* cue)
+{
+    *cue = LabelRecord{};
+    cue->kind = kLabelCue;
+    cue->trackId = doc->GetTrackId(0);
+    cue->start = cue->end = at;
+    ASSERT_TRUE(doc->GetLabels().Add(*cue));
+    ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, doc, 0, 0, at, 0.25f))->Do());
+}
+
+// Where the first track's volume point of 0.25 stands, or -1.
+int64_t PointPosition(const Fingerprint& print)
+{
+    for (const auto& point : print.tracks[0].envelope[0])
+        if (point.second == 0.25f)
+            return point.first;
+    return -1;
+}
+
 // The copy is converted as it goes in, so a cue and an envelope point after it must move by
 // its length in the document's rate, not in the copy's.
 TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLength)
@@ -273,12 +293,7 @@ TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLe
         CNyMultiTrackDoc* doc = NewDoc({1}, 44100);
         PlaceItem(doc, 0, 0, MakeItem("held.raw", 88200, 1, 16, 44100).Get());
         LabelRecord cue{};
-        cue.kind = kLabelCue;
-        cue.trackId = doc->GetTrackId(0);
-        cue.start = cue.end = 44100;
-        ASSERT_TRUE(doc->GetLabels().Add(cue));
-        ASSERT_EQ(S_OK,
-                  ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, doc, 0, 0, 44100, 0.25f))->Do());
+        ASSERT_NO_FATAL_FAILURE(MarkCueAndPoint(doc, 44100, &cue));
         Select(doc, c.start, c.end, {0});
         answer_ = IDYES;
         ComRef<IEditCommand> paste(NewCommand<PasteCommand>(doc));
@@ -290,13 +305,7 @@ TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLe
         EXPECT_EQ(c.after, moved.end);
         Fingerprint after = Take(doc);
         ASSERT_EQ(1u, after.tracks.size());
-        bool found = false;
-        for (const auto& point : after.tracks[0].envelope[0])
-            if (point.second == 0.25f) {
-                EXPECT_EQ(c.after, point.first);
-                found = true;
-            }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(c.after, PointPosition(after));
         EXPECT_NEAR(88200 - (c.end - c.start) + 44100, doc->GetTrackExtent(0, 0), 2);
     }
 }
@@ -311,12 +320,7 @@ TEST_F(EditClipboard, AnotherRateDroppedIntoSoundMovesWhatFollowsByTheConvertedL
     CNyMultiTrackDoc* doc = NewDoc({1}, 44100);
     PlaceItem(doc, 0, 0, MakeItem("held.raw", 88200, 1, 16, 44100).Get());
     LabelRecord cue{};
-    cue.kind = kLabelCue;
-    cue.trackId = doc->GetTrackId(0);
-    cue.start = cue.end = 44100;
-    ASSERT_TRUE(doc->GetLabels().Add(cue));
-    ASSERT_EQ(S_OK,
-              ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, doc, 0, 0, 44100, 0.25f))->Do());
+    ASSERT_NO_FATAL_FAILURE(MarkCueAndPoint(doc, 44100, &cue));
 
     answer_ = IDYES;
     ComRef<IEditCommand> drop(NewCommand<DropCommand>(source, doc, 0, 22050));
@@ -326,13 +330,7 @@ TEST_F(EditClipboard, AnotherRateDroppedIntoSoundMovesWhatFollowsByTheConvertedL
     ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
     EXPECT_EQ(88200, moved.start);
     Fingerprint after = Take(doc);
-    bool found = false;
-    for (const auto& point : after.tracks[0].envelope[0])
-        if (point.second == 0.25f) {
-            EXPECT_EQ(88200, point.first);
-            found = true;
-        }
-    EXPECT_TRUE(found);
+    EXPECT_EQ(88200, PointPosition(after));
     EXPECT_NEAR(132300, doc->GetTrackExtent(0, 0), 2);
 }
 
