@@ -337,6 +337,19 @@ protected:
         return written;
     }
 
+    // Closes the program answering No to every question about keeping changes; true once it
+    // has ended (with its exit code in `code` when given).
+    bool CloseAnsweringNo(const ProgramProcess& program, HWND frame, DWORD* code = nullptr)
+    {
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        return WaitFor(
+            [&] {
+                AnswerOtherBox(program, IDNO);
+                return program.WaitForExit(0, code);
+            },
+            20000);
+    }
+
     kvtest::ScratchFolder scratch_;
     std::string song_;
 };
@@ -373,14 +386,8 @@ TEST_F(ProgramFilesTest, OpenAWavWithCuesAddATrackSaveAsAProjectReopenExportReop
             << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
 
         // Closing asks whether to save the changed mix: No.
-        PostMessageA(frame, WM_CLOSE, 0, 0);
         DWORD code = 1;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                AnswerOtherBox(program, IDNO);
-                return program.WaitForExit(0, &code);
-            },
-            20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame, &code));
         EXPECT_EQ(code, 0u);
     }
     EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
@@ -434,13 +441,7 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
             << AnswerOtherBox(program, IDOK);
         ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, pasted));
 
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                AnswerOtherBox(program, IDNO);
-                return program.WaitForExit(0, nullptr);
-            },
-            20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     ReadBack mix(mixed);
     ASSERT_TRUE(mix.Opened());
@@ -532,11 +533,7 @@ TEST_F(ProgramFilesTest, AFileNamedAtAStartThatRecoversOpensBesideTheRecoveredDo
         EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "other.wav"); }))
             << "the file asked for did not open: " << AnswerOtherBox(program, IDOK);
         // Closed without keeping the recovered edits.
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(100);
-        }));
+        EXPECT_TRUE(CloseAnsweringNo(program, frame));
     }
 }
 
@@ -666,13 +663,7 @@ TEST_F(ProgramFilesTest, ASaveOverASongAnotherProgramHoldsFailsAsASaveAndLeavesT
     CloseHandle(held);
     EXPECT_EQ(before, FileBytes(song_)) << "the held song was changed";
 
-    PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        },
-        20000));
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 
 // A project whose label chunk claims more than its file holds: opening it says that the labels
@@ -709,13 +700,7 @@ TEST_F(ProgramFilesTest, AProjectWhoseLabelChunkRunsPastTheFileOpensNothingAndSa
     Sleep(500);
     EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.kvs")) << "opened without its labels";
 
-    PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        },
-        20000));
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 
 TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwinSavesIt)
@@ -727,11 +712,7 @@ TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwi
         ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         EditWithUndoneMarks(program, frame);
         ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, twin));
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        }, 20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
@@ -747,11 +728,7 @@ TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwi
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
             << "not recovered: " << AnswerOtherBox(program, IDOK);
         ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, recovered));
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        }, 20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     const std::vector<uint8_t> expected = FileBytes(twin), saved = FileBytes(recovered);
     ASSERT_GT(expected.size(), size_t(kFrames) * 8) << "the twin's paste is missing";
@@ -787,11 +764,7 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
             AnswerOtherBox(program, IDYES);
             return !kvtest::HasChildTitled(frame, "renamed.wav *");
         })) << "the save did not happen";
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        }, 20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     EXPECT_TRUE(FileBytes(song_) == original) << "the source file was written over";
     ReadBack back(renamed);
@@ -837,11 +810,7 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
         })) << "not recovered: " << told;
         EXPECT_NE(told.find("9 edits"), std::string::npos) << told;
         EXPECT_NE(told.find(left[0].substr(left[0].find_last_of('\\') + 1)), std::string::npos) << told;
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        }, 20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     EXPECT_TRUE(FileBytes(left[0]) == journal) << "the session's journal was not kept as it was";
     EXPECT_EQ(1u, SessionFiles().size()) << "the copy it went on in stayed behind";
@@ -866,11 +835,7 @@ TEST_F(ProgramFilesTest, TheStartRemovesScratchFilesOfKilledRunsAndSavesThatNoth
         ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         EXPECT_TRUE(WaitFor([&] { return !Exists(killedSave) && !Exists(killedRun); }))
             << "a killed save's or run's scratch file stayed";
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(WaitFor([&] {
-            AnswerOtherBox(program, IDNO);
-            return program.WaitForExit(0);
-        }, 20000));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
     CloseHandle(holding);
     EXPECT_TRUE(Exists(held)) << "a file held open was deleted";
@@ -916,11 +881,7 @@ TEST_F(ProgramFilesTest, TheStartRemovesNoScratchFilesWhileAnotherCopyRuns)
         EXPECT_TRUE(Exists(save)) << "a scratch file beside the song went while another copy ran";
         EXPECT_TRUE(Exists(run)) << "a scratch file in the temporary folder went while another copy ran";
         if (frame) {
-            PostMessageA(frame, WM_CLOSE, 0, 0);
-            EXPECT_TRUE(WaitFor([&] {
-                AnswerOtherBox(program, IDNO);
-                return program.WaitForExit(0);
-            }, 20000));
+            EXPECT_TRUE(CloseAnsweringNo(program, frame));
         }
     }
     TerminateProcess(other.hProcess, 1);
