@@ -150,6 +150,15 @@ protected:
             ASSERT_EQ(S_OK, doc->SetTrackSelected(t, TRUE));
     }
 
+    // A second document of 22,050 Hz holding one second of sound, all of it selected.
+    CNyMultiTrackDoc* SelectedSecondAt22050()
+    {
+        CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
+        PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
+        Select(source, 0, 22050, {0});
+        return source;
+    }
+
     HWND owner_ = nullptr;
     int answer_ = IDYES;
     std::vector<std::string> asked_;
@@ -216,9 +225,7 @@ TEST_F(EditClipboard, ATrackEndingBeforeTheSelectionGivesAnEmptyCopy)
 
 TEST_F(EditClipboard, AnotherRateIsAskedAboutOnceConvertedAndSelectedInTheDocumentRate)
 {
-    CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
-    PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
-    Select(source, 0, 22050, {0});
+    CNyMultiTrackDoc* source = SelectedSecondAt22050();
     ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(source))->Do());
 
     struct Case {
@@ -278,9 +285,7 @@ int64_t PointPosition(const Fingerprint& print)
 // its length in the document's rate, not in the copy's.
 TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLength)
 {
-    CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
-    PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
-    Select(source, 0, 22050, {0});
+    CNyMultiTrackDoc* source = SelectedSecondAt22050();
     ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(source))->Do());
 
     struct Case {
@@ -314,9 +319,7 @@ TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLe
 // in the target's rate.
 TEST_F(EditClipboard, AnotherRateDroppedIntoSoundMovesWhatFollowsByTheConvertedLength)
 {
-    CNyMultiTrackDoc* source = SecondDoc({1}, 22050);
-    PlaceItem(source, 0, 0, MakeItem("slow.raw", 22050, 1, 16, 22050).Get());
-    Select(source, 0, 22050, {0});
+    CNyMultiTrackDoc* source = SelectedSecondAt22050();
     CNyMultiTrackDoc* doc = NewDoc({1}, 44100);
     PlaceItem(doc, 0, 0, MakeItem("held.raw", 88200, 1, 16, 44100).Get());
     LabelRecord cue{};
