@@ -73,6 +73,8 @@ int CChunkProjectFile::Load(const char* path, IUnknown** command)
             m_info.description[sizeof(m_info.description) - 1] = 0;
             if (m_info.description[0])
                 m_host->SetDescription(m_info.description);
+            if (!m_headerVideoPath.empty())
+                m_host->SetVideoPath(m_headerVideoPath.c_str());
             ApplyWorkspace();
         }
     });

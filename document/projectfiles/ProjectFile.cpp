@@ -360,6 +360,7 @@ void CProjectFile::ReadHeaderChunks(IChunkFile* file, void* info, DWORD infoSize
     if (FAILED(file->DescendById(kIdFileHead, kChunkFindById)))
         Refuse(IDS_PF_DIFFERENT_VERSION);
     std::memset(m_creator, 0, sizeof(m_creator));
+    m_headerVideoPath.clear();
     bool infoSeen = false, creatorSeen = false;
     ChunkInfo chunk{};
     while (SUCCEEDED(DescendNext(file, &chunk))) {
@@ -375,6 +376,10 @@ void CProjectFile::ReadHeaderChunks(IChunkFile* file, void* info, DWORD infoSize
             infoSeen = true;
         } else if (chunk.id == workId) {
             file->Read(workspace, std::min(size, workspaceSize));
+        } else if (chunk.id == kIdVideoPath && infoId == kIdFileInfo) {
+            char path[kMaxVideoPath] = {};
+            const DWORD read = file->Read(path, std::min<DWORD>(size, sizeof(path) - 1));
+            m_headerVideoPath.assign(path, strnlen(path, read));
         }
         file->Ascend();
     }
@@ -471,6 +476,15 @@ void CProjectFile::WriteHeaderChunks(IChunkFile* file, const void* info, DWORD i
     ThrowIfFailed(file->CreateChunkById(workspaceSize == sizeof(Workspace4) ? kIdWorkspace4 : kIdWorkspace, 0));
     WriteAll(file, workspace, workspaceSize);
     file->Ascend();
+    // Version 4 keeps the video path in its FILEINF4; version 2 in a chunk of its own.
+    if (infoSize != sizeof(FileInfo4)) {
+        const std::string video = m_host->GetVideoPath();
+        if (!video.empty()) {
+            ThrowIfFailed(file->CreateChunkById(kIdVideoPath, 0));
+            WriteAll(file, video.data(), DWORD(std::min<size_t>(video.size(), kMaxVideoPath - 1)));
+            file->Ascend();
+        }
+    }
     std::string creator = m_host->GetCreatorText();
     ThrowIfFailed(file->CreateChunkById(kIdCreator, 0));
     WriteAll(file, creator.data(), DWORD(creator.size()));

@@ -229,6 +229,8 @@ protected:
     int m_typeCode;
     int m_freshLoad = 0;
     char m_creator[128];
+    // The video path a version-2 header carried (ReadHeaderChunks); empty when none.
+    std::string m_headerVideoPath;
     std::string m_path;
     int m_fitView = 0;
     ComRef<IMtItemList> m_items;

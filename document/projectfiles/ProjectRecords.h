@@ -20,6 +20,11 @@ constexpr InterfaceTag kIdFileInfo4 = MakeTag("FILEINF4");
 constexpr InterfaceTag kIdWorkspace = MakeTag("WRKSPACE");
 constexpr InterfaceTag kIdWorkspace4 = MakeTag("WRKSPCE4");
 constexpr InterfaceTag kIdCreator = MakeTag("FILECREA");
+// The longest video path a file holds, with its end mark.
+constexpr size_t kMaxVideoPath = 260;
+// The video path of a version-2 file, whose FILEINFO has no room for one (readers skip ids
+// they do not know, so earlier readers still open such a file).
+constexpr InterfaceTag kIdVideoPath = MakeTag("VIDEOPTH");
 constexpr InterfaceTag kIdTrackList = MakeTag("MTRACK  ");
 constexpr InterfaceTag kIdTrackInfo = MakeTag("TRKINFO ");
 constexpr InterfaceTag kIdTrackInfo4 = MakeTag("TRKINFO4");

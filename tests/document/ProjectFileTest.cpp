@@ -285,6 +285,27 @@ TEST_F(ProjectFileTest, MultichannelRoundTripKeepsTracksEnvelopesAnd24Bits)
     }
 }
 
+// Every project form keeps the video its document names, and a document without one opens
+// without one: the chunked form had no place for the path and dropped it at every save.
+TEST_F(ProjectFileTest, EveryProjectFormKeepsTheVideoItsDocumentNames)
+{
+    const std::string video = scratch_.File("clip of the song.avi"); // only named: nothing opens it
+    for (int type : {0, 1, 20}) {
+        for (bool named : {true, false}) {
+            SCOPED_TRACE(std::to_string(type) + (named ? " with a video" : " without"));
+            CNyMultiTrackDoc* source = SourceDocument();
+            ASSERT_EQ(S_OK, source->SetVideoFile(named ? video.c_str() : "", 0));
+            const std::string path = scratch_.File("v" + std::to_string(type) + (named ? "n" : "") + ".kvs");
+            ASSERT_EQ(1, source->SaveProjectFile(path.c_str(), type));
+
+            CNyMultiTrackDoc* loaded = EmptyDocument();
+            ASSERT_EQ(1, loaded->LoadProjectFile(path.c_str(), nullptr)) << Shown();
+            EXPECT_EQ(named ? video : std::string(), loaded->GetVideoFile());
+            EXPECT_EQ(3 - (type == 20), loaded->GetTrackCount());
+        }
+    }
+}
+
 // The flat file's header and offset table, byte for byte.
 TEST_F(ProjectFileTest, FlatHeaderAndOffsetTableGolden)
 {
