@@ -177,7 +177,8 @@ void CLabelEditWnd::Commit()
     name.erase(name.find_last_not_of(' ') == std::string::npos ? 0 : name.find_last_not_of(' ') + 1);
     HRESULT hr = S_OK;
     if (name.empty()) {
-        // Blanks delete the mark, as a step the user can undo.
+        // Blanks delete the mark, as a step the user can undo; its lines down the tracks go too.
+        InvalidateLabel(m_view, m_record.id);
         ComRef<DelMarkCommand> command(
             ComObject<IEditCommand>::Create<DelMarkCommand>(CueText().c_str(), doc, m_record.id));
         hr = command ? doc->GetHistory()->Do(command.Get(), TRUE) : E_OUTOFMEMORY;

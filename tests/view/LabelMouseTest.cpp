@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 class LabelMouseTest : public ViewTest {
 protected:
@@ -207,6 +208,33 @@ TEST_F(LabelMouseTest, RenameToBlanksDeletesTheMarkUndoably)
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_EQ(Mark().id, id_);
     EXPECT_STREQ(Mark().name, "Verse");
+}
+
+// The blank name took the mark off its strip while its line stayed drawn down the track.
+TEST_F(LabelMouseTest, ABlankNameTakesTheMarkLineOffTheTrack)
+{
+    RECT row = view_->GetChannelRect(0, 0);
+    auto column = [&] {
+        std::vector<COLORREF> pixels;
+        HDC dc = ::GetDC(area_);
+        for (int y = row.top; y < row.bottom; ++y)
+            pixels.push_back(::GetPixel(dc, left_ + 100, y));
+        ::ReleaseDC(area_, dc);
+        return pixels;
+    };
+    auto repainted = [&] {
+        ::InvalidateRect(area_, nullptr, TRUE);
+        ::UpdateWindow(area_);
+        return column();
+    };
+    Drag(100, {});
+    const std::vector<COLORREF> withLine = repainted();
+    Type("   ");
+    ASSERT_LT(Mark().id, 0);
+    const std::vector<COLORREF> shown = column();
+    const std::vector<COLORREF> fresh = repainted();
+    ASSERT_NE(withLine, fresh) << "the mark's line shows in the track";
+    EXPECT_EQ(shown, fresh) << "the removed mark's line is still drawn";
 }
 
 TEST_F(LabelMouseTest, ASelectedSectionStretchesWithTheSelectionEdge)
