@@ -281,8 +281,8 @@ void PropertiesDialog::ShowValues()
         text.Format("%lld", (long long)length);
         SetDlgItemText(IDC_PROP_SAMPLES, text);
         ::CheckDlgButton(m_hWnd, IDC_PROP_MUTE, track.mute ? BST_CHECKED : BST_UNCHECKED);
-        if (length == 0)
-            SendDlgItemMessage(IDC_PROP_OFFSET, EM_SETREADONLY, TRUE, 0);
+        // Each track as it is: an empty one shown before does not lock the next one's offset.
+        SendDlgItemMessage(IDC_PROP_OFFSET, EM_SETREADONLY, length == 0, 0);
     }
     m_showing = false;
 }

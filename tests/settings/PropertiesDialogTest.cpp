@@ -286,6 +286,37 @@ TEST_F(PropertiesDialogTest, AnOffsetLeftAsShownKeepsItsSamples)
     EXPECT_EQ(Cues(0), std::vector<double>{2.0});
 }
 
+// Only an empty track's offset is read-only: after the track number has shown an empty track, a
+// track holding sound takes an offset typed at the keyboard again.
+TEST_F(PropertiesDialogTest, AnEmptyTracksReadOnlyOffsetIsNotKeptForTheNextTrack)
+{
+    ComRef<IMtTrack> empty;
+    ASSERT_EQ(doc->GetTrackSet()->InsertTrack(0, 1, empty.Out(), -1), S_OK);
+    ASSERT_EQ(doc->GetTrackExtent(2, 0), 0);
+    HWND hwnd = Open(2);
+    HWND offset = ::GetDlgItem(hwnd, IDC_PROP_OFFSET);
+    ::SetForegroundWindow(hwnd);
+    const struct {
+        int track;
+        const char* shown; // after the key 5 is pressed in the offset
+    } cases[] = {{1, "5"}, {2, "0.000"}, {0, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track);
+        Choose(hwnd, IDC_PROP_TRACK, c.track);
+        ::SetFocus(offset);
+        ::SendMessageA(offset, EM_SETSEL, 0, -1);
+        PressKeys('5', 1);
+        EXPECT_EQ(Text(hwnd, IDC_PROP_OFFSET), c.shown);
+        EXPECT_EQ((::GetWindowLongA(offset, GWL_STYLE) & ES_READONLY) != 0, c.track == 2);
+    }
+    ::SetFocus(::GetDlgItem(hwnd, IDC_PROP_TRACK));
+    Press(IDOK);
+    ASSERT_EQ(dialog->m_hWnd, nullptr);
+    EXPECT_EQ(Offset(0), 5 * kRate);
+    EXPECT_EQ(Offset(1), 5 * kRate);
+    EXPECT_EQ(Offset(2), 0);
+}
+
 // The channels are named once, as the file was read: a stereo file is not "Mono" because the
 // document keeps its channels in tracks.
 TEST_F(PropertiesDialogTest, TheAudioPropertiesNameTheFilesChannelsOnce)
