@@ -299,6 +299,9 @@ void AdvancedSettingsDialog::Reconfigure()
 {
     ::LockWindowUpdate(m_hWnd);
     CWaitCursor wait;
+    // What was chosen on the page goes into the settings first: the page is built again from them.
+    if (m_page && m_page->IsPageDirty() == S_OK)
+        m_page->Apply();
     if (m_settings) {
         ComRef<IOutputFormatSettings> copy;
         if (SUCCEEDED(m_settings->RenewCopy(1, copy.Out())) && copy)

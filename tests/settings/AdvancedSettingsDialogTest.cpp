@@ -4,6 +4,7 @@
 
 #include "AdvancedSettingsDialog.h"
 #include "ComObject.h"
+#include "FormatSettingsIds.h"
 #include "GraphicEqParams.h"
 #include "SettingsIds.h"
 #include "SettingsTestKit.h"
@@ -337,4 +338,54 @@ TEST(WaveFormatPage, TheSizeGivenLeavesNoBandForTheRowItHides)
     EXPECT_LT(heights[1], heights[0]);
     EXPECT_EQ(below[1], below[0]);
     ::DestroyWindow(parent);
+}
+
+// What the user chose on the WAV page stays chosen when the mix box or an output channel entry
+// builds the page again: the new page showed the document's own samples and OK wrote those.
+TEST_F(AdvancedSettingsTest, TheWavePagesChoiceOutlivesAMixOrChannelChange)
+{
+    const struct {
+        WORD channels;
+        int control; // what is changed after the page's choice
+        WORD written;
+    } cases[] = {{2, IDC_ADV_MIX, 1}, {6, IDC_ADV_CHANNELS, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        OutputSource source;
+        source.channels = c.channels;
+        ComRef<IOutputFormatSettings> settings(WaveFormatSettings::Create(source));
+        settings->SetFormat(3, 16, "Wave");
+        ComRef<IPropertyPage> page;
+        ASSERT_EQ(settings->GetSettingsPage(page.Out()), S_OK);
+        dialog = std::make_unique<AdvancedSettingsDialog>();
+        dialog->SetOutputFormat("Wave", 3, settings.Get());
+        dialog->m_sourceChannels = c.channels > 2 ? 6 : 2;
+        dialog->SetSourceObject(page.Get());
+        ASSERT_TRUE(dialog->Create(IDD_ADVANCED_SETTINGS));
+        dialog->ShowWindow(SW_SHOW);
+        HWND hwnd = dialog->m_hWnd;
+        HWND pageDialog = ::FindWindowExA(hwnd, nullptr, "#32770", nullptr);
+        ASSERT_NE(pageDialog, nullptr);
+        Choose(pageDialog, IDC_WAVE_SAMPLE_FORMAT, 2); // 24-bit PCM
+        if (c.channels <= 2)
+            Choose(pageDialog, IDC_WAVE_CHANNELS, 0); // Mono
+        if (c.control == IDC_ADV_MIX)
+            Click(hwnd, IDC_ADV_MIX);
+        else
+            Choose(hwnd, IDC_ADV_CHANNELS, 1); // L, R
+        pageDialog = ::FindWindowExA(hwnd, nullptr, "#32770", nullptr);
+        ASSERT_NE(pageDialog, nullptr);
+        EXPECT_EQ(Text(pageDialog, IDC_WAVE_SAMPLE_FORMAT), "24-bit PCM");
+        if (c.channels <= 2)
+            EXPECT_EQ(Text(pageDialog, IDC_WAVE_CHANNELS), "Mono");
+        Press(IDOK);
+        ASSERT_EQ(dialog->m_hWnd, nullptr);
+        ComRef<IOutputFormatSettings> chosen;
+        ASSERT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        WAVEFORMATEX written{};
+        ASSERT_EQ(chosen->GetWaveFormat(&written), S_OK);
+        EXPECT_EQ(written.wBitsPerSample, 24);
+        EXPECT_EQ(written.nChannels, c.written);
+        dialog.reset();
+    }
 }
