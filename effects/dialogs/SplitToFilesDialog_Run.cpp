@@ -93,11 +93,13 @@ bool CSplitToFilesDialog::ValidateNames(size_t cutCount)
     const std::string bare = m_folder.substr(0, m_folder.size() - 1);
     WIN32_FIND_DATAA found{};
     HANDLE search = ::FindFirstFileA(bare.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    // A drive's root ("C:") has no entry of its own to find.
+    if (search == INVALID_HANDLE_VALUE && !IsExistingFolder(m_folder)) {
         Warn(IDS_SPLIT_NO_FOLDER);
         return false;
     }
-    ::FindClose(search);
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
     if (!split::IsValidSplitPrefix(m_prefix)) {
         Warn(kIdsInvalidFileName);
         return false;

@@ -384,6 +384,25 @@ TEST_F(SplitWaveformTest, AtCuePointsCutsOnlyAtCuesInsideTheDocumentAndRefusesAB
     EXPECT_FALSE(Exists(scratch_.File("Bad")));
 }
 
+// A drive's root is a folder like any other (the browser hands one back with its backslash):
+// it was refused as a folder that does not exist.
+TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string root = "C:\\";
+    const std::string prefix = "Root" + std::to_string(::GetCurrentProcessId()) + "_";
+    boxes_.clear();
+    SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(root, prefix)});
+    const auto regions = ReadRegions(root, prefix);
+    for (int n = 1; n <= 3; ++n)
+        ::DeleteFileA((root + prefix + "000" + std::to_string(n) + ".wav").c_str());
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(2u, regions.size());
+    EXPECT_EQ(2u * kRate * 2, regions[0].size());
+    EXPECT_EQ(2u * kRate * 2, regions[1].size());
+}
+
 // The folder button opens the browser at the folder typed beside it: OK at once hands that
 // folder back (it gave the desktop, replacing what the user had typed). Four rounds: the
 // browser did not fail every time.
