@@ -273,7 +273,8 @@ bool FftEqPage::OnEditCommand(HWND edit, int code)
         GetWindowTextW(edit, text, 64);
         wchar_t* end = nullptr;
         const double v = std::wcstod(text, &end);
-        if (end != text && *end == 0) {
+        // "nan" reads as a number but is none: no value yet, as any other text.
+        if (end != text && *end == 0 && !std::isnan(v)) {
             const CurvePoint& p = m_points[size_t(m_selected)];
             MovePoint(m_selected, which == 0 ? v : p.frequency, which == 1 ? v : p.gainDb);
             CurveEdited();

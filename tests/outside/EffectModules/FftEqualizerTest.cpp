@@ -381,3 +381,31 @@ TEST_F(FftEqualizerPage, CurveGrowsWithThePageAndRightClickRemovesAPoint)
     SendMessageW(curve, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(r.right * 2 / 5, r.bottom * 6 / 7));
     EXPECT_EQ(PointCount(), 2);
 }
+
+// Text read as a number that is none ("nan" parses as one) is no value yet, as any other text
+// the user is still typing: the point and the filter keep theirs, and leaving the edit shows them.
+TEST_F(FftEqualizerPage, TypedTextThatIsNoNumberLeavesThePointAsItWas)
+{
+    site->page = page.Get();
+    SetWindowTextW(GetDlgItem(dialog, kGainEdit), L"-6");
+    SetWindowTextW(GetDlgItem(dialog, kFrequencyEdit), L"250");
+    const auto before = ValuesOf(filter.Get());
+    ASSERT_EQ(before[fx::kFeqFirstPoint], 250);
+    ASSERT_EQ(before[fx::kFeqFirstPoint + 1], -6);
+    const struct {
+        int edit;
+        const wchar_t* text;
+    } cases[] = {
+        {kGainEdit, L"abc"},      {kGainEdit, L"nan"},         {kGainEdit, L"-nan"},
+        {kFrequencyEdit, L"NAN"}, {kFrequencyEdit, L"nan(1)"},
+    };
+    for (const auto& c : cases) {
+        HWND edit = GetDlgItem(dialog, c.edit);
+        SetFocus(edit);
+        SetWindowTextW(edit, c.text);
+        EXPECT_EQ(ValuesOf(filter.Get()), before) << c.text;
+        SetFocus(curve);
+        EXPECT_EQ(Text(kFrequencyEdit), L"250") << c.text;
+        EXPECT_EQ(Text(kGainEdit), L"-6.0") << c.text;
+    }
+}
