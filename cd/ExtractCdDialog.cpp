@@ -11,10 +11,11 @@
 #include "KvSSException.h"
 #include "MarkCommands.h"
 #include "MultiTrackDoc.h"
-#include "MultiTrackView.h"
 #include "ProgressRecord.h"
 #include "Settings.h"
 #include "TransactionCommand.h"
+#include "ViewGeometry.h"
+#include "ViewIds.h"
 
 #include <dbt.h>
 
@@ -349,13 +350,10 @@ void CExtractCdDialog::Import(bool newWindow)
             continue;
         }
         document->SetSelectionRange(0, 0, TRUE);
-        // The whole track in sight, not the new window's first few milliseconds.
-        if (auto* view = dynamic_cast<CNyMultiTrackView*>(document->GetMultiTrackView())) {
-            view->ZoomToFit(0, 0);
-            view->UpdateStatusText();
-            view->RecalcLayout();
-            view->UpdateScrollBars();
-        }
+        // The whole track in sight, not the new window's first few milliseconds: the view's
+        // Fit to Window, as after a recovery.
+        if (auto* view = dynamic_cast<CWnd*>(document->GetMultiTrackView()); view && view->m_hWnd)
+            view->SendMessage(WM_COMMAND, kCmdFitToWindow, 0);
         document->UpdateAllViews(nullptr);
     }
     m_host.UpdateAllDocuments();

@@ -97,6 +97,14 @@ void CTrackStrip::SetVolumeText(int value)
     m_volumeText.SetText(LevelText(value));
 }
 
+void CTrackStrip::FaderToTrack(StripLevelTarget* target)
+{
+    if (target)
+        target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
+    SetVolumeText(m_fader.GetValue());
+    m_volumeText.Draw(nullptr);
+}
+
 void CTrackStrip::RefreshVolume()
 {
     if (!m_document)
@@ -250,9 +258,7 @@ void CTrackStrip::OnPartDown(UINT flags, int x, int y)
         int minimum = 0, maximum = 15000;
         target->BeginVolumeChange(m_index, &minimum, &maximum);
         m_fader.SetLimits(minimum, maximum);
-        target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
-        SetVolumeText(m_fader.GetValue());
-        m_volumeText.Draw(nullptr);
+        FaderToTrack(target);
     } else if (m_pressed == kPan && target) {
         target->BeginPanChange(m_index);
         target->SetTrackPan(m_index, m_pan.GetValue() * 0.0001);
@@ -266,10 +272,7 @@ void CTrackStrip::OnPartDrag(UINT flags, int x, int y)
     StripLevelTarget* target = m_view ? m_view->GetLevelTarget() : nullptr;
     if (m_pressed == kFader) {
         m_fader.OnMouseMove(flags, x, y);
-        if (target)
-            target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
-        SetVolumeText(m_fader.GetValue());
-        m_volumeText.Draw(nullptr);
+        FaderToTrack(target);
     } else if (m_pressed == kPan) {
         m_pan.OnMouseMove(flags, x, y);
         if (target)
@@ -392,9 +395,7 @@ bool CTrackStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
             target->BeginVolumeChange(m_index, &minimum, &maximum);
             m_pendingVolume = true;
         }
-        target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
-        SetVolumeText(m_fader.GetValue());
-        m_volumeText.Draw(nullptr);
+        FaderToTrack(target);
         m_fader.ResetLimits();
     } else if (target && m_focused == kPan && key != VK_SPACE) {
         if (!m_pendingPan) {
@@ -431,10 +432,8 @@ void CTrackStrip::OnLButtonDblClk(UINT flags, int x, int y)
     if (m_fader.GetValue() != volume) {
         int minimum = 0, maximum = 15000;
         target->BeginVolumeChange(m_index, &minimum, &maximum);
-        target->SetTrackVolume(m_index, m_fader.GetValue() * 0.0001);
+        FaderToTrack(target);
         target->EndVolumeChange(m_index);
-        SetVolumeText(m_fader.GetValue());
-        m_volumeText.Draw(nullptr);
     } else if (m_pan.GetValue() != pan) {
         target->BeginPanChange(m_index);
         target->SetTrackPan(m_index, m_pan.GetValue() * 0.0001);

@@ -10,6 +10,8 @@
 #include "ComRef.h"
 #include "KsMultiTrack.h"
 
+class StripLevelTarget;
+
 class CTrackStrip : public CMixerCtrl {
 public:
     enum PartId { kCollapse, kName, kLead, kGroup, kMute, kSolo, kRecord, kPan, kFader, kVolumeText, kPartCount };
@@ -34,6 +36,8 @@ public:
     void RefreshVolume();
     void SyncToPosition(int64_t position);
     void SetVolumeText(int value);
+    // The track takes the fader's value (when there is a target) and the label shows it.
+    void FaderToTrack(StripLevelTarget* target);
     int GetTrackIndex() const { return m_index; }
     CSliderElement& Fader() { return m_fader; }
     CTextElement& VolumeLabel() { return m_volumeText; }

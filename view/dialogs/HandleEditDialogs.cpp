@@ -84,7 +84,7 @@ void FadeToolDialog::ShowPanel(BOOL show)
         m_view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HANDLE_FADE_IN, 0), 0);
         m_view->SendMessage(WM_COMMAND, MAKEWPARAM(ID_HANDLE_LINEAR, 0), 0);
     }
-    ShowShape();
+    // Shown, the window refreshes its buttons and shape (Refresh).
     HandleToolDialog::ShowPanel(show);
 }
 
