@@ -121,6 +121,16 @@ protected:
             reinterpret_cast<LPARAM>(&panes));
         ::SetForegroundWindow(frame_->m_hWnd);
     }
+    // The program's messages until the condition holds or ms have passed, then once more.
+    template <class Condition>
+    static void PumpUntil(Condition condition, DWORD ms = 3000)
+    {
+        for (DWORD start = GetTickCount(); !condition() && GetTickCount() - start < ms;) {
+            Pump();
+            Sleep(5);
+        }
+        Pump();
+    }
     // A press at the point, then what the watch does from inside the gesture's own message loop
     // every 20 ms until it reports done (at most 5 s).
     static bool Drag(POINT press, TIMERPROC watch, const bool& done)
@@ -160,11 +170,7 @@ protected:
         kvtest::MouseMove(*knobAfter);
         Pump();
         kvtest::MouseUp(*knobAfter);
-        for (DWORD start = GetTickCount(); strip->GetPressedPart() >= 0 && GetTickCount() - start < 3000;) {
-            Pump();
-            Sleep(5);
-        }
-        Pump();
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
         return strip;
     }
     // A tone dropped into a new window and its track's fader dragged down below unity: the
@@ -529,11 +535,7 @@ TEST_F(ProgramGestureTest, AFaderMovedByTheWheelOrHomeIsAStepOfItsOwn)
         } else {
             kvtest::PressKey(VK_HOME);
         }
-        for (DWORD start = GetTickCount(); TrackVolume(doc, 0) == dragged && GetTickCount() - start < 3000;) {
-            Pump();
-            Sleep(5);
-        }
-        Pump();
+        PumpUntil([&] { return TrackVolume(doc, 0) != dragged; });
         const float moved = TrackVolume(doc, 0);
         ASSERT_NE(dragged, moved) << "the fader took the gesture";
         EXPECT_EQ(steps + 1, kvtest::UndoNames(doc->GetHistory()).size());
@@ -560,11 +562,7 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
     ::Sleep(::GetDoubleClickTime() + 50);
     kvtest::Click(knob);
     kvtest::Click(knob);
-    for (DWORD start = GetTickCount(); strip->Fader().GetValue() != 10000 && GetTickCount() - start < 3000;) {
-        Pump();
-        Sleep(5);
-    }
-    Pump();
+    PumpUntil([&] { return strip->Fader().GetValue() == 10000; });
     ASSERT_EQ(10000, strip->Fader().GetValue()) << "the knob at unity";
     EXPECT_FLOAT_EQ(1.0f, TrackVolume(doc, 0));
     EXPECT_EQ(" 0.0", strip->VolumeLabel().GetText());
