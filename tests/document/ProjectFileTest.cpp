@@ -748,6 +748,8 @@ TEST_F(ProjectFileTest, MutatedProjectsAreReadAsTheyHoldOrRefusedLeavingNothing)
     const unsigned seed = kvtest::EnvNumber("KV_PROJECT_FUZZ_SEED", 1);
     SCOPED_TRACE("seed " + std::to_string(seed));
     CNyMultiTrackDoc* source = SourceDocument();
+    // Every seed names a video, so that its field or chunk is mutated too.
+    ASSERT_EQ(S_OK, source->SetVideoFile(scratch_.File("clip.avi").c_str(), 0));
     std::vector<Bytes> seeds;
     for (int form : {0, 1, 20}) {
         const std::string path = scratch_.File("seed" + std::to_string(form));
