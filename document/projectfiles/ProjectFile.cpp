@@ -64,6 +64,30 @@ HRESULT CopyLoop(uint64_t length, ProgressReporter* progress, Copy step)
     return hr;
 }
 
+int64_t FileBytes(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return int64_t((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// Stored peaks that are not one point per block of the data handed over (a track record that
+// claims less than its chunk held, a damaged chunk) or of no data at all describe other sound:
+// the engine would refuse them and leave the file, so they go now and it computes the peaks.
+void DropPeaksNotOfData(const MtFileItemRecord& record, const std::string& dataPath, std::string& peakPath)
+{
+    if (peakPath.empty())
+        return;
+    const int64_t frameBytes = int64_t((record.bitsPerSample + 7) / 8) * record.channels;
+    const int64_t dataBytes = FileBytes(dataPath), peakBytes = FileBytes(peakPath);
+    const uint64_t want = frameBytes > 0 && dataBytes > 0 ? PeakDataBytes(dataBytes / frameBytes, record.channels) : 0;
+    if (want > 0 && peakBytes >= 0 && uint64_t(peakBytes) == want)
+        return;
+    DeleteFileIfNamed(peakPath);
+    peakPath.clear();
+}
+
 } // namespace
 
 void RewindChunks(IChunkFile* file)
@@ -655,6 +679,7 @@ ComRef<IMtTrack> CProjectFile::ImportTrackFiles(const MtFileItemRecord& record, 
 {
     if (dataPath.empty())
         Refuse(IDS_PF_LOAD_FAILED);
+    DropPeaksNotOfData(record, dataPath, peakPath);
     IMtTrackSet* set = m_host->TrackSet();
     WORD bits = 0;
     DWORD rate = 0;

@@ -64,6 +64,17 @@ std::vector<uint8_t> EncodeCounted(const std::vector<Record>& records)
 
 } // namespace
 
+uint64_t PeakDataBytes(int64_t frames, unsigned channels)
+{
+    if (frames <= 0)
+        return 0;
+    const uint64_t blocks = uint64_t(frames / kPeakDataFrames + (frames % kPeakDataFrames != 0));
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(blocks, uint64_t(channels) * kPeakPointBytes, &bytes))
+        return 0;
+    return bytes;
+}
+
 int TrackChunkNumber(InterfaceTag id)
 {
     char text[9] = {};

@@ -33,6 +33,10 @@ constexpr InterfaceTag kIdTrackData = MakeTag("TRKDATA ");
 constexpr InterfaceTag kIdPeakInfo = MakeTag("PEAKINFO");
 constexpr InterfaceTag kIdPeakData = MakeTag("PEAKDATA");
 constexpr InterfaceTag kIdMarkers = MakeTag("MARKINFO");
+// PEAKDATA holds one point per block of this many frames: per channel a minimum and a maximum,
+// signed 32-bit words.
+constexpr int64_t kPeakDataFrames = 1024;
+constexpr uint64_t kPeakPointBytes = 8;
 // The five envelopes of a multichannel track, in the envelope set's order.
 constexpr InterfaceTag kIdEnvelope[5] = {MakeTag("TRKLVL  "), MakeTag("TRKLRB  "), MakeTag("TRKFRB  "),
                                          MakeTag("TRKCTR  "), MakeTag("TRKLFEL ")};
@@ -180,6 +184,8 @@ uint64_t CountedChunkBytes(uint32_t count, uint64_t chunkSize, size_t recordSize
 // answers the bytes it read, fewer at the end of the file).
 std::vector<uint8_t> ReadCountedChunk(uint64_t chunkSize, size_t recordSize,
                                       const std::function<size_t(void* buffer, size_t bytes)>& read);
+// The PEAKDATA bytes of frames frames of channels channels; 0 when it would not fit 64 bits.
+uint64_t PeakDataBytes(int64_t frames, unsigned channels);
 // An envelope chunk (TRKLVL and the others): its points, the first one's value the initial one.
 int DecodeEnvelope(const uint8_t* data, size_t size, std::vector<StoredEnvelopePoint>* points);
 std::vector<uint8_t> EncodeEnvelope(const std::vector<StoredEnvelopePoint>& points);

@@ -1,6 +1,7 @@
 #include "TrackExport.h"
 
 #include "KvSSException.h"
+#include "ProjectRecords.h"
 
 TrackExport::TrackExport(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved)
 {
@@ -29,7 +30,7 @@ void TrackExport::Export(IMtTrack* track, WORD storedBits, DWORD rate, bool inte
     split.CloseChannelFiles();
 
     ComRef<IMtPeakReader> peaks;
-    ThrowIfFailed(track->CreatePeakReader(peaks.Out(), 1024, 0));
+    ThrowIfFailed(track->CreatePeakReader(peaks.Out(), DWORD(kPeakDataFrames), 0));
     ThrowIfFailed(peaks->Seek(start));
     if (interleaved)
         split.CopyBlocks(peaks.Get(), channels);

@@ -738,6 +738,44 @@ TEST_F(ProjectFileTest, FilesTheProgramWroteOpenAndEveryLoadLeavesNothingBehind)
     EXPECT_EQ(0, doc->GetTrackCount());
 }
 
+// A track record that claims fewer frames than its data chunk holds: the track takes the
+// frames it claims, its stored peaks (made for the whole chunk) give way to computed ones,
+// and nothing of the load stays in the temporary folder once the document closes.
+TEST_F(ProjectFileTest, ATrackClaimingLessThanItsDataTakesThatMuchAndLeavesNothing)
+{
+    CNyMultiTrackDoc* source = SourceDocument();
+    const std::string chunk = scratch_.File("short.chunk"), multi = scratch_.File("short.multi");
+    ASSERT_EQ(1, source->SaveProjectFile(chunk.c_str(), 1));
+    ASSERT_EQ(1, source->SaveProjectFile(multi.c_str(), 20));
+    auto claiming = [](Bytes b, const char* id, size_t field, int64_t frames) {
+        const auto at = std::search(b.begin(), b.end(), id, id + 8);
+        std::memcpy(&*(at + 16 + long(field)), &frames, 8);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        size_t frames;
+    } cases[] = {
+        {"chunked", claiming(ReadAll(chunk), "TRKINFO ", 20, 1000), 1000},
+        {"multichannel", claiming(ReadAll(multi), "TRKINFO4", 4, 1500), 1500},
+    };
+    const Bytes left = Channel(stereo_, 2, 0, 2);
+    const std::vector<std::string> before = TempFolderNames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch_.File("short.kvs");
+        WriteAll(path, c.bytes);
+        host_.texts.clear();
+        CNyMultiTrackDoc* doc = EmptyDocument();
+        ASSERT_EQ(1, doc->LoadProjectFile(path.c_str(), nullptr)) << Shown();
+        EXPECT_EQ(Bytes(left.begin(), left.begin() + long(c.frames * 2)), ChannelOf(doc, 0, 0));
+        docs_.pop_back(); // the engine lets the load's files go with the document
+        views_.pop_back();
+        EXPECT_EQ(before, TempFolderNames()) << "a load left files in the temporary folder";
+    }
+}
+
 // A fuzz of the project readers on files the program wrote (seeded; long by hand with
 // KV_PROJECT_FUZZ=5000 KV_PROJECT_FUZZ_SEED=3): every file is read or refused with a text,
 // a refusal leaves the document empty, no load leaves a temporary file, and every track read
