@@ -221,7 +221,8 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
                 GetWindowTextW(row.edit, text, 64);
                 wchar_t* end = nullptr;
                 const double v = std::wcstod(text, &end);
-                if (end != text && *end == 0) {
+                // "nan" reads as a number but is none: no value yet, as any other text.
+                if (end != text && *end == 0 && !std::isnan(v)) {
                     double lo, hi;
                     Range(row, lo, hi);
                     row.value = ClampParam(m_info->params[row.param], v, lo, hi);
@@ -242,7 +243,7 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
                 wchar_t* end = nullptr;
                 const double v = std::wcstod(text, &end);
                 row.shown = false; // the text is the user's: show the value again
-                if (end == text)
+                if (end == text || std::isnan(v))
                     ShowRow(row); // not a number: the old value stays
                 else
                     Change(row, v);

@@ -117,6 +117,62 @@ TEST_P(EffectPages, EveryControlChangesTheFilterThroughTheSite)
     EXPECT_GT(controls, 0);
 }
 
+// Text read as a number that is none ("nan" parses as one) is no value yet, as any other text
+// the user is still typing: the filter keeps its value, and leaving the edit shows it again.
+TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
+{
+    auto filter = CreateFilter(Row());
+    auto specify = Query<ISpecifyPropertyPages>(filter.Get());
+    CAUUID list{};
+    ASSERT_EQ(specify->GetPages(&list), S_OK);
+    auto page = Create<IPropertyPage>(Row(), list.pElems[0]);
+    CoTaskMemFree(list.pElems);
+    ASSERT_TRUE(page);
+    ComRef<ApplyingSite> site(ApplyingSite::Create<ApplyingSite>());
+    site->page = page.Get();
+    ASSERT_EQ(page->SetPageSite(site.Get()), S_OK);
+    IUnknown* object = filter.Get();
+    ASSERT_EQ(page->SetObjects(1, &object), S_OK);
+    RECT r{0, 0, 600, 300};
+    ASSERT_EQ(page->Activate(parent, &r, TRUE), S_OK);
+    page->Show(SW_SHOW);
+    HWND dialog = GetWindow(parent, GW_CHILD);
+    ASSERT_NE(dialog, nullptr);
+    int edits = 0;
+    for (int line = 0; line < 16; ++line) {
+        HWND edit = GetDlgItem(dialog, kEdit + line);
+        if (!edit)
+            continue;
+        ++edits;
+        // Away from its default, which is what "nan" became.
+        SetFocus(edit);
+        const auto atDefault = ValuesOf(filter.Get());
+        SetWindowTextW(edit, L"-1e9");
+        if (ValuesOf(filter.Get()) == atDefault)
+            SetWindowTextW(edit, L"1e9");
+        SetFocus(parent);
+        const auto before = ValuesOf(filter.Get());
+        ASSERT_NE(before, atDefault) << "line " << line;
+        wchar_t shown[64] = {};
+        GetWindowTextW(edit, shown, 64);
+        for (const wchar_t* typed : {L"abc", L"nan", L"-nan", L"NAN", L"nan(1)"}) {
+            SetFocus(edit);
+            SetWindowTextW(edit, typed);
+            EXPECT_EQ(ValuesOf(filter.Get()), before) << "line " << line << " while typing " << typed;
+            SetFocus(parent);
+            EXPECT_EQ(ValuesOf(filter.Get()), before) << "line " << line << " after " << typed;
+            wchar_t text[64] = {};
+            GetWindowTextW(edit, text, 64);
+            EXPECT_EQ(std::wstring(text), std::wstring(shown)) << "line " << line << " after " << typed;
+        }
+    }
+    page->Deactivate();
+    page->SetObjects(0, nullptr);
+    page->SetPageSite(nullptr);
+    if (Row().params > 0 && edits == 0)
+        GTEST_SKIP() << "no edit on the first page";
+}
+
 TEST_P(EffectPages, PagesShowWhatTheFilterHoldsAfterSetObjects)
 {
     auto filter = CreateFilter(Row());
