@@ -36,6 +36,15 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
 
 } // namespace
 
+bool ReadTypedNumber(HWND edit, bool whole, double* value)
+{
+    wchar_t text[64] = {};
+    GetWindowTextW(edit, text, 64);
+    wchar_t* end = nullptr;
+    *value = std::wcstod(text, &end);
+    return end != text && (!whole || *end == 0) && !std::isnan(*value);
+}
+
 void EffectPage::Init(const EffectInfo& desc, int pageIndex)
 {
     m_info = &desc;
@@ -217,12 +226,8 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
             if (row.edit == control && code == EN_CHANGE && !m_showing) {
                 // Typing reaches the filter at once (Enter may run the effect before the edit
                 // loses the focus); the text is tidied when it does.
-                wchar_t text[64] = {};
-                GetWindowTextW(row.edit, text, 64);
-                wchar_t* end = nullptr;
-                const double v = std::wcstod(text, &end);
-                // "nan" reads as a number but is none: no value yet, as any other text.
-                if (end != text && *end == 0 && !std::isnan(v)) {
+                double v = 0;
+                if (ReadTypedNumber(row.edit, true, &v)) {
                     double lo, hi;
                     Range(row, lo, hi);
                     row.value = ClampParam(m_info->params[row.param], v, lo, hi);
@@ -238,15 +243,12 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
                 return 1;
             }
             if (row.edit == control && code == EN_KILLFOCUS) {
-                wchar_t text[64] = {};
-                GetWindowTextW(row.edit, text, 64);
-                wchar_t* end = nullptr;
-                const double v = std::wcstod(text, &end);
+                double v = 0;
                 row.shown = false; // the text is the user's: show the value again
-                if (end == text || std::isnan(v))
-                    ShowRow(row); // not a number: the old value stays
-                else
+                if (ReadTypedNumber(row.edit, false, &v))
                     Change(row, v);
+                else
+                    ShowRow(row); // not a number: the old value stays
                 return 1;
             }
             if (row.list == control && code == CBN_SELCHANGE) {

@@ -17,6 +17,10 @@
 
 namespace fxkit {
 
+// The number a value box holds: false while it holds none (empty, other text, "nan", which
+// reads as a number but is none). whole: only the whole text counts, not a number it starts with.
+bool ReadTypedNumber(HWND edit, bool whole, double* value);
+
 class EffectPage : public PropertyPage {
 public:
     EffectPage() = default;

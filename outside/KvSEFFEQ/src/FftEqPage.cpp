@@ -1,6 +1,7 @@
 #include "FftEqPage.h"
 
 #include "EffectFilter.h"
+#include "EffectPage.h"
 #include "EffectPageIds.h"
 #include "IEffectParameters.h"
 #include "PageSkin.h"
@@ -269,12 +270,8 @@ bool FftEqPage::OnEditCommand(HWND edit, int code)
         return false;
     if (code == EN_CHANGE && !m_showing && !m_locked && m_selected >= 0) {
         // Typing reaches the filter at once; the text stays the user's until the edit is left.
-        wchar_t text[64] = {};
-        GetWindowTextW(edit, text, 64);
-        wchar_t* end = nullptr;
-        const double v = std::wcstod(text, &end);
-        // "nan" reads as a number but is none: no value yet, as any other text.
-        if (end != text && *end == 0 && !std::isnan(v)) {
+        double v = 0;
+        if (fxkit::ReadTypedNumber(edit, true, &v)) {
             const CurvePoint& p = m_points[size_t(m_selected)];
             MovePoint(m_selected, which == 0 ? v : p.frequency, which == 1 ? v : p.gainDb);
             CurveEdited();
