@@ -107,6 +107,8 @@ void RefreshAfterEdit(CNyMultiTrackDoc* document, UINT refreshId)
         g_host->RefreshViews(document, refreshId);
     document->UpdateMixer();
     document->RefreshController();
+    // Cut, Delete, Trim, Paste and drops move or remove the marks after the edit point.
+    RefreshMarkerList(-1);
 }
 
 HRESULT RunEffectDialog(CEffectDescriptor& descriptor, CNyMultiTrackDoc* document)

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -523,6 +524,67 @@ TEST_F(ProgramPanesTest, MarkerCommandsAndUndoRefreshTheMarkerListAndSelectTheNe
     EXPECT_EQ(markers->GetSelectedItem(), before + 1) << "the new cue is the selected entry";
     frame_->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
     EXPECT_EQ(markers->GetRowCount(), before + 1);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Cut, Paste and Delete move or remove the track's cues after the edit point; the shown marker
+// list follows them at once, not at the next click somewhere.
+TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDelete)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 3);
+    ASSERT_NE(view, nullptr);
+    CMarkerListDlg* markers = frame_->GetMarkerListPane();
+    ASSERT_NE(markers, nullptr);
+    frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
+    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
+    HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
+    for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
+        if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
+            ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+    CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
+    // The track's own row chosen, as a click into it does: its cues are the track's.
+    auto chooseTrack = [&] {
+        selection->SetAllTracksMode(FALSE);
+        selection->SetRowRange(0, 0);
+    };
+    for (int64_t at : {44100, 88200}) {
+        chooseTrack();
+        selection->SetSelection(at, at, TRUE);
+        view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    }
+    // The Start cells as the list control shows them.
+    auto shown = [&] {
+        std::vector<std::string> starts;
+        for (int row = 0, rows = int(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); row < rows; ++row) {
+            char text[64] = "";
+            LVITEMA item{};
+            item.iSubItem = 2;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            starts.push_back(text);
+        }
+        return starts;
+    };
+    ASSERT_EQ(shown(), (std::vector<std::string>{"44100", "88200"}));
+    struct Step {
+        const char* what;
+        UINT command;
+        int64_t start, end;
+        std::vector<std::string> starts;
+    } const steps[] = {
+        {"cut of the first half second", ID_EDIT_CUT, 0, 22050, {"22050", "66150"}},
+        {"paste at the start", ID_EDIT_PASTE, 0, 0, {"44100", "88200"}},
+        {"delete over the first cue", ID_EDIT_DELETE, 40000, 50000, {"78200"}},
+    };
+    for (const Step& step : steps) {
+        chooseTrack();
+        selection->SetSelection(step.start, step.end, TRUE);
+        frame_->SendMessage(WM_COMMAND, step.command, 0);
+        EXPECT_EQ(shown(), step.starts) << step.what;
+    }
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
