@@ -367,8 +367,11 @@ void CMarkerListDlg::GoToCurrentRow()
         return;
     doc->GetLabels().SetActiveId(record.id);
     doc->GetSelection()->SetSelection(record.start, record.end, TRUE);
-    if (m_view)
+    if (m_view) {
+        // A mark out of sight, as most are in a long list, is brought into the view.
+        m_view->ShowPosition(record.start);
         m_view->SelectionMoved();
+    }
 }
 
 void CMarkerListDlg::AddMarker()

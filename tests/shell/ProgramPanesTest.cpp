@@ -588,6 +588,53 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A row clicked in the marker list takes the view to its cue, also when the cue lies out of
+// sight in a zoomed view.
+TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListScrollsTheViewToItsCue)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 20);
+    ASSERT_NE(view, nullptr);
+    CMarkerListDlg* markers = frame_->GetMarkerListPane();
+    ASSERT_NE(markers, nullptr);
+    frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
+    for (int i = 0; i < 6; ++i)
+        view->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN, 0);
+    CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
+    const int64_t distant = 44100 * 18;
+    for (int64_t at : {int64_t(22050), distant}) {
+        selection->SetSelection(at, at, TRUE);
+        view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    }
+    ASSERT_EQ(markers->GetRowCount(), 2);
+    markers->SelectItem(-1); // the new cue's row is no longer chosen
+    selection->SetSelection(0, 0, TRUE);
+    view->SendMessage(WM_HSCROLL, SB_LEFT, 0);
+    int64_t first = 0, last = 0;
+    view->GetVisibleRange(&first, &last);
+    ASSERT_LT(last, distant) << "the zoomed view starts far before the second cue";
+    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
+    RECT r{};
+    r.left = LVIR_LABEL;
+    ::SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const POINT row = kvtest::ScreenPoint(list, r.left + 8, (r.top + r.bottom) / 2);
+    ASSERT_EQ(::WindowFromPoint(row), list) << "the row is in sight";
+    kvtest::Click(row);
+    MSG msg;
+    for (int i = 0; i < 300 && markers->GetSelectedItem() != 1; ++i) {
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+        ::Sleep(10);
+    }
+    ASSERT_EQ(markers->GetSelectedItem(), 1);
+    int64_t start = -1, end = -1;
+    selection->GetSelection(&start, &end);
+    EXPECT_EQ(start, distant) << "the caret is at the cue";
+    view->GetVisibleRange(&first, &last);
+    EXPECT_TRUE(first <= distant && distant <= last) << distant << " outside " << first << ".." << last;
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Export in the shown marker list: its button opens the system's save dialog, and the file
 // named there holds the list.
 TEST_F(ProgramPanesTest, TheMarkerListsExportButtonWritesTheFileNamedInTheSaveDialog)
