@@ -45,6 +45,9 @@ public:
     virtual void SelectionMoved() = 0;
     // Scrolls the position into sight when it lies outside.
     virtual void ShowPosition(int64_t position) = 0;
+    // A label chosen in the marker list: the current one, its range the selection on its
+    // track's rows, in sight.
+    virtual void GoToLabel(int labelId) = 0;
     // Where the mixer's faders and pan sliders send their values; null: the document alone.
     virtual StripLevelTarget* GetLevelTarget() = 0;
     // The position playback has reached; -1 while nothing plays.

@@ -54,6 +54,15 @@ void DocumentTransportLink::SendChar(char ch)
         m_document->GetSelection()->SetSelection(0, 0, TRUE);
 }
 
+void DocumentTransportLink::GoToLabel(int labelId)
+{
+    LabelRecord record{};
+    if (!m_document || !m_document->GetLabels().FindById(labelId, &record))
+        return;
+    m_document->GetLabels().SetActiveId(labelId);
+    m_document->GetSelection()->SetSelection(record.start, record.end, TRUE);
+}
+
 bool DocumentTransportLink::IsTransportIdle()
 {
     return !m_controller || !m_controller->IsPlaying() || m_controller->GetPlayStatus() == 0;

@@ -39,6 +39,7 @@ public:
     void AfterStop() override {}
     void SelectionMoved() override {}
     void ShowPosition(int64_t) override {}
+    void GoToLabel(int labelId) override;
     StripLevelTarget* GetLevelTarget() override { return nullptr; }
     int64_t GetPlayPosition() override { return -1; }
 

@@ -365,13 +365,8 @@ void CMarkerListDlg::GoToCurrentRow()
     LabelRecord record{};
     if (!doc->GetLabels().FindById(GetRowLabelId(selected[0]), &record))
         return;
-    doc->GetLabels().SetActiveId(record.id);
-    doc->GetSelection()->SetSelection(record.start, record.end, TRUE);
-    if (m_view) {
-        // A mark out of sight, as most are in a long list, is brought into the view.
-        m_view->ShowPosition(record.start);
-        m_view->SelectionMoved();
-    }
+    // Into sight (most marks of a long list are out of it) and onto its track.
+    m_view->GoToLabel(record.id);
 }
 
 void CMarkerListDlg::AddMarker()

@@ -1,6 +1,7 @@
 // The view as the tool panes drive it (ViewPaneLink): the controller's transport callbacks,
 // the state word it keeps in the view, and the selection moves of the marker jumps.
 #include "KvSSException.h"
+#include "LabelMarks.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "TransportBits.h"
@@ -163,6 +164,16 @@ void ViewPaneLink::ShowPosition(int64_t position)
 {
     if (m_view->m_hWnd)
         m_view->EnsureSampleVisible(position);
+}
+
+void ViewPaneLink::GoToLabel(int labelId)
+{
+    CNyMultiTrackDoc* doc = m_view->GetMultiTrackDoc();
+    if (!m_view->m_hWnd || !doc)
+        return;
+    doc->GetLabels().SetActiveId(labelId);
+    SelectLabel(m_view, labelId, true);
+    m_view->InvalidateTimeline();
 }
 
 void CNyMultiTrackView::SelectionChanged()

@@ -60,6 +60,7 @@ public:
     void AfterStop() override;
     void SelectionMoved() override;
     void ShowPosition(int64_t position) override;
+    void GoToLabel(int labelId) override;
     StripLevelTarget* GetLevelTarget() override;
     int64_t GetPlayPosition() override;
 

@@ -588,9 +588,9 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
-// A row clicked in the marker list takes the view to its cue, also when the cue lies out of
-// sight in a zoomed view.
-TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListScrollsTheViewToItsCue)
+// A row clicked in the marker list goes to its cue: the caret to the cue, the view to it also
+// when it lies out of sight in a zoomed view, and the cue's track chosen.
+TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListGoesToItsCueOnItsTrack)
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = FileNewWithTone(scratch, 20);
@@ -602,12 +602,19 @@ TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListScrollsTheViewToItsCue)
         view->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN, 0);
     CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
     const int64_t distant = 44100 * 18;
-    for (int64_t at : {int64_t(22050), distant}) {
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    view->SendMessage(WM_COMMAND, ID_ADD_MONO_TRACK, 0);
+    ASSERT_EQ(doc->GetTrackCount(), 2);
+    // A cue on the first track near the start, one on the second far into the sound.
+    for (int track : {0, 1}) {
+        const int64_t at = track ? distant : 22050;
+        selection->SetRowRange(view->GetTrackRow(track, 0), view->GetTrackRow(track, 0));
         selection->SetSelection(at, at, TRUE);
         view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
     }
     ASSERT_EQ(markers->GetRowCount(), 2);
     markers->SelectItem(-1); // the new cue's row is no longer chosen
+    selection->SetRowRange(view->GetTrackRow(0, 0), view->GetTrackRow(0, 0));
     selection->SetSelection(0, 0, TRUE);
     view->SendMessage(WM_HSCROLL, SB_LEFT, 0);
     int64_t first = 0, last = 0;
@@ -630,6 +637,8 @@ TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListScrollsTheViewToItsCue)
     int64_t start = -1, end = -1;
     selection->GetSelection(&start, &end);
     EXPECT_EQ(start, distant) << "the caret is at the cue";
+    EXPECT_TRUE(selection->IsTrackSelectedAt(1)) << "the cue's track is chosen";
+    EXPECT_FALSE(selection->IsTrackSelectedAt(0)) << "and only that track";
     view->GetVisibleRange(&first, &last);
     EXPECT_TRUE(first <= distant && distant <= last) << distant << " outside " << first << ".." << last;
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
