@@ -120,6 +120,8 @@ public:
     STDMETHODIMP Redo() override;
     STDMETHODIMP Undo() override;
     STDMETHODIMP OnLoaded() override { return Do(); }
+    // False for a store left by a crash before the release: its takes hold no sound.
+    bool HasTakes() const { return m_takes && !m_takes->IsEmpty(); }
     STDMETHODIMP Load(IJournalFile* stream) override { return EditCommand::Load(stream); }
     STDMETHODIMP Save(IJournalFile* stream) override { return EditCommand::Save(stream); }
     STDMETHODIMP GetSizeMax(ULONG* size) override { return EditCommand::GetSizeMax(size); }

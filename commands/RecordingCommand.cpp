@@ -125,6 +125,11 @@ void RecordingCommand::GetList(const uint8_t* first, size_t count)
         Take take;
         Take::Fields().Get(take, first + kTakeSize * i);
         take.info.path[sizeof take.info.path - 1] = 0;
+        // A take armed and never released left an empty file: it holds no sound.
+        WIN32_FILE_ATTRIBUTE_DATA file{};
+        if (::GetFileAttributesExA(take.info.path, GetFileExInfoStandard, &file) && file.nFileSizeLow == 0 &&
+            file.nFileSizeHigh == 0)
+            continue;
         ComRef<IUnknown> item;
         if (store->LookupTrack(&take.info, item.Out(), 1) != S_OK || !item)
             throw CKvSSException(E_FAIL);

@@ -340,6 +340,10 @@ HRESULT SessionRecoveryDlg::RecoverTakes(SessionRecord& take)
             throw CKvSSException(E_NOINTERFACE);
         ThrowIfFailed(persist->Load(store.Get()));
         ThrowIfFailed(file->Ascend());
+        // Killed before its release, the recording holds no sound: it is no step.
+        auto* loaded = dynamic_cast<RecordingCommand*>(recording.Get());
+        if (loaded && !loaded->HasTakes())
+            return S_OK;
         ComRef<IEditCommand> transaction(
             NewCommand<TransactionCommand>(LoadText(IDS_RECORD_STEP, "Record").c_str()));
         ThrowIfFailed(QueryCom<ICommandList>(transaction.Get())->Add(recording.Get()));

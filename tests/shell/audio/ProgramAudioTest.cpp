@@ -900,16 +900,42 @@ TEST_F(ProgramAudioTest, DISABLED_RecordsUntilKilled)
     Run(60000);
 }
 
+// Run only as the child of the armed kill test: one take recorded and stopped, then a second
+// recording armed, not released, until killed.
+TEST_F(ProgramAudioTest, DISABLED_ArmsUntilKilled)
+{
+    char name[256] = {};
+    ASSERT_GT(::GetEnvironmentVariableA(kRecordKillVariable, name, sizeof name), 0u) << "started only by the kill test";
+    HANDLE midway = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+    ASSERT_NE(midway, nullptr);
+    {
+        rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 3, 2));
+        Key(VK_SPACE, false, true); // armed
+        Key(VK_SPACE, false, true); // released
+        Run(1500);
+        Key(VK_SPACE, false, true); // stopped
+    }
+    ASSERT_EQ(std::vector<std::string>{"Record"}, UndoNames());
+    ASSERT_EQ(2, doc_->GetTrackCount());
+    Key(VK_SPACE, false, true); // armed again
+    ASSERT_TRUE(controller_->IsRecording() && controller_->IsPaused());
+    Run(1000);
+    ::SetEvent(midway);
+    Run(60000);
+}
+
 class RecordingRecoveryTest : public ProgramAudioTest {
 protected:
+    // The child test the program is killed in.
+    virtual const char* Child() const { return "ProgramAudioTest.DISABLED_RecordsUntilKilled"; }
     void SetUp() override
     {
         ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
         const std::string eventName = "kvrecordkill-" + std::to_string(::GetCurrentProcessId());
         HANDLE midway = ::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
         DWORD code = 0;
-        const bool killed = kvtest::KillChildAtEvent("program_audio_tests.exe", "ProgramAudioTest.DISABLED_RecordsUntilKilled",
-                                                     kRecordKillVariable, eventName, midway, 77, &code);
+        const bool killed = kvtest::KillChildAtEvent("program_audio_tests.exe", Child(), kRecordKillVariable, eventName,
+                                                     midway, 77, &code);
         ::CloseHandle(midway);
         ASSERT_TRUE(killed) << "the child stopped on its own, exit code " << code;
         // The child kept its files in a folder of its own inside this one: this start looks
@@ -958,22 +984,33 @@ protected:
         }
     }
 
+    // The document that came back, other than the one this start opened.
+    CNyMultiTrackDoc* Recovered()
+    {
+        POSITION pos = app_.GetFirstDocTemplatePosition();
+        CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
+        for (POSITION d = docTemplate->GetFirstDocPosition(); d;) {
+            auto* doc = dynamic_cast<CNyMultiTrackDoc*>(docTemplate->GetNextDoc(d));
+            if (doc && doc != doc_)
+                return doc;
+        }
+        return nullptr;
+    }
+
     std::string folder_, savedTemp_;
     std::vector<std::pair<std::string, int64_t>> left_; // files of the killed one's folder, and sizes
     std::atomic<bool> answered_{false};
 };
 
+class ArmedRecordingRecoveryTest : public RecordingRecoveryTest {
+protected:
+    const char* Child() const override { return "ProgramAudioTest.DISABLED_ArmsUntilKilled"; }
+};
+
 TEST_F(RecordingRecoveryTest, ARecordingKilledAfterFiveSecondsComesBackAsItsTakes)
 {
     ASSERT_TRUE(answered_) << "no recovery dialog";
-    CNyMultiTrackDoc* recovered = nullptr;
-    POSITION pos = app_.GetFirstDocTemplatePosition();
-    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
-    for (POSITION d = docTemplate->GetFirstDocPosition(); d;) {
-        auto* doc = dynamic_cast<CNyMultiTrackDoc*>(docTemplate->GetNextDoc(d));
-        if (doc && doc != doc_)
-            recovered = doc;
-    }
+    CNyMultiTrackDoc* recovered = Recovered();
     ASSERT_NE(recovered, nullptr) << "no document came back";
     EXPECT_EQ(std::vector<std::string>{"Record"}, kvtest::UndoNames(recovered->GetHistory()));
     EXPECT_TRUE(recovered->IsModified());
@@ -1008,6 +1045,20 @@ TEST_F(RecordingRecoveryTest, ARecordingKilledAfterFiveSecondsComesBackAsItsTake
                 std::fclose(f);
         }
     EXPECT_TRUE(found) << frames << " frames: no take file left by the kill holds exactly them";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    recovered->SetModifiedFlag(FALSE);
+}
+
+// A recording armed but never released holds no sound: the recovered document has its one take
+// and its one "Record" step, and no empty track of the armed one.
+TEST_F(ArmedRecordingRecoveryTest, ARecordingKilledWhileArmedAddsNoTrackAndNoStep)
+{
+    ASSERT_TRUE(answered_) << "no recovery dialog";
+    CNyMultiTrackDoc* recovered = Recovered();
+    ASSERT_NE(recovered, nullptr) << "no document came back";
+    EXPECT_EQ(std::vector<std::string>{"Record"}, kvtest::UndoNames(recovered->GetHistory()));
+    EXPECT_EQ(2, recovered->GetTrackCount());
+    EXPECT_GT(recovered->GetTrackExtent(1, 0), kRate / 2) << "the take recorded before the arming";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     recovered->SetModifiedFlag(FALSE);
 }
