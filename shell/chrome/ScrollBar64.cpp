@@ -41,6 +41,15 @@ int64_t CScrollBar64::ScaleUp(int64_t value, int shift)
     return value >= 0 ? value << shift : -((-value) << shift);
 }
 
+// The page is in the range's units, so it is scaled with it: left as it is, it would hold the
+// thumb, and every position the control keeps, that many scaled units short of the range's end.
+UINT CScrollBar64::ScalePage(UINT page, int shift)
+{
+    if (page == 0)
+        return 0;
+    return std::max<UINT>(1, shift < 32 ? page >> shift : 0);
+}
+
 BOOL CScrollBar64::SetScrollInfo64(const ScrollInfo64* info, BOOL redraw)
 {
     if (!info || !m_hWnd)
@@ -53,8 +62,12 @@ BOOL CScrollBar64::SetScrollInfo64(const ScrollInfo64* info, BOOL redraw)
         si.nMin = (int)ScaleDown(info->minimum, shift);
         si.nMax = (int)ScaleDown(info->maximum, shift);
     }
-    if (info->mask & SIF_PAGE)
-        si.nPage = info->page;
+    if (info->mask & SIF_PAGE) {
+        si.nPage = ScalePage(info->page, shift);
+    } else if (shift != m_shift) {
+        si.fMask |= SIF_PAGE;
+        si.nPage = ScalePage(m_cache.page, shift);
+    }
     if (info->mask & SIF_POS)
         si.nPos = (int)ScaleDown(info->position, shift);
     if (info->mask & SIF_TRACKPOS)
@@ -106,8 +119,11 @@ BOOL CScrollBar64::GetScrollPos64(ScrollInfo64* info, UINT mask)
         m_cache.minimum = info->minimum = restore(si.nMin, m_cache.minimum);
         m_cache.maximum = info->maximum = restore(si.nMax, m_cache.maximum);
     }
-    if (mask & SIF_PAGE)
-        info->page = m_cache.page = si.nPage;
+    if (mask & SIF_PAGE) {
+        // The page set comes back as it was set while the control holds it.
+        UINT page = si.nPage == ScalePage(m_cache.page, m_shift) ? m_cache.page : UINT(ScaleUp(si.nPage, m_shift));
+        info->page = m_cache.page = page;
+    }
     if (mask & SIF_POS)
         m_cache.position = info->position = ScaleUp(si.nPos, m_shift);
     if (mask & SIF_TRACKPOS)

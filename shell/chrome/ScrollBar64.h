@@ -1,6 +1,6 @@
 // CScrollBar64: a scroll-bar control (class "SCROLLBAR", SB_CTL) that takes 64-bit ranges and
 // positions. Values are divided by a power of two (the shift) so that they fit the 32-bit control;
-// the range reads back exactly, positions lose their low shift bits.
+// the range and the page read back exactly, positions lose their low shift bits.
 //
 //   ScrollInfo64 info = { sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, length, page, start };
 //   bar.SetScrollInfo64(&info, TRUE);
@@ -15,7 +15,7 @@ struct ScrollInfo64 {
     UINT mask; // SIF_RANGE, SIF_PAGE, SIF_POS, SIF_TRACKPOS
     int64_t minimum;
     int64_t maximum;
-    UINT page; // not scaled
+    UINT page; // in the range's units, like the positions
     int64_t position;
     int64_t trackPosition;
 };
@@ -39,6 +39,8 @@ public:
     // Towards zero, for either sign.
     static int64_t ScaleDown(int64_t value, int shift);
     static int64_t ScaleUp(int64_t value, int shift);
+    // A page of at least one unit stays at least one.
+    static UINT ScalePage(UINT page, int shift);
 
 private:
     ScrollInfo64 m_cache = {};

@@ -192,6 +192,73 @@ TEST_F(ViewTest, BracketsZoomAndStatusShowsZoomAndFormat)
     EXPECT_EQ(StatusText(2), " x0.50");
 }
 
+namespace {
+// A press on the time scroll bar at a point of its client area, the moves, then the release, as
+// the mouse gives them: the bar tracks them itself and scrolls the view as it goes.
+void DragHorzBar(HWND bar, int x, std::initializer_list<int> moves)
+{
+    RECT r{};
+    ::GetClientRect(bar, &r);
+    const int y = (r.top + r.bottom) / 2;
+    for (int m : moves)
+        ::PostMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(m, y));
+    ::PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(moves.size() ? *(moves.end() - 1) : x, y));
+    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+}
+} // namespace
+
+// Zoomed in to the finest step, a long document (more pixels than the bar's control holds) scrolls
+// as a short one does: its end comes to the window's middle and no further, whether the bar's right
+// arrow is pressed there again or its thumb is dragged to the bar's right end; dragged to the left
+// end it shows the start. The bar's arrows went on scrolling past the end into empty space, and
+// its thumb at the right end stopped windows short of the end.
+TEST_F(ViewTest, ALongDocumentScrolledByItsBarStopsWithItsEndAtTheMiddle)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, Ramp(1000), 16);
+    // 40 million samples: at 64 pixels a sample, past the 31 bits of the bar's control.
+    const int64_t offset = 40000000;
+    ASSERT_EQ(S_OK, doc_->GetTrack(0)->SetStartOffset(offset));
+    const int64_t length = doc_->GetLength();
+    ASSERT_EQ(length, offset + 1000);
+    Command(kCmdFitToWindow);
+    while (view_->GetTimeZoom() > 1)
+        view_->SendMessage(WM_CHAR, ']', 1);
+    const RECT wave = view_->GetTrackWaveRect(-1);
+    const int w = wave.right - wave.left;
+    // The end in the window, in pixels from its left edge.
+    auto endAt = [&] { return view_->SampleToPixel(length - view_->GetFirstVisibleSample()); };
+
+    Key(VK_END);
+    const double atEnd = endAt();
+    EXPECT_NEAR(atEnd, w / 2, 64) << "End brings the document's end to the middle";
+    HWND bar = ::GetDlgItem(view_->m_hWnd, kChildHorzScroll);
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
+    for (int i = 0; i < 3; ++i) {
+        DragHorzBar(bar, client.right - arrow / 2, {});
+        Pump();
+        EXPECT_EQ(endAt(), atEnd) << "right arrow " << i + 1 << " at the end";
+    }
+
+    // The thumb's middle, as the bar shows it.
+    auto thumb = [&] {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_TRUE(::GetScrollBarInfo(bar, OBJID_CLIENT, &info));
+        return (info.xyThumbTop + info.xyThumbBottom) / 2;
+    };
+    int from = thumb();
+    DragHorzBar(bar, from, {from - 50, 0});
+    Pump();
+    EXPECT_EQ(view_->GetFirstVisibleSample(), 0) << "the thumb at the bar's left end shows the start";
+    from = thumb();
+    DragHorzBar(bar, from, {from + 50, int(client.right) - 1});
+    Pump();
+    EXPECT_NEAR(endAt(), atEnd, 64) << "the thumb at the bar's right end shows the document's end at the middle";
+}
+
 TEST_F(ViewTest, A24BitDocumentReadsAsFloatsInTheEngine)
 {
     ASSERT_NE(NewDocument(24, 48000), nullptr);
