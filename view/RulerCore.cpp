@@ -67,7 +67,9 @@ std::string FormatTickLabel(uint32_t units, double frameRate, double step, doubl
 {
     switch (units & kRulerTimeMask) {
     case kRulerHms: {
-        double t = (value + 0.5) * 0.0001;
+        // Half a unit keeps a tick's time from truncating to the digit below it; with digits of
+        // ten microseconds half a unit is five of them, so half of one digit is added instead.
+        double t = (value + (step < 0.1 ? 0.05 : 0.5)) * 0.0001;
         int64_t s = int64_t(t);
         double f = t - double(s);
         std::string text = Clock(s);

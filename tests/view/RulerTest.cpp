@@ -59,6 +59,9 @@ TEST(RulerLabels, EachUnitWritesItsOwnText)
         {kRulerHms, 30, 10, 650000, "00:01:05.00"},
         {kRulerHms, 30, 5, 12345, "00:00:01.234"},
         {kRulerHms, 30, 0.5, 3600 * 10000.0 + 1234, "01:00:00.1234"},
+        // Ticks 5 us apart: each label reads its own tick, not the next.
+        {kRulerHms, 30, 0.05, 0, "00:00:00.00000"},
+        {kRulerHms, 30, 0.05, 16822392, "00:28:02.23920"},
         {kRulerSeconds, 30, 5, 12344, "1.234"},
         {kRulerMilliseconds, 30, 5, 12345, "1234.5"},
         {kRulerSamples, 30, 20, 44100, "44100"},

@@ -6,6 +6,7 @@
 #include "FontSet.h"
 #include "MainFrameIds.h"
 #include "MemoryDC.h"
+#include "ScreenShot.h"
 #include "SkinTables.h"
 #include "ViewIds.h"
 
@@ -257,6 +258,81 @@ TEST_F(ViewTest, ALongDocumentScrolledByItsBarStopsWithItsEndAtTheMiddle)
     DragHorzBar(bar, from, {from + 50, int(client.right) - 1});
     Pump();
     EXPECT_NEAR(endAt(), atEnd, 64) << "the thumb at the bar's right end shows the document's end at the middle";
+}
+
+namespace {
+// The dark pixels of a window's client area inside a rectangle, row by row.
+std::vector<bool> DarkPixels(HDC dc, int width, int height, const RECT& inside)
+{
+    HDC memory = ::CreateCompatibleDC(dc);
+    BITMAPINFO info = kvtest::TopDownInfo32(width, height);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    std::vector<bool> dark;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x) {
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            dark.push_back(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 96);
+        }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    return dark;
+}
+} // namespace
+
+// At the finest zoom (64 pixels a sample, ticks 5 us apart) the ruler's first label at the start
+// of the document reads 00:00:00.00000, as the pane draws it on the screen: it read .00005, the
+// time of the next label, and every label of that zoom was one label ahead of its tick.
+TEST_F(ViewTest, AtTheFinestZoomTheRulerLabelsTheStartWithZero)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, Ramp(1000), 16);
+    Command(kCmdFitToWindow);
+    while (view_->GetTimeZoom() > 1)
+        view_->SendMessage(WM_CHAR, ']', 1);
+    ASSERT_EQ(view_->GetFirstVisibleSample(), 0);
+    HWND ruler = ::GetDlgItem(view_->m_hWnd, kChildTimeRuler);
+    ::InvalidateRect(ruler, nullptr, TRUE);
+    ::UpdateWindow(ruler);
+    RECT client{};
+    ::GetClientRect(ruler, &client);
+    const RECT w = view_->GetTrackWaveRect(-1);
+    // The label's box as the pane draws it, as wide as the label.
+    HDC screen = ::GetDC(ruler);
+    HGDIOBJ oldFont = ::SelectObject(screen, FontSet::Get(0)->m_hObject);
+    SIZE extent{};
+    ::GetTextExtentPoint32A(screen, "00:00:00.00000", 14, &extent);
+    ::SelectObject(screen, oldFont);
+    const RECT label{w.left + 1, client.top + 1, w.left + 1 + extent.cx, client.top + 16};
+    const std::vector<bool> shown = DarkPixels(screen, client.right, client.bottom, label);
+    // The same text drawn black on white in the pane's font.
+    auto drawn = [&](const char* text) {
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+        ::FillRect(memory, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        HGDIOBJ old = ::SelectObject(memory, FontSet::Get(0)->m_hObject);
+        ::SetBkMode(memory, TRANSPARENT);
+        ::SetTextColor(memory, RGB(0, 0, 0));
+        RECT box{label.left, label.top, w.right + 1, label.bottom};
+        ::DrawTextA(memory, text, -1, &box, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+        ::SelectObject(memory, old);
+        std::vector<bool> dark = DarkPixels(memory, client.right, client.bottom, label);
+        ::SelectObject(memory, oldBitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        return dark;
+    };
+    const std::vector<bool> zero = drawn("00:00:00.00000"), next = drawn("00:00:00.00005");
+    ::ReleaseDC(ruler, screen);
+    ASSERT_NE(zero, next) << "the two labels look alike in this font";
+    EXPECT_EQ(shown, zero) << "the ruler's first label at the document's start";
+    EXPECT_NE(shown, next);
 }
 
 TEST_F(ViewTest, A24BitDocumentReadsAsFloatsInTheEngine)
