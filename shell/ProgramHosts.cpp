@@ -6,6 +6,7 @@
 #include "ProgramHosts.h"
 
 #include "EffectPaletteView.h"
+#include "ErrorText.h"
 #include "KvSSException.h"
 #include "MainFrame.h"
 #include "MainFrameWiring.h"
@@ -18,13 +19,18 @@
 #include "NyControlView.h"
 #include "NyException.h"
 #include "ProgressDlg.h"
+#include "ProjectFile.h"
 #include "SelectionControlDlg.h"
 #include "SelectionModel.h"
 #include "ViewPaneLink.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
+
+// "Specified file format is not supported."
+constexpr HRESULT kErrUnsupportedFormat = static_cast<HRESULT>(0x83E804B4);
 
 CMainFrame* MainFrame()
 {
@@ -335,11 +341,37 @@ public:
     }
     HRESULT GetProjectChannels(const char* path, int* channels) override
     {
-        return previous->GetProjectChannels(path, channels);
+        *channels = 0;
+        std::unique_ptr<CProjectFile> project = CProjectFile::Create(CProjectFile::DetectProjectFormat(path), nullptr);
+        // A header that cannot be read is the format's fault; a file that cannot be opened is
+        // left to the load, which says so.
+        const int stored = project ? project->ReadFileInfo(path) : -1;
+        if (stored < 0)
+            return kErrUnsupportedFormat;
+        *channels = stored;
+        return S_OK;
     }
+    // A file dropped on a document's view goes into new tracks as File > Import takes it.
     HRESULT ImportFile(CNyMultiTrackDoc* doc, const char* path, int splitChannels, IEditCommand** command) override
     {
-        return previous->ImportFile(doc, path, splitChannels, command);
+        *command = nullptr;
+        CNyApp* app = App();
+        if (!doc || !app)
+            return E_POINTER;
+        app->ClearFileTypeHint();
+        const int split = app->m_splitChannels;
+        app->m_splitChannels = splitChannels ? 1 : 0;
+        ComRef<IUnknown> loaded;
+        const int done = doc->LoadFile(path, 1, nullptr, loaded.Out());
+        app->m_splitChannels = split;
+        // The load has shown why it failed.
+        if (!done)
+            return kKvErrorCancelled;
+        ComRef<IEditCommand> edit = QueryCom<IEditCommand>(loaded.Get());
+        if (!edit)
+            return E_FAIL;
+        *command = edit.Detach();
+        return S_OK;
     }
 
     // DocWiring::Host (RefreshMarkerList above answers both)

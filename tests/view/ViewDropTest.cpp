@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "CommandInterfaces.h"
+#include "ProgramHosts.h"
 
 #include <shlobj.h>
 
@@ -169,4 +170,51 @@ TEST_F(ViewTest, AsANewUserDropsZoomsScrollsDropsAgainAndUndoesTheSecondDrop)
     EXPECT_EQ(doc_->GetTrackCount(), 1);
     EXPECT_EQ(doc_->GetLength(), 200000);
     EXPECT_TRUE(host_.shown.empty());
+}
+
+// Files dropped on a document's view in the program itself, through the program's own hosts: the
+// WAV files go into new tracks, the whole drop one "Import" step; a file that is no sound shows a
+// message and the drop leaves the document as it was. The program handed the drop on to a
+// stand-in that loads nothing, so every drop said "The function called is not supported at this
+// time." and brought no sound.
+TEST_F(ViewTest, FilesDroppedOnTheViewInTheProgramGoIntoNewTracks)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    // The program's own hosts as it runs them, in place of the test's.
+    RemoveProgramHosts();
+    SetViewHost(nullptr);
+    InstallProgramHosts();
+    const std::string a = WriteWav("a.wav", Tone(3000, 500)), b = WriteWav("b.wav", Tone(5000, 700));
+    auto withSound = [&] {
+        int n = 0;
+        for (int t = 0; t < doc_->GetTrackCount(); ++t)
+            n += doc_->GetTrackExtent(t, 0) > 0;
+        return n;
+    };
+    view_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a, b})), 0);
+    Pump();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(withSound(), 2);
+    EXPECT_EQ(doc_->GetLength(), 5000);
+    ASSERT_EQ(UndoSteps(doc_->GetHistory()), 1);
+    ComRef<ICommandCursor> cursor;
+    ASSERT_EQ(S_OK, doc_->GetHistory()->GetUndoCursor(cursor.Out()));
+    ComRef<IEditCommand> step;
+    ASSERT_EQ(S_OK, cursor->Next(step.Out()));
+    EXPECT_EQ(Name(step.Get()), "Import");
+    ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+    EXPECT_EQ(doc_->GetLength(), 0);
+
+    const std::string junk = scratch_.File("junk.wav");
+    FILE* f = std::fopen(junk.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a sound", f);
+    std::fclose(f);
+    boxes_.clear();
+    view_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a, junk})), 0);
+    Pump();
+    ASSERT_EQ(boxes_.size(), 1u) << "the file that is no sound is named once";
+    EXPECT_FALSE(boxes_[0].empty());
+    EXPECT_EQ(doc_->GetLength(), 0) << "the first file went out again";
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0);
 }
