@@ -93,6 +93,12 @@ void CNyAnalizeWnd::SetView(CNyMultiTrackView* view)
     if (!view) {
         if (HWND list = GetFrame() ? GetFrame()->GetChannelList() : nullptr)
             ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
+        // The value and the track shown belong to a document that is gone.
+        m_cursorFrequency = m_cursorLevel = -1.0;
+        if (CNyAnalizeFrame* frame = GetFrame()) {
+            frame->SetStatusText(0, "");
+            frame->SetStatusText(1, "");
+        }
     }
     if (m_hWnd)
         Invalidate(FALSE);
@@ -164,6 +170,9 @@ void CNyAnalizeWnd::OnPaint()
 
 void CNyAnalizeWnd::OnMouseMove(UINT, CPoint point)
 {
+    // Without a view no curve is drawn, so there is no value under the mouse.
+    if (!m_view)
+        return;
     RECT client;
     GetClientRect(&client);
     CClientDC dc(m_hWnd);

@@ -282,3 +282,30 @@ TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMous
     ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     EXPECT_EQ(StatusText(pane, 0), "5512.50Hz   -20.00dB");
 }
+
+TEST_F(AnalysisPaneTest, AfterTheDocumentClosesTheMouseReadsNothingFromTheEmptyGraph)
+{
+    CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(512, 1, {44100.0 * 16 / 128}, 44100, 0.1)}});
+    ASSERT_NE(doc, nullptr);
+    doc->GetSelection()->SetSelection(0, 512, TRUE);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
+    RECT client;
+    pane->GetClientRect(&client);
+    const int y = (client.top + client.bottom) / 2;
+    ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM((client.left + client.right) / 2, y));
+    ASSERT_FALSE(StatusText(pane, 0).empty()) << "the mouse over the curve of an open document";
+    ASSERT_EQ(StatusText(pane, 1), "TRACK 1");
+
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(pane->GetView(), nullptr);
+    // No curve is drawn any more: neither the value last read nor the track of the closed
+    // document stays, and the mouse over the empty grid reads no level.
+    EXPECT_EQ(StatusText(pane, 0), "");
+    EXPECT_EQ(StatusText(pane, 1), "");
+    for (int x = client.left; x < client.right; x += 7)
+        ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    EXPECT_EQ(StatusText(pane, 0), "");
+}
