@@ -227,12 +227,8 @@ TEST_F(AnalysisPaneTest, NewFftParametersAreStoredAndAnalysedAtOnce)
 TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMouseShowsTheValue)
 {
     SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
-    CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(512, 1, {44100.0 * 16 / 128}, 44100, 0.1)}});
-    ASSERT_NE(doc, nullptr);
-    doc->GetSelection()->SetSelection(0, 512, TRUE);
-    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    CNyAnalizeWnd* pane = AnalysedSine();
     ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
     HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_ANALYSIS_MENU));
     HMENU view = ::GetSubMenu(::GetSubMenu(menu, 0), 1);
     HMENU axis = ::GetSubMenu(view, 0), graph = ::GetSubMenu(view, 2);
@@ -285,12 +281,8 @@ TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMous
 
 TEST_F(AnalysisPaneTest, AfterTheDocumentClosesTheMouseReadsNothingFromTheEmptyGraph)
 {
-    CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(512, 1, {44100.0 * 16 / 128}, 44100, 0.1)}});
-    ASSERT_NE(doc, nullptr);
-    doc->GetSelection()->SetSelection(0, 512, TRUE);
-    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    CNyAnalizeWnd* pane = AnalysedSine();
     ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
     RECT client;
     pane->GetClientRect(&client);
     const int y = (client.top + client.bottom) / 2;

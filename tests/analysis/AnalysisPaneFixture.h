@@ -174,6 +174,17 @@ protected:
         frame_->SendMessage(WM_COMMAND, ID_VIEW_FREQUENCY_ANALYSIS, 0);
         return HeldAnalysisPane();
     }
+    // A document of 512 frames of a sine 16 cycles to 128 frames, selected whole and analysed in
+    // the chosen Frequency Analysis pane; the pane, or null.
+    CNyAnalizeWnd* AnalysedSine()
+    {
+        CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(512, 1, {44100.0 * 16 / 128}, 44100, 0.1)}});
+        if (!doc)
+            return nullptr;
+        doc->GetSelection()->SetSelection(0, 512, TRUE);
+        CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+        return pane && pane->AnalyzeSelection(TRUE) == S_OK ? pane : nullptr;
+    }
     static HWND PaneFrame(CNyAnalizeWnd* pane) { return ::GetParent(pane->m_hWnd); }
     static HWND ChannelList(CNyAnalizeWnd* pane) { return pane->GetFrame()->GetChannelList(); }
     static std::vector<std::string> Entries(CNyAnalizeWnd* pane)

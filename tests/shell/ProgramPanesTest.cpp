@@ -96,6 +96,16 @@ protected:
         *view = FileNewWithTone(scratch, seconds);
         return *view ? SelectionControlInSamples() : nullptr;
     }
+    // A document of a tone of the given seconds and the Marker List shown for it; the pane, or null.
+    CMarkerListDlg* ToneInTheMarkerList(const kvtest::ScratchFolder& scratch, int seconds, CNyMultiTrackView** view)
+    {
+        *view = FileNewWithTone(scratch, seconds);
+        CMarkerListDlg* markers = frame_->GetMarkerListPane();
+        if (!*view || !markers)
+            return nullptr;
+        frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
+        return markers;
+    }
     // The Selection Control shown, its fields in samples as the user picks them in its combo.
     CSelectionControlDlg* SelectionControlInSamples()
     {
@@ -532,11 +542,9 @@ TEST_F(ProgramPanesTest, MarkerCommandsAndUndoRefreshTheMarkerListAndSelectTheNe
 TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDelete)
 {
     kvtest::ScratchFolder scratch;
-    CNyMultiTrackView* view = FileNewWithTone(scratch, 3);
-    ASSERT_NE(view, nullptr);
-    CMarkerListDlg* markers = frame_->GetMarkerListPane();
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
     ASSERT_NE(markers, nullptr);
-    frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
     HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
     HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
     for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
@@ -593,11 +601,9 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
 TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListGoesToItsCueOnItsTrack)
 {
     kvtest::ScratchFolder scratch;
-    CNyMultiTrackView* view = FileNewWithTone(scratch, 20);
-    ASSERT_NE(view, nullptr);
-    CMarkerListDlg* markers = frame_->GetMarkerListPane();
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 20, &view);
     ASSERT_NE(markers, nullptr);
-    frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
     for (int i = 0; i < 6; ++i)
         view->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN, 0);
     CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();

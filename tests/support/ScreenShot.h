@@ -3,9 +3,12 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace kvtest {
 
@@ -19,6 +22,26 @@ inline BITMAPINFO TopDownInfo32(int width, int height)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     return info;
+}
+
+// The top-left width x height pixels of a device context, 32-bit, row by row from the top.
+inline std::vector<uint32_t> DcPixels(HDC dc, int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width > 0 ? width : 0) * size_t(height > 0 ? height : 0));
+    if (pixels.empty())
+        return pixels;
+    HDC memory = CreateCompatibleDC(dc);
+    BITMAPINFO info = TopDownInfo32(width, height);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::memcpy(pixels.data(), bits, pixels.size() * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
 }
 
 inline void Shot(const char* name)

@@ -34,12 +34,6 @@ std::vector<int16_t> Tone(size_t frames, int16_t level)
     return v;
 }
 
-std::string Name(IEditCommand* command)
-{
-    char name[64] = {};
-    command->GetName(name, sizeof name - 1);
-    return name;
-}
 } // namespace
 
 TEST_F(ViewTest, SevenMonoFilesOnAnEmptyDocumentAreRefusedWholeWithTheTracksText)
@@ -65,12 +59,7 @@ TEST_F(ViewTest, TwoFilesMakeOneImportStepThatUndoesWhole)
     EXPECT_TRUE(host_.shown.empty());
     EXPECT_EQ(doc_->GetTrackCount(), 2);
     EXPECT_EQ(doc_->GetLength(), 2000);
-    ASSERT_EQ(UndoSteps(doc_->GetHistory()), 1);
-    ComRef<ICommandCursor> cursor;
-    ASSERT_EQ(S_OK, doc_->GetHistory()->GetUndoCursor(cursor.Out()));
-    ComRef<IEditCommand> step;
-    ASSERT_EQ(S_OK, cursor->Next(step.Out()));
-    EXPECT_EQ(Name(step.Get()), "Import");
+    ASSERT_EQ(kvtest::UndoNames(doc_->GetHistory()), std::vector<std::string>{"Import"}) << "one Import step";
     EXPECT_TRUE(doc_->IsModified());
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_EQ(doc_->GetLength(), 0);
@@ -196,12 +185,7 @@ TEST_F(ViewTest, FilesDroppedOnTheViewInTheProgramGoIntoNewTracks)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     EXPECT_EQ(withSound(), 2);
     EXPECT_EQ(doc_->GetLength(), 5000);
-    ASSERT_EQ(UndoSteps(doc_->GetHistory()), 1);
-    ComRef<ICommandCursor> cursor;
-    ASSERT_EQ(S_OK, doc_->GetHistory()->GetUndoCursor(cursor.Out()));
-    ComRef<IEditCommand> step;
-    ASSERT_EQ(S_OK, cursor->Next(step.Out()));
-    EXPECT_EQ(Name(step.Get()), "Import");
+    ASSERT_EQ(kvtest::UndoNames(doc_->GetHistory()), std::vector<std::string>{"Import"}) << "one Import step";
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_EQ(doc_->GetLength(), 0);
 

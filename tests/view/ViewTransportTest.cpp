@@ -102,22 +102,8 @@ std::vector<uint32_t> ClientPixels(HWND window)
 {
     RECT client{};
     ::GetClientRect(window, &client);
-    const int width = client.right, height = client.bottom;
-    std::vector<uint32_t> pixels(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
-    if (pixels.empty())
-        return pixels;
     HDC dc = ::GetDC(window);
-    HDC memory = ::CreateCompatibleDC(dc);
-    BITMAPINFO info = kvtest::TopDownInfo32(width, height);
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    ::GdiFlush();
-    std::memcpy(pixels.data(), bits, pixels.size() * 4);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
+    std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
     ::ReleaseDC(window, dc);
     return pixels;
 }

@@ -264,23 +264,13 @@ namespace {
 // The dark pixels of a window's client area inside a rectangle, row by row.
 std::vector<bool> DarkPixels(HDC dc, int width, int height, const RECT& inside)
 {
-    HDC memory = ::CreateCompatibleDC(dc);
-    BITMAPINFO info = kvtest::TopDownInfo32(width, height);
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-    ::GdiFlush();
+    const std::vector<uint32_t> pixels = kvtest::DcPixels(dc, width, height);
     std::vector<bool> dark;
-    const auto* pixels = static_cast<const uint32_t*>(bits);
     for (int y = inside.top; y < inside.bottom; ++y)
         for (int x = inside.left; x < inside.right; ++x) {
             const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
             dark.push_back(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 96);
         }
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
     return dark;
 }
 } // namespace

@@ -26,6 +26,19 @@ protected:
         CoUninitialize();
     }
     const ModuleRow& Row() const { return GetParam(); }
+    // The page on a site of its own that applies it, connected to the filter and shown in the
+    // parent; its dialog, or null when a step fails.
+    HWND ShowOnSite(IPropertyPage* page, IUnknown* filter, ComRef<ApplyingSite>& site)
+    {
+        site = ComRef<ApplyingSite>(ApplyingSite::Create<ApplyingSite>());
+        site->page = page;
+        RECT r{0, 0, 600, 300};
+        if (page->SetPageSite(site.Get()) != S_OK || page->SetObjects(1, &filter) != S_OK ||
+            page->Activate(parent, &r, TRUE) != S_OK)
+            return nullptr;
+        page->Show(SW_SHOW);
+        return GetWindow(parent, GW_CHILD);
+    }
     HWND parent = nullptr;
 };
 
@@ -54,15 +67,8 @@ TEST_P(EffectPages, EveryControlChangesTheFilterThroughTheSite)
     for (ULONG p = 0; p < list.cElems; ++p) {
         auto page = Create<IPropertyPage>(Row(), list.pElems[p]);
         ASSERT_TRUE(page);
-        ComRef<ApplyingSite> site(ApplyingSite::Create<ApplyingSite>());
-        site->page = page.Get();
-        ASSERT_EQ(page->SetPageSite(site.Get()), S_OK);
-        IUnknown* object = filter.Get();
-        ASSERT_EQ(page->SetObjects(1, &object), S_OK);
-        RECT r{0, 0, 600, 300};
-        ASSERT_EQ(page->Activate(parent, &r, TRUE), S_OK);
-        page->Show(SW_SHOW);
-        HWND dialog = GetWindow(parent, GW_CHILD);
+        ComRef<ApplyingSite> site;
+        HWND dialog = ShowOnSite(page.Get(), filter.Get(), site);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(site->changes, 0) << "filling the page is no change";
         for (int line = 0; line < 16; ++line) {
@@ -128,15 +134,8 @@ TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
     auto page = Create<IPropertyPage>(Row(), list.pElems[0]);
     CoTaskMemFree(list.pElems);
     ASSERT_TRUE(page);
-    ComRef<ApplyingSite> site(ApplyingSite::Create<ApplyingSite>());
-    site->page = page.Get();
-    ASSERT_EQ(page->SetPageSite(site.Get()), S_OK);
-    IUnknown* object = filter.Get();
-    ASSERT_EQ(page->SetObjects(1, &object), S_OK);
-    RECT r{0, 0, 600, 300};
-    ASSERT_EQ(page->Activate(parent, &r, TRUE), S_OK);
-    page->Show(SW_SHOW);
-    HWND dialog = GetWindow(parent, GW_CHILD);
+    ComRef<ApplyingSite> site;
+    HWND dialog = ShowOnSite(page.Get(), filter.Get(), site);
     ASSERT_NE(dialog, nullptr);
     int edits = 0;
     for (int line = 0; line < 16; ++line) {
