@@ -187,9 +187,7 @@ HRESULT COpenDlg::CheckSelection(IKvSKsFIO* player, IMtTrackSet* target, const s
                 throw CKvSSException(kErrFormat);
             int channels = info.fileType == 11 ? 2 : info.channels;
             if (info.fileType == 0 || info.fileType == 1 || info.fileType == 20) {
-                int format = CProjectFile::DetectProjectFormat(path.c_str());
-                std::unique_ptr<CProjectFile> project = CProjectFile::Create(format, nullptr);
-                channels = project ? project->ReadFileInfo(path.c_str()) : -1;
+                channels = CProjectFile::ReadStoredChannels(path.c_str());
                 if (channels < 0)
                     throw CKvSSException(kErrFormat);
             }

@@ -25,7 +25,6 @@
 #include "ViewPaneLink.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -342,10 +341,9 @@ public:
     HRESULT GetProjectChannels(const char* path, int* channels) override
     {
         *channels = 0;
-        std::unique_ptr<CProjectFile> project = CProjectFile::Create(CProjectFile::DetectProjectFormat(path), nullptr);
         // A header that cannot be read is the format's fault; a file that cannot be opened is
         // left to the load, which says so.
-        const int stored = project ? project->ReadFileInfo(path) : -1;
+        const int stored = CProjectFile::ReadStoredChannels(path);
         if (stored < 0)
             return kErrUnsupportedFormat;
         *channels = stored;

@@ -147,6 +147,12 @@ std::unique_ptr<CProjectFile> CProjectFile::Create(int format, ProjectHost* host
     }
 }
 
+int CProjectFile::ReadStoredChannels(const char* path)
+{
+    std::unique_ptr<CProjectFile> project = Create(DetectProjectFormat(path), nullptr);
+    return project ? project->ReadFileInfo(path) : -1;
+}
+
 int CProjectFile::DetectProjectFormat(const char* path)
 {
     int result = 0;

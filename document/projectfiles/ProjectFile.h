@@ -122,6 +122,9 @@ public:
     static std::unique_ptr<CProjectFile> Create(int format, ProjectHost* host);
     // 1 flat, 2 chunked, 4 multichannel, 0 for any other or unreadable file.
     static int DetectProjectFormat(const char* path);
+    // The channels a project file's header holds (its reader's count); -1 for a file that
+    // is no project or whose header cannot be read.
+    static int ReadStoredChannels(const char* path);
 
     // 1 loaded; 0 refused (shown, document as before). command: the load's transaction.
     virtual int Load(const char* path, IUnknown** command) = 0;
