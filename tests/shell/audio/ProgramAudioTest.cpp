@@ -326,33 +326,6 @@ std::string Describe(const std::vector<rig::RampPiece>& pieces)
     return text;
 }
 
-// Under load the sound server's own output now and then runs dry while the engine's output
-// still holds sound ahead: the capture falls silent for tens of milliseconds and the stream
-// goes on a little past where it stopped (the server skips less than it was silent). Such a
-// piece joins the one before it and its skip is counted apart; a stream that lost sound
-// the engine wrote shows a jump without such a silence, or an end cut short.
-std::vector<rig::RampPiece> JoinServerStalls(const std::vector<rig::RampPiece>& pieces, int64_t* skipped)
-{
-    std::vector<rig::RampPiece> joined;
-    *skipped = 0;
-    for (const rig::RampPiece& p : pieces) {
-        if (!joined.empty()) {
-            rig::RampPiece& q = joined.back();
-            const double silent = double(p.captureStart - q.captureEnd);
-            const double skip = p.firstPosition - q.lastPosition - 1.0;
-            if (silent >= kRate * 0.005 && skip >= -1.5 && skip <= std::min(silent, kRate * 0.015)) {
-                q.lastPosition = p.lastPosition;
-                q.frames += p.frames;
-                q.captureEnd = p.captureEnd;
-                *skipped += int64_t(std::max(0.0, skip));
-                continue;
-            }
-        }
-        joined.push_back(p);
-    }
-    return joined;
-}
-
 // A ramp naming its own position, in both channels.
 std::vector<int16_t> StereoRamp(int64_t frames)
 {
@@ -390,16 +363,17 @@ TEST_F(ProgramAudioTest, AOneSecondDocumentIsHeardWholeInTwentyRunsOfTwenty)
         Run(50);
         EXPECT_EQ(ends_, 1) << "end messages";
         const auto raw = rig::RampPieces(capture.Take(mark, until), 0, length);
-        int64_t skipped = 0;
-        const auto pieces = JoinServerStalls(raw, &skipped);
+        // Across the sound server's stalls: the engine reported no underrun, so what the
+        // server skipped was played to it.
+        const auto pieces = rig::JoinStalls(raw);
         ASSERT_EQ(pieces.size(), 1u) << Describe(raw);
         // The stream's start loses what the rig loses (less or more, under load); from
         // there every frame is heard, to the last.
         const rig::RampPiece& heard = pieces[0];
         const bool last = std::fabs(heard.lastPosition - double(length - 1)) <= kRate * 0.005;
         const bool first = heard.firstPosition <= double(rig::kStartLoss) + kRate * 0.015;
-        const bool frames =
-            std::fabs(double(heard.frames + skipped) - (heard.lastPosition - heard.firstPosition + 1)) <= kRate * 0.005;
+        const bool frames = std::fabs(double(heard.frames + heard.skipped) -
+                                      (heard.lastPosition - heard.firstPosition + 1)) <= kRate * 0.005;
         EXPECT_TRUE(last) << "heard to " << heard.lastPosition;
         EXPECT_TRUE(first) << "heard from " << heard.firstPosition;
         EXPECT_TRUE(frames) << Describe(raw);
