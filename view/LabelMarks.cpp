@@ -327,10 +327,11 @@ void DragLabel(CNyMultiTrackView* view, HWND pane, int x, int)
         ::ReleaseCapture();
     labels.SetAt(saved);
     if (moved && !cancelled) {
-        GetViewHost().RefreshMarkerList(saved.id);
         HRESULT hr = DoModMark(doc, moving);
         if (FAILED(hr))
             GetViewHost().ShowErrorBox(hr, nullptr);
+        // After the step: the list shows where the mark now stands.
+        GetViewHost().RefreshMarkerList(saved.id);
     }
     LabelRecord now{};
     labels.FindById(saved.id, &now);

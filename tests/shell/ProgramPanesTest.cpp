@@ -1,5 +1,6 @@
 // The program's own main frame with its real tool panes: where a first start puts them, that
 // they know each other, and that the active multitrack view drives them all.
+#include "BaseWin.h"
 #include "MainFrame.h"
 #include "MainFrameIds.h"
 #include "MarkerListDlg.h"
@@ -593,6 +594,96 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
         frame_->SendMessage(WM_COMMAND, step.command, 0);
         EXPECT_EQ(shown(), step.starts) << step.what;
     }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A section dragged by its start flag in the track's marker strip: the shown marker list gives
+// the place it was dropped at. The list was filled before the move was recorded and kept
+// showing (and exporting) the place the section had been picked up from.
+TEST_F(ProgramPanesTest, AMarkDraggedByItsFlagShowsItsNewPlaceInTheMarkerList)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
+    ASSERT_NE(markers, nullptr);
+    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
+    HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
+    for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
+        if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
+            ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    if (!doc->GetViewOption(IDC_VIEW_MARKERS))
+        frame_->SendMessage(WM_COMMAND, IDC_VIEW_MARKERS, 0);
+    ASSERT_TRUE(doc->GetViewOption(IDC_VIEW_MARKERS));
+    // The main window and the document maximised, the other panes put away, as a user makes
+    // room; the strip of the first track in sight beside the list.
+    frame_->ShowWindow(SW_MAXIMIZE);
+    frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
+    struct Panes {
+        HWND owner, kept;
+    } panes{frame_->m_hWnd, ::GetParent(markers->m_hWnd)};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM lp) -> BOOL {
+            const Panes& p = *reinterpret_cast<const Panes*>(lp);
+            if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
+                ::ShowWindow(window, SW_HIDE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&panes));
+    view->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
+    view->SendMessage(WM_HSCROLL, SB_LEFT, 0);
+    ASSERT_EQ(view->GetFirstVisibleSample(), 0);
+    HWND area = view->GetTrackArea().m_hWnd;
+    ::UpdateWindow(area);
+    const RECT strip = view->GetTrackMarkerRect(0), wave = view->GetTrackWaveRect(-1);
+    const int y = (strip.top + strip.bottom) / 2;
+    auto inSight = [&](int x) { return ::WindowFromPoint(kvtest::ScreenPoint(area, x, y)) == area; };
+    int x = wave.left + 10;
+    while (x + 70 < wave.right && !(inSight(x) && inSight(x + 10) && inSight(x + 60)))
+        x += 10;
+    ASSERT_LT(x + 70, wave.right) << "the track's marker strip is hidden";
+    const int64_t spp = int64_t(view->GetSamplesPerPixel(0));
+    const int64_t from = (x - wave.left) * spp, to = (x + 60 - wave.left) * spp;
+    CSelectionModel* selection = doc->GetSelection();
+    selection->SetAllTracksMode(FALSE);
+    selection->SetRowRange(0, 0);
+    selection->SetSelection(from, from + 30 * spp, TRUE);
+    frame_->SendMessage(WM_COMMAND, ID_NEW_SECTION, 0);
+    if (IInPlaceEditHost* host = GetInPlaceEditHost())
+        host->EndInPlaceEdit(); // the new section's name box stands over the strip
+    ASSERT_EQ(markers->GetRowCount(), 1);
+    const int id = markers->GetRowLabelId(0);
+    ::UpdateWindow(area);
+    const POINT press = kvtest::ScreenPoint(area, x, y), drop = kvtest::ScreenPoint(area, x + 60, y);
+    kvtest::MouseDown(press);
+    kvtest::MouseMove(kvtest::ScreenPoint(area, x + 10, y));
+    kvtest::MouseMove(drop);
+    kvtest::MouseUp(drop);
+    LabelRecord moved{};
+    MSG msg;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 3000; ::Sleep(10)) {
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+        if (doc->GetLabels().FindById(id, &moved) && moved.start != from && !::GetCapture())
+            break;
+    }
+    if (IInPlaceEditHost* host = GetInPlaceEditHost())
+        host->EndInPlaceEdit();
+    ASSERT_EQ(moved.start, to) << "the drag moved the section";
+    ASSERT_EQ(kvtest::UndoSteps(doc->GetHistory()), 2) << "New Section and the move";
+    auto cell = [&](int column) {
+        char text[64] = "";
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        return std::string(text);
+    };
+    EXPECT_EQ(cell(2), std::to_string(moved.start)) << "Start";
+    EXPECT_EQ(cell(3), std::to_string(moved.end)) << "End";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
