@@ -231,6 +231,11 @@ public:
         if (CSelectionControlDlg* selection = HeldSelectionPane(); selection && selection->GetView() == PaneLinkOf(view))
             selection->UpdateFromSelection();
     }
+    void RulerUnitsChanged(CNyMultiTrackView* view, uint32_t units) override
+    {
+        if (CMarkerListDlg* markers = HeldMarkerList(); markers && markers->GetView() == PaneLinkOf(view))
+            markers->SetUnit(units);
+    }
     void DetachToolPanes(CNyMultiTrackView* view) override
     {
         ControllerViewLink* link = PaneLinkOf(view);

@@ -6,6 +6,7 @@
 #include "MultiTrackView.h"
 #include "RulerCore.h"
 #include "Settings.h"
+#include "ViewHost.h"
 
 #include <cmath>
 #include <cstdio>
@@ -202,4 +203,5 @@ void RunRulerUnitsCommand(CNyMultiTrackView* view)
                        static_cast<CWnd*>(&view->GetTrackArea())})
         if (pane->m_hWnd)
             ::InvalidateRect(pane->m_hWnd, nullptr, FALSE);
+    GetViewHost().RulerUnitsChanged(view, units);
 }

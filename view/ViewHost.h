@@ -114,6 +114,12 @@ public:
     virtual void RefreshMarkerList(int entry) = 0;
     // The selection control shows the view's selection again (when it is attached and shown).
     virtual void RefreshSelectionPane(CNyMultiTrackView* view) { (void)view; }
+    // The document's ruler units changed in the view: the marker list attached to it takes them.
+    virtual void RulerUnitsChanged(CNyMultiTrackView* view, uint32_t units)
+    {
+        (void)view;
+        (void)units;
+    }
     // The progress dialog of a long search: open with a title, percent, close; true to cancel.
     virtual void OpenProgress(CNyMultiTrackView* view, const char* title) = 0;
     virtual bool UpdateProgress(int percent) = 0;

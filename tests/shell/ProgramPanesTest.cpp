@@ -28,6 +28,7 @@
 #include "ProgressDlg.h"
 #include "ViewIds.h"
 #include "DocCommandIds.h"
+#include "DrawIds.h"
 #include "HistorySteps.h"
 #include "resource.h"
 #include "filedialogs/DialogScript.h"
@@ -684,6 +685,62 @@ TEST_F(ProgramPanesTest, AMarkDraggedByItsFlagShowsItsNewPlaceInTheMarkerList)
     };
     EXPECT_EQ(cell(2), std::to_string(moved.start)) << "Start";
     EXPECT_EQ(cell(3), std::to_string(moved.end)) << "End";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Samples chosen in the Ruler Units dialog: the shown marker list turns to samples with the
+// time ruler. It kept its old unit, and its positions in it, until another document was chosen.
+TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheMarkerList)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
+    ASSERT_NE(markers, nullptr);
+    CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
+    selection->SetSelection(44100, 44100, TRUE);
+    view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    ASSERT_EQ(markers->GetRowCount(), 1);
+    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
+    HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
+    auto start = [&] {
+        char text[64] = "";
+        LVITEMA item{};
+        item.iSubItem = 2;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
+        return std::string(text);
+    };
+    ASSERT_NE(start(), "44100") << "the list starts in a unit of time";
+    bool chosen = false;
+    kvtest::TimerScript script([&] {
+        HWND dialog = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND wnd, LPARAM lp) {
+                char cls[16] = {};
+                ::GetClassNameA(wnd, cls, sizeof cls);
+                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && ::GetDlgItem(wnd, IDC_RULER_SAMPLES)) {
+                    *reinterpret_cast<HWND*>(lp) = wnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog)
+            return false;
+        ::SendMessageA(::GetDlgItem(dialog, IDC_RULER_SAMPLES), BM_CLICK, 0, 0);
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        chosen = true;
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+    ASSERT_TRUE(chosen) << "the Ruler Units dialog never showed";
+    ASSERT_EQ(view->GetMultiTrackDoc()->GetSettings().rulerUnit & 0xFF, 8u) << "the document's unit is samples";
+    char shown[32] = "";
+    ::GetWindowTextA(unit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Samples");
+    EXPECT_EQ(start(), "44100");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
