@@ -11,6 +11,7 @@
 #include "ResourceModule.h"
 #include "VideoForAviSave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -401,6 +402,10 @@ BOOL CNyMultiTrackDoc::ExportWithFormat(const SaveAsChoice& choice)
     // Another channel count than the tracks', or the mixer's settings: the tracks are mixed.
     const BOOL mixdown = choice.formatLoss || choice.mixAll ||
                          (wave.wFormatTag != 0 && wave.nChannels != GetTotalChannels());
+    // A mix in no chosen format has the channels the save dialog described: the tracks' own,
+    // up to the mix's, not those of the file the document came from.
+    if (mixdown && wave.wFormatTag == 0)
+        record.channels = WORD(std::min<UINT>(GetTotalChannels(), m_settings.documentType == 1 ? 6 : 2));
     HRESULT hr = WriteSoundFile(path, &record, choice.attributes.Get(), mixdown);
     if (FAILED(hr)) {
         if (hr != kCancelled)

@@ -457,6 +457,55 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
     EXPECT_TRUE(paste.AllChannels() == std::vector<std::vector<int16_t>>({Channel(0), Channel(1)}));
 }
 
+// A mono song with a second mono track exported as a WAV: the save dialog describes a stereo
+// mix, and the file holds that stereo mix, not a mono one of the song's own channel count.
+TEST_F(ProgramFilesTest, TwoMonoTracksOfAMonoSongExportAsTheStereoMixTheDialogDescribes)
+{
+    const std::string mono = scratch_.File("mono.wav"), mix = scratch_.File("mix.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(mono, 1, 44100, Channel(0)));
+    std::string description;
+    {
+        ProgramProcess program(Program(), "\"" + mono + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav"); }));
+        Command(frame, kAddMonoTrack);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
+
+        PostMessageA(frame, WM_COMMAND, kExport, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] {
+            // The format's description sits in the dialog's own part, a child of the system's.
+            HWND part = GetDlgItem(dialog, 5011);
+            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
+                part = GetDlgItem(child, 5011);
+            char text[256] = {};
+            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            description = text;
+            return !description.empty();
+        }));
+        ASSERT_TRUE(ChooseInFileDialog(program, mix));
+        std::string asked;
+        ASSERT_TRUE(WaitFor([&] {
+            if (asked.empty())
+                asked = AnswerOtherBox(program, IDNO);
+            return Exists(mix) && !asked.empty() && program.Boxes().empty();
+        })) << "the save's question did not come";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    EXPECT_NE(description.find("Stereo"), std::string::npos) << description;
+    ReadBack exported(mix);
+    ASSERT_TRUE(exported.Opened());
+    const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
+    ASSERT_EQ(2u, channels.size()) << "the file holds another mix than the dialog described";
+    for (const auto& channel : channels) {
+        ASSERT_EQ(size_t(kFrames), channel.size());
+        EXPECT_GT(channel[1000], 0) << "the song is in both sides of the mix";
+    }
+    EXPECT_EQ(channels[0], channels[1]) << "a track in the middle is as loud on both sides";
+}
+
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)
 {
     {
