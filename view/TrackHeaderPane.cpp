@@ -292,10 +292,11 @@ void CTrackHeaderPane::OnLButtonDown(UINT flags, CPoint point)
 {
     if (!Bind())
         return;
+    // Every press forgets a press on a name, so that a double click elsewhere renames nothing.
+    m_pressedCode = 0;
     int track = m_view->TrackFromY(point.y, 1);
     if (track < 0 || InFadeMode())
         return;
-    m_pressedCode = 0;
     int code = FilterHit(HitTest(point, track), track);
     if (code == kHitDisabled)
         return;

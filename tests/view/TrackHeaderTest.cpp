@@ -118,6 +118,43 @@ TEST_F(ViewTest, ADoubleClickOnTheNameRenamesTheTrackAsOneUndoStep)
     EXPECT_EQ(TrackName(doc_, 0), before);
 }
 
+// A double click that lands on no name renames nothing, even after an earlier single click on
+// a name: below the last track, and on the header in a fade-handle edit mode.
+TEST_F(ViewTest, ADoubleClickAwayFromTheNameAfterAClickOnItRenamesNothing)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+    RECT track = view_->GetTrackRect(0);
+    RECT client{};
+    ::GetClientRect(header, &client);
+    const int nameX = 11 + 10, nameY = track.top + 25 + 4;
+    const int below = track.bottom + 10;
+    ASSERT_LT(below, client.bottom);
+    ASSERT_LT(view_->TrackFromY(below, 1), 0);
+    struct Case {
+        const char* what;
+        int editMode, y;
+    } const cases[] = {
+        {"below the last track", 0, below},
+        {"on the header in a fade-handle edit mode", 1, nameY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabelAnswer answer("Renamed");
+        const std::string before = TrackName(doc_, 0);
+        ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, At(nameX, nameY));
+        ::SendMessageA(header, WM_LBUTTONUP, 0, At(nameX, nameY));
+        view_->SetEditMode(c.editMode);
+        ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, At(nameX, c.y));
+        ::SendMessageA(header, WM_LBUTTONUP, 0, At(nameX, c.y));
+        ::SendMessageA(header, WM_LBUTTONDBLCLK, MK_LBUTTON, At(nameX, c.y));
+        ::SendMessageA(header, WM_LBUTTONUP, 0, At(nameX, c.y));
+        view_->SetEditMode(0);
+        EXPECT_TRUE(answer.shown.empty()) << "the Set Track Label dialog opened";
+        EXPECT_EQ(TrackName(doc_, 0), before);
+    }
+}
+
 // Split and mix under real clicks: split makes one track per channel, mix folds them back;
 // a track without sound offers neither.
 TEST_F(ViewTest, SplitAndMixButtonsRunTheDocumentsSplitAndMixdown)
