@@ -221,8 +221,11 @@ public:
             mixer->SetView(link);
         if (auto* launcher = Held<CEffectPaletteView>(PaneKind::EffectLauncher))
             launcher->SetActiveView(view);
-        if (CNyAnalizeWnd* analysis = HeldAnalysisPane())
+        if (CNyAnalizeWnd* analysis = HeldAnalysisPane(); analysis && analysis->GetView() != view) {
             analysis->SetView(view);
+            // Else the pane keeps the last document's spectrum under this one's name.
+            UpdateAnalysisPane(1);
+        }
         if (CVideoPreviewWnd* preview = HeldVideoPreview())
             preview->SetActiveView(view);
     }

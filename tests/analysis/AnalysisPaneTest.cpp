@@ -390,3 +390,38 @@ TEST_F(AnalysisPaneTest, ATrackOffsetChangedInPropertiesIsAnalysedAtOnce)
     ASSERT_EQ(doc->GetTrackExtent(0, -1), 22050) << "the offset was not applied";
     EXPECT_LT(LevelAt(pane, 16), -100.0) << "the pane still shows the tone the track no longer has there";
 }
+
+// A document that becomes the active one while the pane is shown (opened, or chosen in the
+// Window menu) is analysed at once: the pane followed it but kept the last document's spectrum,
+// its rate and its "TRACK" text, and exported that under the new document's name.
+TEST_F(AnalysisPaneTest, ADocumentOpenedOrChosenInTheWindowMenuIsAnalysedAtOnce)
+{
+    SetSettingInt(kSettingsSection, "AnalizeTapSize", 1024);
+    SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
+    CNyMultiTrackDoc* first = OpenWav("first.wav", 1, 48000, 16, Sine(4096, 1, 48000.0 * 40 / 1024, 48000, 0.5));
+    ASSERT_NE(first, nullptr);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetAnalyzer().GetSampleRate(), 48000);
+    ASSERT_NEAR(LevelAt(pane, 40), 20 * std::log10(0.5), 0.05);
+    struct Case {
+        const char* what;
+        int rate;
+        int bin;
+    };
+    const Case cases[] = {{"opened", 8000, 100}, {"chosen in the Window menu", 48000, 40}};
+    CNyMultiTrackDoc* second = OpenWav("second.wav", 1, 8000, 16, Sine(4096, 1, 8000.0 * 100 / 1024, 8000, 0.25));
+    ASSERT_NE(second, nullptr);
+    for (const Case& c : cases) {
+        if (c.rate == 48000) {
+            // The Window menu's first entry is the first document's window.
+            frame_->SendMessage(WM_COMMAND, 0xFF00, 0);
+        }
+        Pump();
+        ASSERT_EQ(pane->GetView()->GetMultiTrackDoc(), c.rate == 8000 ? second : first) << c.what;
+        EXPECT_EQ(pane->GetAnalyzer().GetSampleRate(), c.rate) << c.what;
+        EXPECT_NEAR(LevelAt(pane, c.bin, 0), 20 * std::log10(c.rate == 8000 ? 0.25 : 0.5), 0.05) << c.what;
+        EXPECT_EQ(StatusText(pane, 1), "TRACK 1") << c.what;
+        EXPECT_EQ(pane->GetTrack(), 0) << c.what;
+    }
+}
