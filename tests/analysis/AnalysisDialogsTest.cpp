@@ -51,6 +51,41 @@ TEST(AnalysisFftDialogTest, OverlapStaysBelowTheSizeAndAutoRefreshOnlyUpTo1024)
     EXPECT_EQ(dialog.m_autoRefresh, 0);
 }
 
+// The ratio text of every size, at its widest overlap, is shown whole on one line beside the
+// edit and clear of the buttons: from 16384 on it wrapped after the size, so the percentage
+// fell below the static's one line and only "/65536" could be seen.
+TEST(AnalysisFftDialogTest, TheRatioOfEverySizeIsShownWhole)
+{
+    CAnalysisFftDialog dialog;
+    dialog.m_fftSize = 128;
+    dialog.m_overlap = 0;
+    dialog.m_window = 0;
+    ASSERT_TRUE(dialog.Create(IDD_ANALYSIS_FFT));
+    dialog.ShowWindow(SW_SHOW);
+    HWND hwnd = dialog.m_hWnd, ratio = ::GetDlgItem(hwnd, IDC_ANALYSIS_OVERLAP_RATIO);
+    RECT box{}, cancel{};
+    ::GetWindowRect(ratio, &box);
+    ::GetWindowRect(::GetDlgItem(hwnd, IDCANCEL), &cancel);
+    EXPECT_LE(box.right, cancel.left);
+    for (int i = 0; i < 10; ++i) {
+        Choose(hwnd, IDC_ANALYSIS_FFT_SIZE, i);
+        const int size = 128 << i;
+        Type(hwnd, IDC_ANALYSIS_OVERLAP, std::to_string(size - 1).c_str());
+        ::SetFocus(::GetDlgItem(hwnd, IDCANCEL));
+        const std::string text = Text(hwnd, IDC_ANALYSIS_OVERLAP_RATIO);
+        HDC dc = ::GetDC(ratio);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(ratio, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(ratio, dc);
+        RECT client{};
+        ::GetClientRect(ratio, &client);
+        EXPECT_LE(extent.cx, client.right) << text;
+    }
+    dialog.DestroyWindow();
+}
+
 // An overlap that is no number: Cancel clicked with the mouse, or Escape, leaves the dialog at
 // once and says nothing (the edit losing the focus to Cancel once put up the framework's message
 // and took the focus back, so no click on Cancel ever reached it); OK still refuses the text.
