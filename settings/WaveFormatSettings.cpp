@@ -251,7 +251,9 @@ WORD WaveFormatSettings::OutputChannels() const
 
 std::string WaveFormatSettings::Describe() const
 {
-    const SampleFormatChoice& format = SampleFormats(m_kind)[m_sampleFormat];
+    // The list is held while its entry is read: the returned copy dies with the statement.
+    const std::vector<SampleFormatChoice> formats = SampleFormats(m_kind);
+    const SampleFormatChoice& format = formats[m_sampleFormat];
     const DWORD rate = m_source.samplesPerSec;
     char text[128];
     if (rate >= 1000)
@@ -295,7 +297,8 @@ HRESULT WaveFormatSettings::GetWaveFormat(WAVEFORMATEX* format)
     const bool channelsChosen = (m_mask != kNoMask && m_mask != 0) || (m_channels && m_channels != m_source.channels);
     if (!m_sampleFormatChosen && !channelsChosen)
         return S_OK;
-    const SampleFormatChoice& choice = SampleFormats(m_kind)[m_sampleFormat];
+    const std::vector<SampleFormatChoice> formats = SampleFormats(m_kind);
+    const SampleFormatChoice& choice = formats[m_sampleFormat];
     format->wFormatTag = choice.formatTag;
     format->nChannels = OutputChannels();
     format->nSamplesPerSec = m_source.samplesPerSec;

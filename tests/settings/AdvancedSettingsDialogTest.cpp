@@ -389,3 +389,50 @@ TEST_F(AdvancedSettingsTest, TheWavePagesChoiceOutlivesAMixOrChannelChange)
         dialog.reset();
     }
 }
+
+// Every sample format chosen on the WAV page is the one written and described: the first one,
+// 8-bit PCM, was read from a list already freed, so the save dialog described it as garbage and
+// the file was written with the document's own 16 bits.
+TEST_F(AdvancedSettingsTest, EverySampleFormatOfTheWavePageIsWrittenAndDescribed)
+{
+    const struct {
+        const char* text;
+        WORD tag, bits;
+    } formats[] = {{"8-bit PCM", WAVE_FORMAT_PCM, 8},
+                   {"16-bit PCM", WAVE_FORMAT_PCM, 16},
+                   {"24-bit PCM", WAVE_FORMAT_PCM, 24},
+                   {"32-bit PCM", WAVE_FORMAT_PCM, 32},
+                   {"32-bit float", WAVE_FORMAT_IEEE_FLOAT, 32}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(formats[i].text);
+        OutputSource source;
+        source.channels = 1;
+        source.bitsPerSample = 24;
+        source.samplesPerSec = 44100;
+        ComRef<IOutputFormatSettings> settings(WaveFormatSettings::Create(source));
+        settings->SetFormat(3, 16, "Wave");
+        ComRef<IPropertyPage> page;
+        ASSERT_EQ(settings->GetSettingsPage(page.Out()), S_OK);
+        dialog = std::make_unique<AdvancedSettingsDialog>();
+        dialog->SetOutputFormat("Wave", 3, settings.Get());
+        dialog->SetSourceObject(page.Get());
+        ASSERT_TRUE(dialog->Create(IDD_ADVANCED_SETTINGS));
+        dialog->ShowWindow(SW_SHOW);
+        HWND pageDialog = ::FindWindowExA(dialog->m_hWnd, nullptr, "#32770", nullptr);
+        ASSERT_NE(pageDialog, nullptr);
+        Choose(pageDialog, IDC_WAVE_SAMPLE_FORMAT, i);
+        Press(IDOK);
+        ASSERT_EQ(dialog->m_hWnd, nullptr);
+        ComRef<IOutputFormatSettings> chosen;
+        ASSERT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        WAVEFORMATEX written{};
+        ASSERT_EQ(chosen->GetWaveFormat(&written), S_OK);
+        // The document's own 24 bits is no choice: the file keeps the document's format.
+        const bool own = i == 2;
+        EXPECT_EQ(written.wFormatTag, own ? 0 : formats[i].tag);
+        EXPECT_EQ(written.wBitsPerSample, own ? 0 : formats[i].bits);
+        EXPECT_EQ(static_cast<WaveFormatSettings*>(chosen.Get())->Describe(),
+                  std::string(formats[i].text) + ", 44,100 Hz, Mono");
+        dialog.reset();
+    }
+}
