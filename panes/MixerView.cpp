@@ -200,6 +200,9 @@ void CMixerView::ArrangeStrips()
         PlaceScrollBar(client.Width(), client.Height());
     }
     FitFrame();
+    // Strips deleted from the end (a track deleted, an Add Track undone, a document with fewer
+    // tracks) must not leave the pane scrolled past its last strip.
+    m_scrollPosition = std::max(0, std::min(m_scrollPosition, int(m_strips.size()) - 1));
     LayoutStrips();
     UpdateScrollRange();
     m_built = true;

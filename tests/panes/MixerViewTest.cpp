@@ -395,4 +395,40 @@ TEST_F(MixerViewTest, StripsEndingAtTheRightEdgeFitWithoutScrolling)
     }
 }
 
+// Scrolled to the last strips, the tracks there deleted (or a document with fewer tracks shown):
+// the pane shows the strips that are left, not an empty space beside the master strip.
+TEST_F(MixerViewTest, DeletingTheTracksScrolledToLeavesTheLastStripsInSight)
+{
+    // More strips than the screen holds: the pane cannot widen to show them all.
+    const int stripWidth = mixer_->GetTrackStrip(0)->GetRect().Width();
+    const int tracks = ::GetSystemMetrics(SM_CXVIRTUALSCREEN) / stripWidth + 4;
+    for (int i = 2; i < tracks; ++i)
+        AddTrack(Tone(8000, 1), 1, 0);
+    mixer_->Rebuild();
+    ASSERT_EQ(tracks, mixer_->GetTrackStripCount());
+    PumpMessages();
+    HWND bar = ::GetDlgItem(mixer_->m_hWnd, 100);
+    ASSERT_TRUE(bar);
+    ::SendMessageA(mixer_->m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar));
+    PumpMessages();
+    const int masterRight = mixer_->GetMasterStrip()->GetRect().right;
+    ASSERT_EQ(masterRight, mixer_->GetTrackStrip(tracks - 1)->GetRect().left);
+
+    for (int deleted : {tracks - 1, tracks - 2}) {
+        SCOPED_TRACE(deleted);
+        ASSERT_TRUE(doc_->DeleteTrack(deleted));
+        mixer_->Rebuild();
+        PumpMessages();
+        const int last = mixer_->GetTrackStripCount() - 1;
+        EXPECT_EQ(masterRight, mixer_->GetTrackStrip(last)->GetRect().left) << "the last strip is out of sight";
+        SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(CustomScrollBar_GetScrollInfo(bar, SB_HORZ, &info));
+        EXPECT_EQ(last, info.nPos);
+        // One step back from there shows the strip before it.
+        ::SendMessageA(mixer_->m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0), reinterpret_cast<LPARAM>(bar));
+        EXPECT_EQ(masterRight, mixer_->GetTrackStrip(last - 1)->GetRect().left);
+        ::SendMessageA(mixer_->m_hWnd, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar));
+    }
+}
+
 } // namespace
