@@ -128,6 +128,32 @@ protected:
         return dialog->m_hWnd;
     }
     void Press(int button) { settingstest::Press(dialog->m_hWnd, button); }
+    // OK pressed: the settings the dialog hands out after it closed (null when it stayed open).
+    ComRef<IOutputFormatSettings> ChosenOnOk()
+    {
+        Press(IDOK);
+        ComRef<IOutputFormatSettings> chosen;
+        EXPECT_EQ(dialog->m_hWnd, nullptr) << "OK left the dialog open";
+        if (!dialog->m_hWnd)
+            EXPECT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        return chosen;
+    }
+    // The dialog on the WAV settings of a source of `channels`, showing their own page; the
+    // page's dialog, or null.
+    HWND OpenWavePage(const OutputSource& source, int sourceChannels)
+    {
+        waveSettings = ComRef<IOutputFormatSettings>(WaveFormatSettings::Create(source));
+        waveSettings->SetFormat(3, 16, "Wave");
+        ComRef<IPropertyPage> page;
+        EXPECT_EQ(waveSettings->GetSettingsPage(page.Out()), S_OK);
+        dialog = std::make_unique<AdvancedSettingsDialog>();
+        dialog->SetOutputFormat("Wave", 3, waveSettings.Get());
+        dialog->m_sourceChannels = sourceChannels;
+        dialog->SetSourceObject(page.Get());
+        EXPECT_TRUE(dialog->Create(IDD_ADVANCED_SETTINGS));
+        dialog->ShowWindow(SW_SHOW);
+        return ::FindWindowExA(dialog->m_hWnd, nullptr, "#32770", nullptr);
+    }
     RECT Place(int id)
     {
         RECT rect{};
@@ -137,6 +163,7 @@ protected:
     }
 
     ComRef<FakeFormat> format;
+    ComRef<IOutputFormatSettings> waveSettings;
     std::unique_ptr<AdvancedSettingsDialog> dialog;
     MessageCatcher boxes;
 };
@@ -353,19 +380,9 @@ TEST_F(AdvancedSettingsTest, TheWavePagesChoiceOutlivesAMixOrChannelChange)
         SCOPED_TRACE(c.channels);
         OutputSource source;
         source.channels = c.channels;
-        ComRef<IOutputFormatSettings> settings(WaveFormatSettings::Create(source));
-        settings->SetFormat(3, 16, "Wave");
-        ComRef<IPropertyPage> page;
-        ASSERT_EQ(settings->GetSettingsPage(page.Out()), S_OK);
-        dialog = std::make_unique<AdvancedSettingsDialog>();
-        dialog->SetOutputFormat("Wave", 3, settings.Get());
-        dialog->m_sourceChannels = c.channels > 2 ? 6 : 2;
-        dialog->SetSourceObject(page.Get());
-        ASSERT_TRUE(dialog->Create(IDD_ADVANCED_SETTINGS));
-        dialog->ShowWindow(SW_SHOW);
-        HWND hwnd = dialog->m_hWnd;
-        HWND pageDialog = ::FindWindowExA(hwnd, nullptr, "#32770", nullptr);
+        HWND pageDialog = OpenWavePage(source, c.channels > 2 ? 6 : 2);
         ASSERT_NE(pageDialog, nullptr);
+        HWND hwnd = dialog->m_hWnd;
         Choose(pageDialog, IDC_WAVE_SAMPLE_FORMAT, 2); // 24-bit PCM
         if (c.channels <= 2)
             Choose(pageDialog, IDC_WAVE_CHANNELS, 0); // Mono
@@ -378,10 +395,8 @@ TEST_F(AdvancedSettingsTest, TheWavePagesChoiceOutlivesAMixOrChannelChange)
         EXPECT_EQ(Text(pageDialog, IDC_WAVE_SAMPLE_FORMAT), "24-bit PCM");
         if (c.channels <= 2)
             EXPECT_EQ(Text(pageDialog, IDC_WAVE_CHANNELS), "Mono");
-        Press(IDOK);
-        ASSERT_EQ(dialog->m_hWnd, nullptr);
-        ComRef<IOutputFormatSettings> chosen;
-        ASSERT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        ComRef<IOutputFormatSettings> chosen = ChosenOnOk();
+        ASSERT_TRUE(chosen);
         WAVEFORMATEX written{};
         ASSERT_EQ(chosen->GetWaveFormat(&written), S_OK);
         EXPECT_EQ(written.wBitsPerSample, 24);
@@ -409,22 +424,11 @@ TEST_F(AdvancedSettingsTest, EverySampleFormatOfTheWavePageIsWrittenAndDescribed
         source.channels = 1;
         source.bitsPerSample = 24;
         source.samplesPerSec = 44100;
-        ComRef<IOutputFormatSettings> settings(WaveFormatSettings::Create(source));
-        settings->SetFormat(3, 16, "Wave");
-        ComRef<IPropertyPage> page;
-        ASSERT_EQ(settings->GetSettingsPage(page.Out()), S_OK);
-        dialog = std::make_unique<AdvancedSettingsDialog>();
-        dialog->SetOutputFormat("Wave", 3, settings.Get());
-        dialog->SetSourceObject(page.Get());
-        ASSERT_TRUE(dialog->Create(IDD_ADVANCED_SETTINGS));
-        dialog->ShowWindow(SW_SHOW);
-        HWND pageDialog = ::FindWindowExA(dialog->m_hWnd, nullptr, "#32770", nullptr);
+        HWND pageDialog = OpenWavePage(source, 2);
         ASSERT_NE(pageDialog, nullptr);
         Choose(pageDialog, IDC_WAVE_SAMPLE_FORMAT, i);
-        Press(IDOK);
-        ASSERT_EQ(dialog->m_hWnd, nullptr);
-        ComRef<IOutputFormatSettings> chosen;
-        ASSERT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        ComRef<IOutputFormatSettings> chosen = ChosenOnOk();
+        ASSERT_TRUE(chosen);
         WAVEFORMATEX written{};
         ASSERT_EQ(chosen->GetWaveFormat(&written), S_OK);
         // The document's own 24 bits is no choice: the file keeps the document's format.

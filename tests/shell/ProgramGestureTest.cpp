@@ -101,24 +101,11 @@ protected:
         return ActiveView();
     }
     void Command(CWnd* target, UINT id) { target->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-    // The main window and the document window maximised and the tool panes of the first start
-    // put away but one, as a user does to reach the track.
+    // The main window and the document window maximised and the tool panes put away but one,
+    // the main window in front.
     void MakeRoom(HWND keptPane = nullptr)
     {
-        frame_->ShowWindow(SW_MAXIMIZE);
-        frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
-        struct Panes {
-            HWND owner, kept;
-        } panes{frame_->m_hWnd, keptPane};
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND window, LPARAM lp) -> BOOL {
-                const Panes& p = *reinterpret_cast<const Panes*>(lp);
-                if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
-                    ::ShowWindow(window, SW_HIDE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&panes));
+        kvtest::MakeRoom(frame_, keptPane);
         ::SetForegroundWindow(frame_->m_hWnd);
     }
     // The program's messages until the condition holds or ms have passed, then once more.

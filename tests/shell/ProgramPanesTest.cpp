@@ -108,6 +108,26 @@ protected:
         frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
         return markers;
     }
+    // The marker list's positions in samples, as the user picks them in its unit box.
+    static void ShowInSamples(CMarkerListDlg* markers)
+    {
+        HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
+        for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
+                ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+    }
+    // A cell of the marker list as its list control shows it.
+    static std::string Cell(HWND list, int row, int column)
+    {
+        char text[64] = "";
+        LVITEMA item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
     // The Selection Control shown, its fields in samples as the user picks them in its combo.
     CSelectionControlDlg* SelectionControlInSamples()
     {
@@ -548,11 +568,7 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
     CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
     ASSERT_NE(markers, nullptr);
     HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
-    HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
-    for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
-        if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
-            ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+    ShowInSamples(markers);
     CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
     // The track's own row chosen, as a click into it does: its cues are the track's.
     auto chooseTrack = [&] {
@@ -567,15 +583,8 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
     // The Start cells as the list control shows them.
     auto shown = [&] {
         std::vector<std::string> starts;
-        for (int row = 0, rows = int(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); row < rows; ++row) {
-            char text[64] = "";
-            LVITEMA item{};
-            item.iSubItem = 2;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-            starts.push_back(text);
-        }
+        for (int row = 0, rows = int(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); row < rows; ++row)
+            starts.push_back(Cell(list, row, 2));
         return starts;
     };
     ASSERT_EQ(shown(), (std::vector<std::string>{"44100", "88200"}));
@@ -608,31 +617,14 @@ TEST_F(ProgramPanesTest, AMarkDraggedByItsFlagShowsItsNewPlaceInTheMarkerList)
     CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
     ASSERT_NE(markers, nullptr);
     HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
-    HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
-    for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
-        if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
-            ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+    ShowInSamples(markers);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     if (!doc->GetViewOption(IDC_VIEW_MARKERS))
         frame_->SendMessage(WM_COMMAND, IDC_VIEW_MARKERS, 0);
     ASSERT_TRUE(doc->GetViewOption(IDC_VIEW_MARKERS));
     // The main window and the document maximised, the other panes put away, as a user makes
     // room; the strip of the first track in sight beside the list.
-    frame_->ShowWindow(SW_MAXIMIZE);
-    frame_->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
-    struct Panes {
-        HWND owner, kept;
-    } panes{frame_->m_hWnd, ::GetParent(markers->m_hWnd)};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM lp) -> BOOL {
-            const Panes& p = *reinterpret_cast<const Panes*>(lp);
-            if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
-                ::ShowWindow(window, SW_HIDE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&panes));
+    kvtest::MakeRoom(frame_, ::GetParent(markers->m_hWnd));
     view->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
     view->SendMessage(WM_HSCROLL, SB_LEFT, 0);
     ASSERT_EQ(view->GetFirstVisibleSample(), 0);
@@ -674,17 +666,8 @@ TEST_F(ProgramPanesTest, AMarkDraggedByItsFlagShowsItsNewPlaceInTheMarkerList)
         host->EndInPlaceEdit();
     ASSERT_EQ(moved.start, to) << "the drag moved the section";
     ASSERT_EQ(kvtest::UndoSteps(doc->GetHistory()), 2) << "New Section and the move";
-    auto cell = [&](int column) {
-        char text[64] = "";
-        LVITEMA item{};
-        item.iSubItem = column;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
-        return std::string(text);
-    };
-    EXPECT_EQ(cell(2), std::to_string(moved.start)) << "Start";
-    EXPECT_EQ(cell(3), std::to_string(moved.end)) << "End";
+    EXPECT_EQ(Cell(list, 0, 2), std::to_string(moved.start)) << "Start";
+    EXPECT_EQ(Cell(list, 0, 3), std::to_string(moved.end)) << "End";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
@@ -702,15 +685,7 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheMarkerList)
     ASSERT_EQ(markers->GetRowCount(), 1);
     HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
     HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
-    auto start = [&] {
-        char text[64] = "";
-        LVITEMA item{};
-        item.iSubItem = 2;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&item));
-        return std::string(text);
-    };
+    auto start = [&] { return Cell(list, 0, 2); };
     ASSERT_NE(start(), "44100") << "the list starts in a unit of time";
     bool chosen = false;
     kvtest::TimerScript script([&] {

@@ -65,6 +65,26 @@ inline CMainFrame* StartInProcess(CNyApp& app, std::vector<std::string>& boxes)
     return dynamic_cast<CMainFrame*>(app.m_pMainWnd);
 }
 
+// The main window and its active document window maximised and the tool panes of the first
+// start put away but one, as a user does to reach the track.
+inline void MakeRoom(CMainFrame* frame, HWND keptPane = nullptr)
+{
+    frame->ShowWindow(SW_MAXIMIZE);
+    frame->MDIGetActive()->ShowWindow(SW_MAXIMIZE);
+    struct Panes {
+        HWND owner, kept;
+    } panes{frame->m_hWnd, keptPane};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM lp) -> BOOL {
+            const Panes& p = *reinterpret_cast<const Panes*>(lp);
+            if (window != p.kept && ::GetWindow(window, GW_OWNER) == p.owner && ::IsWindowVisible(window))
+                ::ShowWindow(window, SW_HIDE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&panes));
+}
+
 // Closes the main frame and drops the quit message its close posted; a close that faults
 // fails the test.
 inline void StopInProcess(CNyApp& app)
