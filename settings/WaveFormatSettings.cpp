@@ -214,18 +214,19 @@ WaveFormatSettings* WaveFormatSettings::Create(const OutputSource& source)
     return ComObject<IOutputFormatSettings>::Create<WaveFormatSettings>(source);
 }
 
-std::vector<SampleFormatChoice> WaveFormatSettings::SampleFormats(LONG kind)
+const std::vector<SampleFormatChoice>& WaveFormatSettings::SampleFormats(LONG kind)
 {
-    if (kind == kKindAiff)
-        return {std::begin(kAiffFormats), std::end(kAiffFormats)};
-    return {std::begin(kWaveFormats), std::end(kWaveFormats)};
+    // Lists that live as long as the program: an entry read from them never dangles.
+    static const std::vector<SampleFormatChoice> aiff(std::begin(kAiffFormats), std::end(kAiffFormats));
+    static const std::vector<SampleFormatChoice> wave(std::begin(kWaveFormats), std::end(kWaveFormats));
+    return kind == kKindAiff ? aiff : wave;
 }
 
 size_t WaveFormatSettings::OwnSampleFormat(LONG kind, WORD documentBits)
 {
     // 20-bit sound is kept in 24 bits; 32-bit sound is the engine's float.
     const WORD bits = documentBits == 20 ? 24 : documentBits;
-    const std::vector<SampleFormatChoice> formats = SampleFormats(kind);
+    const std::vector<SampleFormatChoice>& formats = SampleFormats(kind);
     for (size_t i = 0; i < formats.size(); ++i)
         if (formats[i].bits == bits && (bits != 32 || formats[i].formatTag == WAVE_FORMAT_IEEE_FLOAT))
             return i;
@@ -251,9 +252,7 @@ WORD WaveFormatSettings::OutputChannels() const
 
 std::string WaveFormatSettings::Describe() const
 {
-    // The list is held while its entry is read: the returned copy dies with the statement.
-    const std::vector<SampleFormatChoice> formats = SampleFormats(m_kind);
-    const SampleFormatChoice& format = formats[m_sampleFormat];
+    const SampleFormatChoice& format = SampleFormats(m_kind)[m_sampleFormat];
     const DWORD rate = m_source.samplesPerSec;
     char text[128];
     if (rate >= 1000)
@@ -297,8 +296,7 @@ HRESULT WaveFormatSettings::GetWaveFormat(WAVEFORMATEX* format)
     const bool channelsChosen = (m_mask != kNoMask && m_mask != 0) || (m_channels && m_channels != m_source.channels);
     if (!m_sampleFormatChosen && !channelsChosen)
         return S_OK;
-    const std::vector<SampleFormatChoice> formats = SampleFormats(m_kind);
-    const SampleFormatChoice& choice = formats[m_sampleFormat];
+    const SampleFormatChoice& choice = SampleFormats(m_kind)[m_sampleFormat];
     format->wFormatTag = choice.formatTag;
     format->nChannels = OutputChannels();
     format->nSamplesPerSec = m_source.samplesPerSec;

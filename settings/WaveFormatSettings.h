@@ -39,7 +39,7 @@ public:
 
     // The sample formats of a kind (WAV: PCM and float; AIFF: PCM) and the one that keeps the
     // document's samples (its index).
-    static std::vector<SampleFormatChoice> SampleFormats(LONG kind);
+    static const std::vector<SampleFormatChoice>& SampleFormats(LONG kind);
     static size_t OwnSampleFormat(LONG kind, WORD documentBits);
 
     STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
