@@ -442,6 +442,8 @@ void CNyControlView::Rewind()
     if (target < start) {
         if (IsLooping()) {
             m_position->SetPosition(end - step);
+            // A held wind steps on back from here, not from before the loop's start.
+            m_counterPosition = end - step;
         } else {
             const bool cursorOnly = !doc->GetSelection()->HasSelection();
             Stop();

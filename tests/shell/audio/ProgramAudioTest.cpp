@@ -273,6 +273,49 @@ TEST_F(ProgramAudioTest, SpacePlaysShiftSpacePausesAndTheShuttleRewindsASecondEv
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Winding back while a loop plays: past the loop's start the sound goes to a second before the
+// loop's end, and the next steps wind on back from there round the loop.
+TEST_F(ProgramAudioTest, WindingBackPastTheLoopStartGoesOnBackFromASecondBeforeItsEnd)
+{
+    AddTrack(10 * kRate, 2, 0);
+    doc_->GetSelection()->SetSelection(2 * kRate, 6 * kRate, TRUE);
+    Char('l'); // New Loop over the selection
+    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
+    // Control > Write Automation off (on from the first start), then Control > Loop.
+    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+    ASSERT_FALSE(CNyControlView::IsWriteAutomation());
+    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
+    ASSERT_TRUE(controller_->IsLooping());
+
+    Key(VK_SPACE);
+    ASSERT_TRUE(controller_->IsPlaying()) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_EQ(S_OK, controller_->SetPlayPosition(2 * kRate + kRate / 4));
+    Run(200);
+    Char('j');
+    ASSERT_TRUE(controller_->IsWindTimerRunning());
+    // From 2.45 s the first step jumps to 5 s, a second before the loop's end; the next one
+    // goes a second back from where the sound has got to there, to about 4.1 s.
+    bool atLoopEnd = false;
+    int64_t next = -1;
+    std::string seen;
+    for (const DWORD until = ::GetTickCount() + 1500; ::GetTickCount() < until && next < 0;) {
+        Run(20);
+        const int64_t position = Position();
+        seen += std::to_string(position * 10 / kRate) + " ";
+        if (position >= 4 * kRate + kRate * 8 / 10)
+            atLoopEnd = true;
+        else if (atLoopEnd)
+            next = position;
+    }
+    Char('j');
+    EXPECT_FALSE(controller_->IsWindTimerRunning());
+    EXPECT_TRUE(atLoopEnd) << "tenths of a second: " << seen;
+    EXPECT_GE(next, 3 * kRate + kRate / 2) << "tenths of a second: " << seen;
+    Key(VK_SPACE);
+    EXPECT_FALSE(controller_->IsPlaying());
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // M at a caret adds a cue there and opens its name editor; M while playing adds the cue where
 // the sound has got to, without the editor (typing would steer the transport).
 TEST_F(ProgramAudioTest, MAddsACueAtTheCaretWithItsNameEditorAndWhilePlayingAtThePlayPosition)
