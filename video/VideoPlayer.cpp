@@ -169,8 +169,18 @@ HRESULT CVideoPlayer::BuildGraph(const char* path)
     // A stream without a frame period cannot be seeked frame by frame.
     if (m_renderer->FramePeriod() <= 0)
         return VFW_E_INVALIDMEDIATYPE;
-    m_frameCount = m_timeFormat == TIME_FORMAT_FRAME ? static_cast<int>(duration)
-                                                     : static_cast<int>(duration / m_renderer->FramePeriod());
+    if (m_timeFormat == TIME_FORMAT_FRAME) {
+        m_frameCount = static_cast<int>(duration);
+        return S_OK;
+    }
+    // A period in whole 100 ns units may be long by less than one (666667 at 15 fps): the
+    // duration then falls short of the last frame's end by up to one unit a frame, and that
+    // frame is still there.
+    const LONGLONG period = m_renderer->FramePeriod();
+    LONGLONG frames = duration / period;
+    if ((frames + 1) * period - duration <= frames + 1)
+        ++frames;
+    m_frameCount = static_cast<int>(frames);
     return S_OK;
 }
 

@@ -347,3 +347,46 @@ TEST(VideoPreviewWnd, StatusLineZoomMarksAndAZoomPulledIntoTheWorkArea)
     preview.DestroyWindow();
     frame.DestroyWindow();
 }
+
+// At 15 or 24 frames a second the graph's frame period is rounded to whole 100 ns (666 667,
+// 416 667), so the clip's duration falls a hair short of 12 of them: playback that reaches the
+// last frame still shows it in the preview, and the status line counts all 12.
+TEST(VideoPreviewWnd, PlaybackReachingTheLastFrameShowsItAtRatesOfNoWholePeriod)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (const auto& c : {std::pair<const char*, int>{"mjpeg-15fps.avi", 15}, {"mjpeg-24fps.avi", 24}}) {
+        SCOPED_TRACE(c.first);
+        ParentWnd parent;
+        FakeHost host;
+        CVideoTrackPane pane;
+        ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+        host.m_view = parent.m_hWnd;
+        CWnd frame;
+        CVideoPreviewWnd preview;
+        ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
+        preview.SetActiveView(&parent);
+        ASSERT_TRUE(pane.OpenVideo(VideoFixture(c.first).c_str()));
+        ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
+        preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
+        EXPECT_EQ(preview.StatusText().substr(0, 11), "     /   12");
+        // Playing in the middle of frame 11: the animation thread hands the pane the time.
+        host.m_position = 44100 * 23 / (2 * c.second);
+        host.m_state = 2;
+        pane.StartFrameAnimation();
+        const DWORD start = GetTickCount();
+        int shown = -1;
+        while (GetTickCount() - start < 6000) {
+            Pump(50);
+            const COLORREF centre = PixelOf(preview.m_hWnd, 86, 58);
+            if (pane.CurrentPosition() > 0 && centre != CLR_INVALID && (shown = FrameOfGrey(GetGValue(centre))) == 11)
+                break;
+        }
+        EXPECT_EQ(shown, 11);
+        host.m_state = 0;
+        Pump(200);
+        preview.SetActiveView(nullptr);
+        preview.DestroyWindow();
+        frame.DestroyWindow();
+    }
+    CoUninitialize();
+}
