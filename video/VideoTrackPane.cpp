@@ -107,6 +107,9 @@ bool CVideoTrackPane::CloseVideo()
     m_display.reset();
     m_thumb.reset();
     m_framesPerStep = 0;
+    // The preview would keep the last frame and the status line of the video that is gone.
+    if (m_preview && m_preview->m_hWnd)
+        m_preview->Invalidate(TRUE);
     return true;
 }
 

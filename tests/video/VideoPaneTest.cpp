@@ -390,3 +390,37 @@ TEST(VideoPreviewWnd, PlaybackReachingTheLastFrameShowsItAtRatesOfNoWholePeriod)
     }
     CoUninitialize();
 }
+
+// Undo of the video's attachment closes it: the preview shows that there is no video, not the
+// last frame and the status line of the video that is gone.
+TEST(VideoPreviewWnd, AVideoClosedLeavesThePreviewSayingNoVideo)
+{
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    host.m_view = parent.m_hWnd;
+    CWnd frame;
+    CVideoPreviewWnd preview;
+    ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
+    preview.SetActiveView(&parent);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
+    // Playing in the middle of frame 5 (grey 44).
+    host.m_position = 44100 * 11 / 50;
+    host.m_state = 2;
+    pane.StartFrameAnimation();
+    const DWORD start = GetTickCount();
+    while (pane.CurrentPosition() <= 0 && GetTickCount() - start < 3000)
+        Pump(20);
+    host.m_state = 0;
+    Pump(100);
+    ASSERT_EQ(FrameOfGrey(GetGValue(PixelOf(preview.m_hWnd, 20, 20))), 5);
+    pane.CloseVideo();
+    Pump(100);
+    EXPECT_EQ(PixelOf(preview.m_hWnd, 20, 20), RGB(0, 0, 0));
+    EXPECT_EQ(preview.StatusText(), "-----/-----  ---x---(---x---) --.--fps");
+    preview.SetActiveView(nullptr);
+    preview.DestroyWindow();
+    frame.DestroyWindow();
+}
