@@ -20,6 +20,9 @@ bool CDShowVideoSource::DrawFrame(HDC dc, int x, int y, int width, int height, i
         m_player->RequestFrame(dc, x, y, width, height, frame, flag);
         return true;
     }
+    // A frame asked for this place before would land on the black.
+    if (m_player)
+        m_player->CancelRequestsAt(dc, x, y, flag);
     const RECT r{x, y, x + width, y + height};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     return true;

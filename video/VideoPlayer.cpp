@@ -184,7 +184,7 @@ HRESULT CVideoPlayer::BuildGraph(const char* path)
     return S_OK;
 }
 
-int CVideoPlayer::RequestFrame(HDC dc, int x, int y, int width, int height, int frame, int flag)
+VideoDrawRequest CVideoPlayer::Target(HDC dc, int flag)
 {
     VideoDrawRequest request;
     // A memory or shared context is gone by the time the frame comes: the window's is taken then.
@@ -192,6 +192,25 @@ int CVideoPlayer::RequestFrame(HDC dc, int x, int y, int width, int height, int 
         request.dc = dc;
     else
         request.window = dc ? WindowFromDC(dc) : nullptr;
+    return request;
+}
+
+void CVideoPlayer::CancelRequestsAt(HDC dc, int x, int y, int flag)
+{
+    const VideoDrawRequest target = Target(dc, flag);
+    const POINT p{x, y};
+    EnterCriticalSection(&m_lock);
+    for (VideoDrawRequest& queued : m_requests) {
+        const RECT r{queued.x, queued.y, queued.x + queued.width, queued.y + queued.height};
+        if (queued.dc == target.dc && queued.window == target.window && !queued.drawn && PtInRect(&r, p))
+            queued.cancelled = true;
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+int CVideoPlayer::RequestFrame(HDC dc, int x, int y, int width, int height, int frame, int flag)
+{
+    VideoDrawRequest request = Target(dc, flag);
     request.x = x;
     request.y = y;
     request.width = width;

@@ -58,6 +58,8 @@ public:
 
     // Queues frame into the rectangle of dc (flag non-zero: keep dc when its window owns it); 0.
     int RequestFrame(HDC dc, int x, int y, int width, int height, int frame, int flag);
+    // The place at (x, y) of dc is drawn otherwise now: no frame queued for it lands later.
+    void CancelRequestsAt(HDC dc, int x, int y, int flag);
     // Draws frame into the caller's memory context at (0, 0, width, height) and returns once it
     // is drawn; false when the frame did not come.
     bool DrawFrameNow(HDC memoryDc, int width, int height, int frame);
@@ -79,6 +81,8 @@ public:
 private:
     HRESULT BuildGraph(const char* path);
     void Queue(const VideoDrawRequest& request);
+    // A request's target for dc: the context itself, or the window to draw on when it comes.
+    static VideoDrawRequest Target(HDC dc, int flag);
 
     // True when event was set within ms; false on a timeout or the stop.
     bool WaitUnlessStopped(HANDLE event, DWORD ms) const;

@@ -424,3 +424,35 @@ TEST(VideoPreviewWnd, AVideoClosedLeavesThePreviewSayingNoVideo)
     preview.DestroyWindow();
     frame.DestroyWindow();
 }
+
+// The position leaves the video while the frame asked for just before is still on its way
+// through the graph: the preview shows black with "-----", and that frame does not land on it.
+TEST(VideoPreviewWnd, APositionPastTheVideosEndIsNotCoveredByAFrameAskedForBefore)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    host.m_view = parent.m_hWnd;
+    CWnd frame;
+    CVideoPreviewWnd preview;
+    ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
+    preview.SetActiveView(&parent);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("mjpeg.avi").c_str()));
+    ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
+    preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // The times the animation thread hands the pane while playing: frame 8, then past the
+        // last frame (12 frames of 400 units), one right after the other.
+        pane.PostMessage(WM_USER, 8 * 400 + 200 + attempt);
+        pane.PostMessage(WM_USER, 14 * 400 + 200 + attempt);
+        Pump(1500);
+        EXPECT_EQ(PixelOf(preview.m_hWnd, 86, 58), RGB(0, 0, 0));
+    }
+    preview.SetActiveView(nullptr);
+    preview.DestroyWindow();
+    frame.DestroyWindow();
+    CoUninitialize();
+}
