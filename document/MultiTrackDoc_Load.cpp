@@ -279,10 +279,11 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
     if (!importFlag)
         m_splitChannels = m_splitChannelsThisLoad;
 
-    // Items the engine still holds for this file; raw files are never opened for a load.
+    // Items the engine still holds for this file; raw files are never opened for a load. An
+    // import takes track files of its own (below), which a recovery can open again.
     ComRef<IMtTempStore> store;
     std::vector<ComRef<IUnknown>> held;
-    if (SUCCEEDED(MtEngine::CreateTempStore(store))) {
+    if (!importFlag && SUCCEEDED(MtEngine::CreateTempStore(store))) {
         const int requests = split ? record.channels : 1;
         for (int c = 0; c < requests; ++c) {
             MtFileItemRecord request = StoredItemRequest(path, record, split ? c + 1 : 0, split ? 1 : record.channels);
@@ -352,6 +353,12 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
             ThrowIfFailed(MtEngine::CreateItemList(items));
             const std::string& data = fileNames[size_t(2 * k)];
             const std::string& peaks = fileNames[size_t(2 * k + 1)];
+            // The journal names an imported item by its track file: a recovery replays the
+            // import in a run that never read the source file, and opens that file again.
+            if (importFlag) {
+                lstrcpynA(request.path, data.c_str(), sizeof(request.path));
+                request.trackNumber = 0;
+            }
             ThrowIfFailed(items->AddFileItem(&request, data.c_str(), peaks.empty() ? nullptr : peaks.c_str(), 0));
             BuildTrackFromItems(items.Get(), list, path, position, split ? record.channels : 1, int(k), type);
         }

@@ -620,6 +620,49 @@ TEST_F(ProgramFilesTest, ASavedThenEditedAndKilledDocumentComesBackAsTheFileAndT
     EXPECT_EQ(1, channels);
 }
 
+// A mono file imported through File Import, at the song's rate and at half of it (the song is
+// converted to the file's rate first), then the program killed: the next start brings the
+// song back with the imported track, its sound as the file holds it.
+TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSound)
+{
+    std::vector<int16_t> tone(kFrames / 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(int(i) * 11 - 9000);
+    for (uint32_t rate : {44100u, 22050u}) {
+        SCOPED_TRACE(rate);
+        const std::string file = scratch_.File("tone" + std::to_string(rate) + ".wav");
+        const std::string recovered = scratch_.File("recovered" + std::to_string(rate) + ".kvs");
+        ASSERT_TRUE(kvtest::WriteWav16(file, 1, rate, tone));
+        {
+            ProgramProcess program(Program(), "\"" + song_ + "\"");
+            HWND frame = StartOnSong(program);
+            ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+            PostMessageA(frame, WM_COMMAND, kImport, 0);
+            ASSERT_TRUE(ChooseInFileDialog(program, file));
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+                << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+            Kill(program);
+        }
+        {
+            ProgramProcess program(Program());
+            HWND frame = StartRecovering(program);
+            ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+                << "not recovered: " << AnswerOtherBox(program, IDOK);
+            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+            ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, recovered));
+            ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        }
+        EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
+        ReadBack back(recovered);
+        ASSERT_TRUE(back.Opened());
+        ASSERT_EQ(3, back.Doc().GetTrackCount());
+        EXPECT_EQ(rate, back.Doc().GetSamplesPerSec());
+        EXPECT_EQ(tone, back.Samples(2));
+    }
+}
+
 namespace {
 
 constexpr UINT kGoToStart = 1029, kNewCue = 1033;
