@@ -229,10 +229,18 @@ CDocument* SessionRecoveryDlg::RebuildDocument(SessionRecord& record)
     // Whatever happens now, the file stays until the user has its work back or declines it.
     record.deleteOnClose = false;
     if (FAILED(hr)) {
-        // The work stays for a later start; the user learns why it did not come back.
-        if (document)
+        // The work stays for a later start; the user learns why it did not come back and, for a
+        // document whose edits did not replay, whose work it is and where it is kept.
+        std::string told;
+        if (document) {
+            const std::string format =
+                LoadText(IDS_NOT_RECOVERED, "The edits of \"%s\" could not be brought back:\n%s");
+            char text[2048] = {};
+            snprintf(text, sizeof text, format.c_str(), h.title, record.file.c_str());
+            told = text;
             document->OnCloseDocument();
-        app->ShowErrorBox(hr, nullptr, nullptr, MB_ICONEXCLAMATION);
+        }
+        app->ShowErrorBox(hr, nullptr, told.empty() ? nullptr : told.c_str(), MB_ICONEXCLAMATION);
         return nullptr;
     }
     if (record.named) {

@@ -908,6 +908,49 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
     EXPECT_EQ(1u, SessionFiles().size()) << "the copy it went on in stayed behind";
 }
 
+// A journal whose first edit cannot be replayed: nothing comes back, and the box says so in
+// words that name the document and the kept session file, which stays as it was.
+TEST_F(ProgramFilesTest, AJournalWhoseFirstEditCannotBeReplayedSaysWhoseWorkStaysAndWhere)
+{
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        Command(frame, kNewCue);
+        Command(frame, kNewCue);
+        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        Kill(program);
+    }
+    const std::vector<std::string> left = SessionFiles();
+    ASSERT_EQ(1u, left.size());
+    std::vector<uint8_t> journal = FileBytes(left[0]);
+    const std::vector<size_t> records = RecordStarts(journal);
+    ASSERT_EQ(3u, records.size()) << "the document's record and two edits";
+    size_t first = records[1] + 16;
+    if (std::memcmp(&journal[records[1]], "KSCMKGRP", 8) == 0)
+        first += 16;
+    std::memcpy(&journal[first + 2], "nosuchtype\0", 11);
+    WriteBytes(left[0], journal);
+    {
+        ProgramProcess program(Program());
+        HWND box = program.WaitForBox();
+        ASSERT_TRUE(box && GetDlgItem(box, 5341)) << "no recovery dialog";
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        std::string told;
+        ASSERT_TRUE(WaitFor([&] {
+            told = AnswerOtherBox(program, IDOK);
+            return !told.empty();
+        })) << "no box";
+        EXPECT_NE(told.find("song.wav"), std::string::npos) << told;
+        EXPECT_NE(told.find(left[0].substr(left[0].find_last_of('\\') + 1)), std::string::npos) << told;
+        EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav"));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    EXPECT_TRUE(FileBytes(left[0]) == journal) << "the session's journal was not kept as it was";
+}
+
 TEST_F(ProgramFilesTest, TheStartRemovesScratchFilesOfKilledRunsAndSavesThatNothingHolds)
 {
     // Left by killed saves beside the song, and by a killed run in the temporary folder; one
