@@ -28,6 +28,43 @@ namespace {
 constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoTrack = 1040, kAddStereoTrack = 1041,
                kGoToEnd = 1030;
 constexpr int kFrames = 4410;
+constexpr UINT kGoToStart = 1029, kNewCue = 1033;
+
+// The records of a journal file: where each starts, after the journal's own header.
+std::vector<size_t> RecordStarts(const std::vector<uint8_t>& bytes)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 16; at + 16 <= bytes.size();) {
+        uint64_t size = 0;
+        std::memcpy(&size, &bytes[at + 8], 8);
+        if (at + 16 + size > bytes.size())
+            break;
+        starts.push_back(at);
+        at += 16 + size + (size & 1);
+    }
+    return starts;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    uint8_t buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
 
 std::string Program()
 {
@@ -294,6 +331,41 @@ protected:
         ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         Command(frame, kAddMonoTrack);
         Kill(program);
+    }
+
+    // The song opened from the shell, `cues` cue points added one by one, and the program
+    // killed: its journal's bytes, whose record `broken` (0: the document's own) names a type
+    // no program knows. The session file is left with `file`.
+    std::vector<uint8_t> KillAfterCuesBreakingRecord(int cues, size_t broken, std::string& file)
+    {
+        {
+            ProgramProcess program(Program(), "\"" + song_ + "\"");
+            HWND frame = StartOnSong(program);
+            EXPECT_NE(frame, nullptr) << "no main frame or no song window";
+            if (!frame)
+                return {};
+            for (int i = 0; i < cues; ++i)
+                Command(frame, kNewCue);
+            EXPECT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+            Kill(program);
+        }
+        const std::vector<std::string> left = SessionFiles();
+        EXPECT_EQ(1u, left.size());
+        if (left.size() != 1)
+            return {};
+        file = left[0];
+        std::vector<uint8_t> journal = FileBytes(file);
+        const std::vector<size_t> records = RecordStarts(journal);
+        EXPECT_EQ(size_t(cues) + 1, records.size()) << "the document's record and an edit per cue";
+        if (records.size() != size_t(cues) + 1)
+            return {};
+        // A group's own record comes before its first command's.
+        size_t type = records[broken] + 16;
+        if (std::memcmp(&journal[records[broken]], "KSCMKGRP", 8) == 0)
+            type += 16;
+        std::memcpy(&journal[type + 2], "nosuchtype\0", 11);
+        WriteBytes(file, journal);
+        return journal;
     }
 
     // A start that finds a killed run's work: Recover in its dialog, then the main frame (null
@@ -665,8 +737,6 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
 
 namespace {
 
-constexpr UINT kGoToStart = 1029, kNewCue = 1033;
-
 // Edits through the menu's commands, marks among them made and taken back: a track added
 // and undone, a cue at the end, a second one undone, the whole song pasted at the start (which
 // moves the marks after it).
@@ -685,42 +755,6 @@ void EditWithUndoneMarks(const ProgramProcess& program, HWND frame)
     ASSERT_TRUE(HandlePosted(program, frame)) << "no About box";
     Command(frame, ID_EDIT_PASTE);
     ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-}
-
-// The records of a journal file: where each starts, after the journal's own header.
-std::vector<size_t> RecordStarts(const std::vector<uint8_t>& bytes)
-{
-    std::vector<size_t> starts;
-    for (size_t at = 16; at + 16 <= bytes.size();) {
-        uint64_t size = 0;
-        std::memcpy(&size, &bytes[at + 8], 8);
-        if (at + 16 + size > bytes.size())
-            break;
-        starts.push_back(at);
-        at += 16 + size + (size & 1);
-    }
-    return starts;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    uint8_t buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(f);
-    return bytes;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
 }
 
 } // namespace
@@ -866,26 +900,9 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
 
 TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBackNineEditsAndStays)
 {
-    {
-        ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = StartOnSong(program);
-        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-        for (int i = 0; i < 12; ++i)
-            Command(frame, kNewCue);
-        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-        Kill(program);
-    }
-    const std::vector<std::string> left = SessionFiles();
-    ASSERT_EQ(1u, left.size());
-    std::vector<uint8_t> journal = FileBytes(left[0]);
-    const std::vector<size_t> records = RecordStarts(journal);
-    ASSERT_EQ(13u, records.size()) << "the document's record and twelve edits";
-    // The tenth edit's record names a type no program knows; its group's own record is first.
-    size_t tenth = records[10] + 16;
-    if (std::memcmp(&journal[records[10]], "KSCMKGRP", 8) == 0)
-        tenth += 16;
-    std::memcpy(&journal[tenth + 2], "nosuchtype\0", 11);
-    WriteBytes(left[0], journal);
+    std::string session;
+    const std::vector<uint8_t> journal = KillAfterCuesBreakingRecord(12, 10, session);
+    ASSERT_FALSE(journal.empty());
     {
         ProgramProcess program(Program());
         HWND frame = StartRecovering(program);
@@ -901,10 +918,10 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
             return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
         })) << "not recovered: " << told;
         EXPECT_NE(told.find("9 edits"), std::string::npos) << told;
-        EXPECT_NE(told.find(left[0].substr(left[0].find_last_of('\\') + 1)), std::string::npos) << told;
+        EXPECT_NE(told.find(session.substr(session.find_last_of('\\') + 1)), std::string::npos) << told;
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
-    EXPECT_TRUE(FileBytes(left[0]) == journal) << "the session's journal was not kept as it was";
+    EXPECT_TRUE(FileBytes(session) == journal) << "the session's journal was not kept as it was";
     EXPECT_EQ(1u, SessionFiles().size()) << "the copy it went on in stayed behind";
 }
 
@@ -912,25 +929,9 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
 // words that name the document and the kept session file, which stays as it was.
 TEST_F(ProgramFilesTest, AJournalWhoseFirstEditCannotBeReplayedSaysWhoseWorkStaysAndWhere)
 {
-    {
-        ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = StartOnSong(program);
-        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-        Command(frame, kNewCue);
-        Command(frame, kNewCue);
-        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-        Kill(program);
-    }
-    const std::vector<std::string> left = SessionFiles();
-    ASSERT_EQ(1u, left.size());
-    std::vector<uint8_t> journal = FileBytes(left[0]);
-    const std::vector<size_t> records = RecordStarts(journal);
-    ASSERT_EQ(3u, records.size()) << "the document's record and two edits";
-    size_t first = records[1] + 16;
-    if (std::memcmp(&journal[records[1]], "KSCMKGRP", 8) == 0)
-        first += 16;
-    std::memcpy(&journal[first + 2], "nosuchtype\0", 11);
-    WriteBytes(left[0], journal);
+    std::string session;
+    const std::vector<uint8_t> journal = KillAfterCuesBreakingRecord(2, 1, session);
+    ASSERT_FALSE(journal.empty());
     {
         ProgramProcess program(Program());
         HWND box = program.WaitForBox();
@@ -944,11 +945,11 @@ TEST_F(ProgramFilesTest, AJournalWhoseFirstEditCannotBeReplayedSaysWhoseWorkStay
             return !told.empty();
         })) << "no box";
         EXPECT_NE(told.find("song.wav"), std::string::npos) << told;
-        EXPECT_NE(told.find(left[0].substr(left[0].find_last_of('\\') + 1)), std::string::npos) << told;
+        EXPECT_NE(told.find(session.substr(session.find_last_of('\\') + 1)), std::string::npos) << told;
         EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav"));
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
-    EXPECT_TRUE(FileBytes(left[0]) == journal) << "the session's journal was not kept as it was";
+    EXPECT_TRUE(FileBytes(session) == journal) << "the session's journal was not kept as it was";
 }
 
 TEST_F(ProgramFilesTest, TheStartRemovesScratchFilesOfKilledRunsAndSavesThatNothingHolds)

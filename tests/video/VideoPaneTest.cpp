@@ -77,6 +77,33 @@ bool MakePreview(CWnd& frame, CVideoPreviewWnd& preview, int x, int y)
            preview.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 176, 136), &frame, 59648);
 }
 
+// A video strip in a parent window and a preview bound to that parent, as the running program
+// has them; the preview is unbound and both windows go with the rig.
+struct PreviewRig {
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    CWnd frame;
+    CVideoPreviewWnd preview;
+
+    bool Make()
+    {
+        if (!pane.Create(&parent, kVideoTrackPaneId, &host))
+            return false;
+        host.m_view = parent.m_hWnd;
+        if (!MakePreview(frame, preview, 0, 0))
+            return false;
+        preview.SetActiveView(&parent);
+        return true;
+    }
+    ~PreviewRig()
+    {
+        preview.SetActiveView(nullptr);
+        preview.DestroyWindow();
+        frame.DestroyWindow();
+    }
+};
+
 } // namespace
 
 TEST(VideoLayout, FramesPerStepRoundsTheSpanUpToWholeFrames)
@@ -343,9 +370,6 @@ TEST(VideoPreviewWnd, StatusLineZoomMarksAndAZoomPulledIntoTheWorkArea)
     frame.GetWindowRect(&outer);
     EXPECT_LE(outer.right, work.right);
     EXPECT_LE(outer.bottom, work.bottom);
-    preview.SetActiveView(nullptr);
-    preview.DestroyWindow();
-    frame.DestroyWindow();
 }
 
 // At 15 or 24 frames a second the graph's frame period is rounded to whole 100 ns (666 667,
@@ -356,15 +380,11 @@ TEST(VideoPreviewWnd, PlaybackReachingTheLastFrameShowsItAtRatesOfNoWholePeriod)
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     for (const auto& c : {std::pair<const char*, int>{"mjpeg-15fps.avi", 15}, {"mjpeg-24fps.avi", 24}}) {
         SCOPED_TRACE(c.first);
-        ParentWnd parent;
-        FakeHost host;
-        CVideoTrackPane pane;
-        ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-        host.m_view = parent.m_hWnd;
-        CWnd frame;
-        CVideoPreviewWnd preview;
-        ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
-        preview.SetActiveView(&parent);
+        PreviewRig rig;
+        ASSERT_TRUE(rig.Make());
+        FakeHost& host = rig.host;
+        CVideoTrackPane& pane = rig.pane;
+        CVideoPreviewWnd& preview = rig.preview;
         ASSERT_TRUE(pane.OpenVideo(VideoFixture(c.first).c_str()));
         ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
         preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
@@ -384,9 +404,6 @@ TEST(VideoPreviewWnd, PlaybackReachingTheLastFrameShowsItAtRatesOfNoWholePeriod)
         EXPECT_EQ(shown, 11);
         host.m_state = 0;
         Pump(200);
-        preview.SetActiveView(nullptr);
-        preview.DestroyWindow();
-        frame.DestroyWindow();
     }
     CoUninitialize();
 }
@@ -395,15 +412,11 @@ TEST(VideoPreviewWnd, PlaybackReachingTheLastFrameShowsItAtRatesOfNoWholePeriod)
 // last frame and the status line of the video that is gone.
 TEST(VideoPreviewWnd, AVideoClosedLeavesThePreviewSayingNoVideo)
 {
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    host.m_view = parent.m_hWnd;
-    CWnd frame;
-    CVideoPreviewWnd preview;
-    ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
-    preview.SetActiveView(&parent);
+    PreviewRig rig;
+    ASSERT_TRUE(rig.Make());
+    FakeHost& host = rig.host;
+    CVideoTrackPane& pane = rig.pane;
+    CVideoPreviewWnd& preview = rig.preview;
     ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
     preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
     // Playing in the middle of frame 5 (grey 44).
@@ -420,9 +433,6 @@ TEST(VideoPreviewWnd, AVideoClosedLeavesThePreviewSayingNoVideo)
     Pump(100);
     EXPECT_EQ(PixelOf(preview.m_hWnd, 20, 20), RGB(0, 0, 0));
     EXPECT_EQ(preview.StatusText(), "-----/-----  ---x---(---x---) --.--fps");
-    preview.SetActiveView(nullptr);
-    preview.DestroyWindow();
-    frame.DestroyWindow();
 }
 
 // The position leaves the video while the frame asked for just before is still on its way
@@ -430,29 +440,24 @@ TEST(VideoPreviewWnd, AVideoClosedLeavesThePreviewSayingNoVideo)
 TEST(VideoPreviewWnd, APositionPastTheVideosEndIsNotCoveredByAFrameAskedForBefore)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    host.m_view = parent.m_hWnd;
-    CWnd frame;
-    CVideoPreviewWnd preview;
-    ASSERT_TRUE(MakePreview(frame, preview, 0, 0));
-    preview.SetActiveView(&parent);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("mjpeg.avi").c_str()));
-    ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
-    preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        // The times the animation thread hands the pane while playing: frame 8, then past the
-        // last frame (12 frames of 400 units), one right after the other.
-        pane.PostMessage(WM_USER, 8 * 400 + 200 + attempt);
-        pane.PostMessage(WM_USER, 14 * 400 + 200 + attempt);
-        Pump(1500);
-        EXPECT_EQ(PixelOf(preview.m_hWnd, 86, 58), RGB(0, 0, 0));
-    }
-    preview.SetActiveView(nullptr);
-    preview.DestroyWindow();
-    frame.DestroyWindow();
+    // The rig goes before COM does.
+    [] {
+        PreviewRig rig;
+        ASSERT_TRUE(rig.Make());
+        CVideoTrackPane& pane = rig.pane;
+        CVideoPreviewWnd& preview = rig.preview;
+        ASSERT_TRUE(pane.OpenVideo(VideoFixture("mjpeg.avi").c_str()));
+        ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
+        preview.SendMessage(WM_SIZE, 0, MAKELPARAM(172, 132));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            // The times the animation thread hands the pane while playing: frame 8, then past the
+            // last frame (12 frames of 400 units), one right after the other.
+            pane.PostMessage(WM_USER, 8 * 400 + 200 + attempt);
+            pane.PostMessage(WM_USER, 14 * 400 + 200 + attempt);
+            Pump(1500);
+            EXPECT_EQ(PixelOf(preview.m_hWnd, 86, 58), RGB(0, 0, 0));
+        }
+    }();
     CoUninitialize();
 }
