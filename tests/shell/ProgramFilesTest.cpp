@@ -379,6 +379,20 @@ protected:
         return Start(program);
     }
 
+    // A start that recovers the killed run's document, titled `title`, as modified, with no word
+    // said, and saves it to `path` through `command`'s save dialog before closing.
+    void RecoverAndSave(const std::string& title, UINT command, const std::string& path)
+    {
+        ProgramProcess program(Program());
+        HWND frame = StartRecovering(program);
+        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, title + " *"); }))
+            << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        ASSERT_TRUE(SaveThroughDialog(program, frame, command, path));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+
     // File Open through the program's open dialog; true once the document's window shows.
     bool OpenThroughDialog(const ProgramProcess& program, HWND frame, const std::string& path, const char* title)
     {
@@ -597,16 +611,7 @@ TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDele
     ASSERT_EQ(1u, SessionFiles().size()) << "the killed program left no journal";
 
     const std::string recovered = scratch_.File("recovered.kvs");
-    {
-        ProgramProcess program(Program());
-        HWND frame = StartRecovering(program);
-        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-            << "the recovered document is not there as modified: " << AnswerOtherBox(program, IDOK);
-        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, recovered));
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(program.WaitForExit(20000)) << AnswerOtherBox(program, IDNO);
-    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
     {
         ReadBack back(recovered);
         ASSERT_TRUE(back.Opened());
@@ -671,16 +676,7 @@ TEST_F(ProgramFilesTest, ASavedThenEditedAndKilledDocumentComesBackAsTheFileAndT
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "saved.kvs *"); }));
         Kill(program);
     }
-    {
-        ProgramProcess program(Program());
-        HWND frame = StartRecovering(program);
-        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "saved.kvs *"); }))
-            << AnswerOtherBox(program, IDOK);
-        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, recovered));
-        PostMessageA(frame, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(program.WaitForExit(20000)) << AnswerOtherBox(program, IDNO);
-    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("saved.kvs", ID_FILE_SAVE_AS, recovered));
     ReadBack back(recovered);
     ASSERT_TRUE(back.Opened());
     // Two from the song, the stereo track saved with it as a mono pair, the mono track added
@@ -716,16 +712,7 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
             ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
             Kill(program);
         }
-        {
-            ProgramProcess program(Program());
-            HWND frame = StartRecovering(program);
-            ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-                << "not recovered: " << AnswerOtherBox(program, IDOK);
-            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-            ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, recovered));
-            ASSERT_TRUE(CloseAnsweringNo(program, frame));
-        }
+        ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
         EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
         ReadBack back(recovered);
         ASSERT_TRUE(back.Opened());
@@ -847,15 +834,7 @@ TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwi
         EditWithUndoneMarks(program, frame);
         Kill(program);
     }
-    {
-        ProgramProcess program(Program());
-        HWND frame = StartRecovering(program);
-        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-            << "not recovered: " << AnswerOtherBox(program, IDOK);
-        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, recovered));
-        ASSERT_TRUE(CloseAnsweringNo(program, frame));
-    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", kExport, recovered));
     const std::vector<uint8_t> expected = FileBytes(twin), saved = FileBytes(recovered);
     ASSERT_GT(expected.size(), size_t(kFrames) * 8) << "the twin's paste is missing";
     EXPECT_TRUE(expected == saved) << "sizes " << expected.size() << " and " << saved.size();
