@@ -345,20 +345,17 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
 
     try {
         for (LONG k = 0; k < files; ++k) {
-            MtFileItemRecord request =
-                StoredItemRequest(path, converted, split ? k + 1 : 0, WORD(channelsPerFile ? channelsPerFile : 1));
-            request.bitsPerSample = GetBitsPerSample();
-            request.samplesPerSec = GetSamplesPerSec();
-            ComRef<IMtItemList> items;
-            ThrowIfFailed(MtEngine::CreateItemList(items));
             const std::string& data = fileNames[size_t(2 * k)];
             const std::string& peaks = fileNames[size_t(2 * k + 1)];
             // The journal names an imported item by its track file: a recovery replays the
             // import in a run that never read the source file, and opens that file again.
-            if (importFlag) {
-                lstrcpynA(request.path, data.c_str(), sizeof(request.path));
-                request.trackNumber = 0;
-            }
+            MtFileItemRecord request =
+                StoredItemRequest(importFlag ? data.c_str() : path, converted, !importFlag && split ? k + 1 : 0,
+                                  WORD(channelsPerFile ? channelsPerFile : 1));
+            request.bitsPerSample = GetBitsPerSample();
+            request.samplesPerSec = GetSamplesPerSec();
+            ComRef<IMtItemList> items;
+            ThrowIfFailed(MtEngine::CreateItemList(items));
             ThrowIfFailed(items->AddFileItem(&request, data.c_str(), peaks.empty() ? nullptr : peaks.c_str(), 0));
             BuildTrackFromItems(items.Get(), list, path, position, split ? record.channels : 1, int(k), type);
         }

@@ -195,16 +195,23 @@ VideoDrawRequest CVideoPlayer::Target(HDC dc, int flag)
     return request;
 }
 
+bool CVideoPlayer::AtPlaceOf(const VideoDrawRequest& queued, const VideoDrawRequest& place)
+{
+    // A caller's own waited-for frame is never taken for another place's.
+    const RECT r{queued.x, queued.y, queued.x + queued.width, queued.y + queued.height};
+    return queued.dc == place.dc && queued.window == place.window && !queued.drawn &&
+           PtInRect(&r, POINT{place.x, place.y});
+}
+
 void CVideoPlayer::CancelRequestsAt(HDC dc, int x, int y, int flag)
 {
-    const VideoDrawRequest target = Target(dc, flag);
-    const POINT p{x, y};
+    VideoDrawRequest place = Target(dc, flag);
+    place.x = x;
+    place.y = y;
     EnterCriticalSection(&m_lock);
-    for (VideoDrawRequest& queued : m_requests) {
-        const RECT r{queued.x, queued.y, queued.x + queued.width, queued.y + queued.height};
-        if (queued.dc == target.dc && queued.window == target.window && !queued.drawn && PtInRect(&r, p))
+    for (VideoDrawRequest& queued : m_requests)
+        if (AtPlaceOf(queued, place))
             queued.cancelled = true;
-    }
     LeaveCriticalSection(&m_lock);
 }
 
@@ -249,12 +256,8 @@ void CVideoPlayer::Queue(const VideoDrawRequest& request)
     EnterCriticalSection(&m_lock);
     // A newer picture for the same place supersedes a queued one; a place on another target
     // (the preview beside the strip) is not the same place.
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        const POINT p{request.x, request.y};
-        const RECT r{it->x, it->y, it->x + it->width, it->y + it->height};
-        const bool sameTarget = it->dc == request.dc && it->window == request.window;
-        it = sameTarget && !it->drawn && PtInRect(&r, p) ? m_requests.erase(it) : std::next(it);
-    }
+    for (auto it = m_requests.begin(); it != m_requests.end();)
+        it = AtPlaceOf(*it, request) ? m_requests.erase(it) : std::next(it);
     m_requests.push_back(request);
     LeaveCriticalSection(&m_lock);
     SetEvent(m_requestWaiting);

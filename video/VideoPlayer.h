@@ -83,6 +83,9 @@ private:
     void Queue(const VideoDrawRequest& request);
     // A request's target for dc: the context itself, or the window to draw on when it comes.
     static VideoDrawRequest Target(HDC dc, int flag);
+    // True when queued is an undrawn request for place's target whose rectangle holds place's
+    // top-left corner.
+    static bool AtPlaceOf(const VideoDrawRequest& queued, const VideoDrawRequest& place);
 
     // True when event was set within ms; false on a timeout or the stop.
     bool WaitUnlessStopped(HANDLE event, DWORD ms) const;
