@@ -379,6 +379,19 @@ protected:
         return Start(program);
     }
 
+    // Answers OK to a message box of the program, not to the recovery dialog (its list, 5341),
+    // which may still be closing after its own OK: the box's text, or empty while none shows.
+    static std::string AnswerMessageBox(const ProgramProcess& program)
+    {
+        for (HWND shown : program.Boxes())
+            if (GetDlgItem(shown, IDOK) && !GetDlgItem(shown, 5341)) {
+                std::string text = kvtest::BoxText(shown);
+                PostMessageA(shown, WM_COMMAND, IDOK, 0);
+                return text.empty() ? "(a box without text)" : text;
+            }
+        return "";
+    }
+
     // A start that recovers the killed run's document, titled `title`, as modified, with no word
     // said, and saves it to `path` through `command`'s save dialog before closing.
     void RecoverAndSave(const std::string& title, UINT command, const std::string& path)
@@ -888,14 +901,11 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
         ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
         std::string told;
         ASSERT_TRUE(WaitFor([&] {
-            // The message box, not the progress of the open.
-            for (HWND shown : program.Boxes())
-                if (told.empty() && GetDlgItem(shown, IDOK) && !GetDlgItem(shown, 5341)) {
-                    told = kvtest::BoxText(shown);
-                    PostMessageA(shown, WM_COMMAND, IDOK, 0);
-                }
+            if (told.empty())
+                told = AnswerMessageBox(program);
             return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
-        })) << "not recovered: " << told;
+        })) << "not recovered: "
+            << told;
         EXPECT_NE(told.find("9 edits"), std::string::npos) << told;
         EXPECT_NE(told.find(session.substr(session.find_last_of('\\') + 1)), std::string::npos) << told;
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
@@ -913,16 +923,10 @@ TEST_F(ProgramFilesTest, AJournalWhoseFirstEditCannotBeReplayedSaysWhoseWorkStay
     ASSERT_FALSE(journal.empty());
     {
         ProgramProcess program(Program());
-        HWND box = program.WaitForBox();
-        ASSERT_TRUE(box && GetDlgItem(box, 5341)) << "no recovery dialog";
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
+        HWND frame = StartRecovering(program);
+        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
         std::string told;
-        ASSERT_TRUE(WaitFor([&] {
-            told = AnswerOtherBox(program, IDOK);
-            return !told.empty();
-        })) << "no box";
+        ASSERT_TRUE(WaitFor([&] { return !(told = AnswerMessageBox(program)).empty(); })) << "no box";
         EXPECT_NE(told.find("song.wav"), std::string::npos) << told;
         EXPECT_NE(told.find(session.substr(session.find_last_of('\\') + 1)), std::string::npos) << told;
         EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav"));
