@@ -292,8 +292,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
 void CMainFrame::OnDropFiles(HDROP drop)
 {
     CWinApp* app = AfxGetApp();
-    // A drop that cannot be taken now still gives the shell its memory back.
-    if (!app || app->GetDocTemplateCount() == 0 || IsEngineRunning() || g_dropInProgress) {
+    // A drop that cannot be taken now still gives the shell its memory back; so does one that
+    // comes while a dialog of the program holds this window disabled.
+    if (!app || app->GetDocTemplateCount() == 0 || IsEngineRunning() || g_dropInProgress || !IsWindowEnabled()) {
         ::DragFinish(drop);
         return;
     }

@@ -82,7 +82,10 @@ HRESULT ImportOne(IViewHost& host, CNyMultiTrackDoc& doc, const char* path, int 
 void CNyMultiTrackView::OnDropFiles(HDROP drop)
 {
     CNyMultiTrackDoc* doc = GetMultiTrackDoc();
-    if (!doc || IsTransportBusy() || g_dropInProgress || m_editMode != 0) {
+    // While a dialog holds the program (its main window disabled) the document stays as the
+    // dialog found it: its OK would otherwise work on what the drop made.
+    HWND top = ::GetAncestor(m_hWnd, GA_ROOT);
+    if (!doc || IsTransportBusy() || g_dropInProgress || m_editMode != 0 || (top && !::IsWindowEnabled(top))) {
         ::DragFinish(drop);
         return;
     }

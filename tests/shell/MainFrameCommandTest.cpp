@@ -9,6 +9,7 @@
 #include "MultiTrackDoc.h"
 #include "ResourceModule.h"
 #include "Settings.h"
+#include "SettingsTestKit.h"
 #include "TestSupport.h"
 #include "WavFile.h"
 #include "resource.h"
@@ -110,6 +111,57 @@ TEST_F(MainFrameDropTest, ADropWhileBusyIsIgnoredAndFinished)
             ::GlobalFree(first);
         }
     }
+}
+
+// Files dragged onto the program while one of its dialogs is up (the main window disabled under
+// it): the drop used to go in, so a document changed behind the dialog and the dialog's OK then
+// worked on what the drop had made: a gain set up for one track went onto the dropped file's
+// track, and a file dropped on the main window closed the untouched new document a generator
+// dialog was open for, whose OK then crashed the program. Neither the document's window nor the
+// main window takes such a drop; the shell still gets each handle back, and once the dialog is
+// closed the same drops go in.
+TEST_F(MainFrameDropTest, FilesDroppedWhileADialogIsUpAreNotTaken)
+{
+    CMDIChildWnd* child = FileNew();
+    ASSERT_NE(child, nullptr);
+    auto* document = dynamic_cast<CNyMultiTrackDoc*>(child->GetActiveDocument());
+    CView* view = child->GetActiveView();
+    ASSERT_TRUE(document && view);
+    ASSERT_EQ(document->GetLength(), 0);
+    const int documents = DocumentCount();
+    HDROP onView = MakeDrop(Files({"onview.wav"}));
+    HDROP onFrame = MakeDrop(Files({"onframe.wav"}));
+    bool posted = false, frameDisabled = false;
+    // The desktop posts a drop; the dialog's own message loop hands it to the window.
+    settingstest::ModalScript script([&] {
+        HWND sheet = ::GetActiveWindow();
+        if (!sheet || sheet == frame_->m_hWnd)
+            return false;
+        if (!posted) {
+            frameDisabled = !frame_->IsWindowEnabled();
+            view->PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(onView));
+            frame_->PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(onFrame));
+            posted = true;
+            return false;
+        }
+        settingstest::Press(sheet, IDCANCEL);
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    ASSERT_TRUE(posted) << "the settings sheet did not open";
+    EXPECT_TRUE(frameDisabled) << "the sheet holds the main window";
+    EXPECT_TRUE(Finished(onView));
+    EXPECT_TRUE(Finished(onFrame));
+    EXPECT_EQ(document->GetLength(), 0) << "the document changed behind the dialog";
+    EXPECT_TRUE(app_.opened.empty()) << app_.opened.front();
+    EXPECT_EQ(DocumentCount(), documents);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+    view->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(Files({"onview.wav"}))));
+    EXPECT_EQ(document->GetLength(), 441);
+    frame_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(Files({"onframe.wav"}))));
+    EXPECT_EQ(app_.opened, std::vector<std::string>{"onframe.wav"});
+    EXPECT_EQ(DocumentCount(), documents + 1);
 }
 
 TEST_F(MainFrameDropTest, CloseAsksAboutEachModifiedDocumentAndCancelKeepsAllOpen)
