@@ -50,15 +50,20 @@ ComRef<IMtEnvelopeSet> EnvelopesOf(IMtTrack* track)
 }
 
 // Takes the track's five envelopes and installs empty copies in their place, the level one
-// holding the handle curve (positions from the track's start). What was taken before a failure
-// stays in taken, so that PutBack can return it.
-void SwapInHandleCurve(IMtEnvelopeSet* set, const CFadeHandleEditor& handles, int64_t trackStart, TakenEnvelopes& taken)
+// holding the handle curve (positions from the track's start). With neutral, the copies also
+// drop the levels the mixer set (a cleared curve keeps them: its pan, say), so that a render
+// does not put them into the new sound. What was taken before a failure stays in taken, so
+// that PutBack can return it.
+void SwapInHandleCurve(IMtEnvelopeSet* set, const CFadeHandleEditor& handles, int64_t trackStart, bool neutral,
+                       TakenEnvelopes& taken)
 {
     for (LONG kind = 0; kind < kMtEnvelopeKinds; ++kind) {
         ComRef<IMtEnvelope> own, curve;
         ThrowIfFailed(set->GetEnvelope(kind, own.Out()));
         ThrowIfFailed(own->Clone(curve.Out()));
         ThrowIfFailed(curve->Clear());
+        if (neutral)
+            ThrowIfFailed(curve->SetInitialValue(kind == kMtEnvLevel ? 1.0f : 0.0f));
         if (kind == 0)
             for (const HandlePoint& point : handles.Handles())
                 ThrowIfFailed(curve->InsertPoint(point.position - trackStart, point.gain));
@@ -265,7 +270,7 @@ HRESULT CNyMultiTrackDoc::ApplyHandleEdits()
             TrackRenderGraph render;
             HRESULT hr = S_OK;
             try {
-                SwapInHandleCurve(set.Get(), *GetHandleEditTrack(t), GetTrackExtent(t, -1), taken);
+                SwapInHandleCurve(set.Get(), *GetHandleEditTrack(t), GetTrackExtent(t, -1), true, taken);
                 selection->SetAllTracks(0);
                 selection->SelectTrack(t, 1);
                 PlainTrackMix plain(m_engine.Get(), GetTrack(t));
@@ -312,7 +317,7 @@ void CNyMultiTrackDoc::StartFadePreview()
                 continue;
             selection->SelectTrack(t, 1);
             ComRef<IMtEnvelopeSet> set = EnvelopesOf(GetTrack(t));
-            SwapInHandleCurve(set.Get(), *GetHandleEditTrack(t), GetTrackExtent(t, -1), m_previewMap[t]);
+            SwapInHandleCurve(set.Get(), *GetHandleEditTrack(t), GetTrackExtent(t, -1), false, m_previewMap[t]);
         }
         if (m_ownsFadePreviewReader)
             delete m_fadePreviewReader;

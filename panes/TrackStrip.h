@@ -40,6 +40,7 @@ public:
     void FaderToTrack(StripLevelTarget* target);
     int GetTrackIndex() const { return m_index; }
     CSliderElement& Fader() { return m_fader; }
+    CSliderElement& PanSlider() { return m_pan; }
     CTextElement& VolumeLabel() { return m_volumeText; }
 
 protected:

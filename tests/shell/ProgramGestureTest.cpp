@@ -47,6 +47,17 @@ float TrackVolume(CNyMultiTrackDoc* doc, int track)
     return value;
 }
 
+// A setting of the track as the engine holds it: 0 volume, 1 pan.
+float TrackSetting(CNyMultiTrackDoc* doc, int track, LONG kind)
+{
+    ComRef<IMtEnvelopeSet> envelopes;
+    doc->GetTrack(track)->QueryInterface(__uuidof(IMtEnvelopeSet), envelopes.OutVoid());
+    float value = -9.0f;
+    if (envelopes)
+        envelopes->GetValue(kind, &value);
+    return value;
+}
+
 // A 24-bit WAV of constant samples, value[c] in channel c (full scale 1.0).
 std::string WriteWav24(const std::string& path, uint32_t rate, uint32_t frames, const std::vector<double>& value)
 {
@@ -268,6 +279,83 @@ TEST_F(ProgramGestureTest, AFadeReadsBackAsItsHandlesCurveOnEveryKindOfTrack)
         doc->SetModifiedFlag(FALSE);
         frame_->MDIGetActive()->SendMessage(WM_CLOSE);
     }
+}
+
+// A fade applied through the fade mode to a track panned hard right in the mixer leaves its sound
+// as the handles have it: the render kept the mixer's pan, so the new sound of a mono track came
+// out at half its level (the right side alone, folded into one channel), and the track then
+// applied the pan once more on playback.
+TEST_F(ProgramGestureTest, AFadeOnATrackPannedInTheMixerKeepsItsLevel)
+{
+    const double value = 0.5;
+    const uint32_t rate = 48000, frames = 4800;
+    const int64_t from = 1200, to = 3600;
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("panned.wav"), rate, frames, {value}), false);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_EQ(1, doc->GetTrackCount());
+
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    MakeRoom(mixer->GetParentFrame()->m_hWnd);
+    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+    PumpUntil([&] { return mixer->GetTrackStrip(0) != nullptr; });
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    ASSERT_NE(strip, nullptr);
+    CSliderElement& pan = strip->PanSlider();
+    RECT r{};
+    pan.GetRect(&r);
+    const POINT centre = pan.KnobCentre();
+    const POINT knob =
+        kvtest::ScreenPoint(mixer->m_hWnd, r.left + pan.OffsetX() + 10 + centre.x, r.top + pan.OffsetY() + centre.y);
+    ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
+    kvtest::MouseDown(knob);
+    Pump();
+    const POINT right{knob.x + 80, knob.y};
+    kvtest::MouseMove(right);
+    Pump();
+    kvtest::MouseUp(right);
+    PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    const float panned = TrackSetting(doc, 0, 1);
+    ASSERT_GT(panned, 0.9f) << "the knob went to the right end";
+
+    CSelectionModel* selection = doc->GetSelection();
+    selection->SetTrackSelected(-1, FALSE);
+    ASSERT_EQ(S_OK, selection->SetTrackSelected(0, TRUE));
+    selection->SetSelection(from, to, TRUE);
+    Command(view, ID_FADE_IN_OUT_MODE);
+    ASSERT_NE(0, view->GetEditMode());
+    Command(view, ID_HANDLE_FADE_OUT);
+    Command(view, ID_HANDLE_LINEAR);
+    const std::vector<HandlePoint> handles = doc->GetHandleEditTrack(0)->Handles();
+    ASSERT_EQ(2u, handles.size());
+    Command(view, ID_HANDLE_EXECUTE);
+    Pump();
+    ASSERT_EQ(0, view->GetEditMode());
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_.front());
+
+    IMtTrack* track = doc->GetTrack(0);
+    double worst = 0;
+    int64_t worstAt = -1;
+    for (int64_t p = 0; p < int64_t(frames); p += 7) {
+        const HandlePoint& a = handles[0];
+        const HandlePoint& b = handles[1];
+        // Sound outside the handles stays as it was; between them, the line joins them.
+        const double gain = p < a.position || p > b.position
+                                ? 1.0
+                                : a.gain + (b.gain - a.gain) * double(p - a.position) / double(b.position - a.position);
+        LONG raw = 0;
+        ASSERT_EQ(S_OK, track->ReadSample(0, p, &raw));
+        const double error = std::fabs(double(raw) / 2147483648.0 - value * gain);
+        if (error > worst) {
+            worst = error;
+            worstAt = p;
+        }
+    }
+    EXPECT_LE(worst, 1.0 / 8388608.0) << "at frame " << worstAt;
+    EXPECT_EQ(panned, TrackSetting(doc, 0, 1)) << "the track keeps its pan";
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
 // The shown value tip of the running program, or null.
