@@ -68,13 +68,21 @@ void DesktopBox(const char* text)
     ::MessageBoxA(::GetDesktopWindow(), text, kProductCaption, MB_OK | MB_ICONHAND);
 }
 
-// A running copy's frame, waiting a moment for a copy whose frame is still being made.
-HWND FindRunningFrame(DWORD waitMs)
+// A running copy's frame, waiting a moment for a copy whose frame is still being made. Null
+// when none came; at once, with *ended set, when the copy holding the block has ended meanwhile
+// (it was closing: its frame goes well before its block).
+HWND FindRunningFrame(DWORD waitMs, bool* ended)
 {
     const DWORD start = ::GetTickCount();
     for (;;) {
         if (HWND frame = ::FindWindowA(CMainFrame::kWindowClass, nullptr))
             return frame;
+        HANDLE block = ::OpenMutexA(SYNCHRONIZE, FALSE, kMutexBlockName);
+        if (!block) {
+            *ended = true;
+            return nullptr;
+        }
+        ::CloseHandle(block);
         if (::GetTickCount() - start >= waitMs)
             return nullptr;
         ::Sleep(100);
@@ -148,9 +156,14 @@ BOOL CNyApp::ClaimSingleInstance()
     // A copy runs in this logon session: bring it up and hand it the file named.
     if (localError == ERROR_ALREADY_EXISTS) {
         ReleaseInstanceObjects();
-        HWND frame = FindRunningFrame(5000);
-        if (!frame)
-            return FALSE;
+        bool ended = false;
+        HWND frame = FindRunningFrame(10000, &ended);
+        if (!frame) {
+            // Started while the last copy was closing: once it has gone this start takes its
+            // place rather than ending with nothing shown.
+            static int claims = 0;
+            return ended && ++claims < 3 ? ClaimSingleInstance() : FALSE;
+        }
         // The pop-up asked for before the frame is brought up: once the running copy has
         // activated its frame, the frame is its own last active pop-up, even behind a dialog.
         HWND popup = ::GetLastActivePopup(frame);

@@ -8,6 +8,8 @@
 
 namespace {
 
+const UINT g_heldDDECommandsMessage = CFrameWnd::HeldDDECommandsMessage();
+
 // Menu ids from here up are system commands (SC_...) and the MDI client's window list.
 const UINT kFirstSystemCommandId = 0xF000;
 
@@ -85,6 +87,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_MESSAGE(WM_DDE_INITIATE, OnDDEInitiate)
     ON_MESSAGE(WM_DDE_EXECUTE, OnDDEExecute)
     ON_MESSAGE(WM_DDE_TERMINATE, OnDDETerminate)
+    ON_REGISTERED_MESSAGE(g_heldDDECommandsMessage, OnRunHeldDDECommands)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA& cs)
@@ -424,6 +427,9 @@ void CFrameWnd::OnEnable(BOOL enable)
     for (HWND hwnd : disabled)
         if (::IsWindow(hwnd))
             ::EnableWindow(hwnd, TRUE);
+    // Run once the dialog that ended has gone.
+    if (!m_heldDDECommands.empty())
+        PostMessage(HeldDDECommandsMessage());
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI()

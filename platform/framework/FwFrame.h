@@ -104,6 +104,8 @@ public:
     LRESULT OnDDEInitiate(WPARAM client, LPARAM atoms);
     LRESULT OnDDEExecute(WPARAM client, LPARAM data);
     LRESULT OnDDETerminate(WPARAM client, LPARAM);
+    LRESULT OnRunHeldDDECommands(WPARAM, LPARAM);
+    static UINT HeldDDECommandsMessage();
 
     HMENU m_hMenuDefault = nullptr;
     HACCEL m_hAccelTable = nullptr;
@@ -122,6 +124,7 @@ protected:
     int m_modalCount = 0;
     std::vector<HWND> m_disabledByModal;
     std::vector<HWND> m_disabledWithFrame; // floating frames disabled while this frame is
+    std::vector<CString> m_heldDDECommands; // shell commands come while a dialog held the frame
     DECLARE_MESSAGE_MAP()
 };
 

@@ -33,12 +33,40 @@ LRESULT CFrameWnd::OnDDEExecute(WPARAM client, LPARAM data)
         ::GlobalUnlock(reinterpret_cast<HGLOBAL>(commands));
     }
     CWinApp* app = AfxGetApp();
-    BOOL handled = app && !command.IsEmpty() && app->OnDDECommand(command.GetBuffer(command.GetLength()));
+    BOOL handled = FALSE;
+    if (!IsWindowEnabled() && !command.IsEmpty()) {
+        // A dialog holds the program: what it works on must stay as it found it, so the command
+        // waits until the frame is enabled again.
+        m_heldDDECommands.push_back(command);
+        handled = TRUE;
+    } else {
+        handled = app && !command.IsEmpty() && app->OnDDECommand(command.GetBuffer(command.GetLength()));
+    }
     // The client frees the command memory when it gets the answer; bit 15 says it was done.
     const UINT kAcknowledged = 0x8000;
     LPARAM ack = ::ReuseDDElParam(data, WM_DDE_EXECUTE, WM_DDE_ACK, handled ? kAcknowledged : 0, commands);
     if (!::PostMessageA(reinterpret_cast<HWND>(client), WM_DDE_ACK, reinterpret_cast<WPARAM>(m_hWnd), ack))
         ::FreeDDElParam(WM_DDE_ACK, ack);
+    return 0;
+}
+
+UINT CFrameWnd::HeldDDECommandsMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("KvFw.RunHeldDDECommands");
+    return message;
+}
+
+LRESULT CFrameWnd::OnRunHeldDDECommands(WPARAM, LPARAM)
+{
+    CWinApp* app = AfxGetApp();
+    // Each command may open a dialog of its own (a file that cannot be read says why): the
+    // rest wait for it in turn.
+    while (!m_heldDDECommands.empty() && IsWindowEnabled()) {
+        CString command = m_heldDDECommands.front();
+        m_heldDDECommands.erase(m_heldDDECommands.begin());
+        if (app)
+            app->OnDDECommand(command.GetBuffer(command.GetLength()));
+    }
     return 0;
 }
 

@@ -328,3 +328,62 @@ TEST(ProgramInstance, AFileHandedOverWhileTheDocumentWindowIsMaximizedComesUpMax
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(running.WaitForExit(20000));
 }
+
+// A file handed over while the running copy has a dialog up waits for the dialog: the dialog's
+// OK works on what it was opened for, and the file opens once it has gone.
+TEST(ProgramInstance, AFileHandedOverWhileADialogIsUpOpensWhenTheDialogHasGone)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    const std::string file = scratch.File("behind a dialog.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ProgramProcess running(Program());
+    HWND frame = running.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    PostMessageA(frame, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND about = running.WaitForBox();
+    ASSERT_NE(about, nullptr) << "no About box";
+    ASSERT_FALSE(IsWindowEnabled(frame));
+
+    ProgramProcess handing(Program(), "\"" + file + "\"");
+    ASSERT_TRUE(handing.WaitForExit(20000)) << "the second copy did not end";
+    // The command has come once the running copy answers after the second copy has gone.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    Sleep(300);
+    EXPECT_FALSE(kvtest::HasChildTitled(frame, "behind a dialog")) << "opened behind the dialog";
+    EXPECT_TRUE(IsWindow(about));
+
+    PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
+    bool opened = false;
+    for (int i = 0; i < 200 && !opened; ++i, Sleep(50))
+        opened = kvtest::HasChildTitled(frame, "behind a dialog");
+    EXPECT_TRUE(opened) << "the file handed over was lost";
+    EXPECT_TRUE(running.Boxes().empty());
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(running.WaitForExit(20000));
+}
+
+// A start while the last copy is still closing (its window gone, its exit work not done) comes
+// up once that copy has ended, with its file, rather than ending with nothing shown.
+TEST(ProgramInstance, AStartWhileTheLastCopyIsClosingComesUpOnceItHasEnded)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    const std::string file = scratch.File("after the last.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    // The closing copy: its block held, no frame.
+    HANDLE closing = CreateMutexA(nullptr, FALSE, "KorvaneSound.MutexBlock");
+    ASSERT_NE(closing, nullptr);
+    ProgramProcess next(Program(), "\"" + file + "\"");
+    Sleep(1500);
+    CloseHandle(closing);
+    HWND frame = next.WaitForFrame(20000);
+    ASSERT_NE(frame, nullptr) << (next.WaitForExit(0) ? "the start ended with nothing shown" : "no main frame");
+    bool opened = false;
+    for (int i = 0; i < 200 && !opened; ++i, Sleep(50))
+        opened = kvtest::HasChildTitled(frame, "after the last");
+    EXPECT_TRUE(opened) << "the file was not opened";
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(next.WaitForExit(20000));
+}
