@@ -151,7 +151,9 @@ void CCheckListCtrl::OnLButtonDown(UINT flags, CPoint point)
     LVHITTESTINFO hit{};
     hit.pt = point;
     const int row = int(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    bool onBox = row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON);
+    // A point on a row's other columns is reported as on the whole item (icon, label and
+    // state icon bits together): only the state icon alone is the box.
+    bool onBox = row >= 0 && (hit.flags & LVHT_ONITEM) == LVHT_ONITEMSTATEICON;
     if (row >= 0 && !onBox && (GetStyle() & LVS_OWNERDRAWFIXED)) {
         // Owner-drawn rows report the box as part of the row: left of the icon is the box.
         RECT icon{LVIR_ICON, 0, 0, 0};

@@ -67,6 +67,18 @@ std::string RemoteListText(HWND list, int row, int column)
     return done ? text : "(no access)";
 }
 
+RECT RemoteCellRect(HWND list, int row, int column, int part)
+{
+    RECT rect{};
+    InListProcess(list, 0, [&](HANDLE process, uint8_t* remote) {
+        const RECT ask{part, column, 0, 0};
+        WriteProcessMemory(process, remote, &ask, sizeof ask, nullptr);
+        SendMessageA(list, column ? LVM_GETSUBITEMRECT : LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(remote));
+        ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+    });
+    return rect;
+}
+
 void RemoteSelectRow(HWND list, int row)
 {
     InListProcess(list, 0, [&](HANDLE process, uint8_t* remote) {

@@ -18,6 +18,9 @@ bool WaitFor(const std::function<bool()>& ready, DWORD ms);
 std::string RemoteListText(HWND list, int row, int column);
 // Selects that row alone.
 void RemoteSelectRow(HWND list, int row);
+// The list's rectangle of a row's cell (LVIR_BOUNDS, LVIR_ICON, LVIR_LABEL) in client pixels;
+// column 0 is the item's own.
+RECT RemoteCellRect(HWND list, int row, int column, int part);
 // The program's box with that title, waited for up to ms; null when none came.
 HWND WaitForBoxTitled(const kvtest::ProgramProcess& program, const std::string& title, DWORD ms = 20000);
 // "[title: message] ..." of every box the program shows.

@@ -3,6 +3,7 @@
 //   KV_SHOW_SECONDS=n with --gtest_also_run_disabled_tests runs the Showcase for a screenshot.
 #include "ExtractProgramFixture.h"
 #include "KvSSException.h"
+#include "RealInput.h"
 #include "SoundFile.h"
 
 #include <commctrl.h>
@@ -13,7 +14,25 @@ using namespace cdtest;
 
 namespace {
 constexpr UINT kExportCommand = 1001;
+
+bool Ticked(HWND list, int row)
+{
+    return (SendMessageA(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK) & LVIS_STATEIMAGEMASK) ==
+           INDEXTOSTATEIMAGEMASK(2);
 }
+
+int SelectedRow(HWND list)
+{
+    return int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+}
+
+// A click of the mouse at a client point of the list, apart from the click before.
+void ClickList(HWND list, int x, int y)
+{
+    Sleep(GetDoubleClickTime() + 50);
+    kvtest::Click(kvtest::ScreenPoint(list, x, y));
+}
+} // namespace
 
 TEST_F(ExtractProgram, ListsTheDiscsAudioTracksAndImportsThemAsOneTrackIntoOneWindowWithAMarkAtTheJoin)
 {
@@ -126,6 +145,39 @@ TEST_F(ExtractProgram, CancelIsUnavailableOnceTheImportHasEnded)
     ASSERT_TRUE(ImportIntoNewWindows(dialog));
     EXPECT_EQ(1u, MdiTitles(m_frame).size());
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)));
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
+
+// Only the box ticks a track: a click on its number, name or length selects the row (for
+// Preview). A click on the name or the length ticked the row and selected nothing.
+TEST_F(ExtractProgram, AClickOnATracksTextSelectsItAndOnlyTheBoxTicksIt)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_CD_TRACKS);
+    ASSERT_EQ(2, SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    SetForegroundWindow(dialog);
+    for (int column : {0, 1, 2}) {
+        const int row = column == 1 ? 0 : 1;
+        const RECT cell = RemoteCellRect(list, row, column, column ? LVIR_BOUNDS : LVIR_LABEL);
+        ClickList(list, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        EXPECT_TRUE(WaitFor([&] { return SelectedRow(list) == row; }, 5000)) << "column " << column;
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_PREVIEW)) != FALSE; }, 5000));
+        Pump(200);
+        EXPECT_FALSE(Ticked(list, 0)) << "column " << column;
+        EXPECT_FALSE(Ticked(list, 1)) << "column " << column;
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW))) << "column " << column;
+    }
+
+    // The box of the first row, left of its number: ticked, the selection stays where it was.
+    const RECT icon = RemoteCellRect(list, 0, 0, LVIR_ICON);
+    ClickList(list, icon.left - 8, (icon.top + icon.bottom) / 2);
+    EXPECT_TRUE(WaitFor([&] { return Ticked(list, 0); }, 5000));
+    EXPECT_FALSE(Ticked(list, 1));
+    EXPECT_EQ(1, SelectedRow(list));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)));
+
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
