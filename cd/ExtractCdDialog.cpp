@@ -220,6 +220,31 @@ void CExtractCdDialog::OnCancelImport()
     m_cancel = 1;
 }
 
+void CExtractCdDialog::OnCancel()
+{
+    // Close (or Esc) while tracks are read stops the import; the dialog goes once it has ended.
+    if (m_importing) {
+        m_cancel = 1;
+        m_closeWhenDone = true;
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+// The import runs on this thread, which reads no input meanwhile: the clicks given to Cancel
+// and Close since the last report are taken here, so that they can stop it.
+void CExtractCdDialog::TakeStopClicks()
+{
+    for (int id : {IDC_CD_CANCEL, IDCANCEL}) {
+        HWND button = ::GetDlgItem(m_hWnd, id);
+        MSG msg;
+        while (button && ::PeekMessageA(&msg, button, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
 void CExtractCdDialog::OnHelp()
 {
     HelpLauncher help;
@@ -277,6 +302,8 @@ LRESULT CExtractCdDialog::OnEngineReport(WPARAM state, LPARAM data)
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CD_CANCEL), (report->flags & 1) == 0);
     if ((state == 2 || state == 3) && report->value >= 0 && report->value <= 100)
         m_progress.SetPos(report->value);
+    if (m_importing)
+        TakeStopClicks();
     // Only the Cancel of a running import stops the engine; a preview is never cancelled here.
     report->cancel = m_importing && m_cancel ? 1 : 0;
     return 0;
@@ -364,6 +391,10 @@ void CExtractCdDialog::Import(bool newWindow)
     // The engine's reports enabled Cancel; with the import over there is nothing to stop.
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CD_CANCEL), FALSE);
     UpdateButtons();
+    if (m_closeWhenDone) {
+        m_closeWhenDone = false;
+        EndDialog(IDCANCEL);
+    }
 }
 
 bool CExtractCdDialog::AppendToAnchor(CNyMultiTrackDoc* document, int anchor, const std::string& path)

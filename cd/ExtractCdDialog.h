@@ -19,6 +19,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnCancel() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnSelectAll();
     void OnDeselectAll();
@@ -44,6 +45,7 @@ private:
     void Import(bool newWindow);
     bool AppendToAnchor(CNyMultiTrackDoc* document, int anchor, const std::string& path);
     void SetTicks(bool ticked);
+    void TakeStopClicks();
 
     CdHost& m_host;
     CComboBox m_drives;
@@ -57,5 +59,6 @@ private:
     int m_importRow = -1;
     int m_savedSplit = 0;
     bool m_importing = false;
+    bool m_closeWhenDone = false;
     DECLARE_MESSAGE_MAP()
 };

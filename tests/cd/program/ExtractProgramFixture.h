@@ -54,7 +54,7 @@ protected:
                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
         RegSetValueExA(key, "LastCdDrive", 0, REG_SZ, reinterpret_cast<const BYTE*>("R"), 2);
         RegCloseKey(key);
-        m_image = std::make_unique<ScopedImageDrive>(kExtractLetter, StandardDisc());
+        m_image = std::make_unique<ScopedImageDrive>(kExtractLetter, Disc());
         ASSERT_TRUE(m_image->IsCdRom());
         m_program = std::make_unique<kvtest::ProgramProcess>(kvtest::BinFolder() + "KvSound5EU.exe");
         m_frame = m_program->WaitForFrame();
@@ -64,7 +64,24 @@ protected:
     {
         m_program.reset();
         m_image.reset();
+        ForgetSessions();
         kvtest::ClearProgramKey();
+    }
+    // The program is ended, not closed: the journals of the windows it had made would have the
+    // next start of this test program offer to recover them.
+    static void ForgetSessions()
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        const std::string folder = std::string(temp) + "kv5eu\\";
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((folder + "KVC*.tmp").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        do
+            DeleteFileA((folder + found.cFileName).c_str());
+        while (FindNextFileA(find, &found));
+        FindClose(find);
     }
     HWND OpenDialog()
     {
@@ -73,6 +90,8 @@ protected:
     }
 
     std::string Diagnose() { return DescribeBoxes(*m_program); }
+    // The disc in the drive when the program starts.
+    virtual std::vector<cdkit::ImageTrack> Disc() const { return StandardDisc(); }
 
     // Presses Import into new window and waits until both tracks are in and it can be pressed again.
     testing::AssertionResult ImportIntoNewWindows(HWND dialog)

@@ -1,0 +1,93 @@
+// Stopping Extract Audio from CD half way: the tracks are read on the dialog's own thread, and
+// Cancel and Close, pressed meanwhile, must still reach it.
+#include "ExtractProgramFixture.h"
+#include "KvSSException.h"
+#include "RealInput.h"
+#include "SoundFile.h"
+
+#include <commctrl.h>
+
+using namespace cdtest;
+
+namespace {
+
+constexpr UINT kExportCommand = 1001;
+constexpr uint32_t kTrackSectors = 4 * 60 * 75, kTracks = 5, kFramesPerSector = 588;
+
+// Five tracks of four minutes: long enough to press a button while the second is read.
+class ExtractLongDisc : public ExtractProgram {
+protected:
+    std::vector<cdkit::ImageTrack> Disc() const override
+    {
+        return std::vector<cdkit::ImageTrack>(kTracks, cdkit::ImageTrack{kTrackSectors});
+    }
+};
+
+} // namespace
+
+// Cancel stops the import with the track being read, Close stops it too and then closes the
+// dialog. Both were taken only once every track was in: the whole disc was imported.
+TEST_F(ExtractLongDisc, CancelOrClosePressedWhileTracksAreReadStopsTheImport)
+{
+    struct Case {
+        const char* what;
+        int button;
+        bool dialogStays;
+    } const cases[] = {{"Cancel", IDC_CD_CANCEL, true}, {"Close", IDCANCEL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND dialog = OpenDialog();
+        ASSERT_NE(nullptr, dialog);
+        ASSERT_EQ(LRESULT(kTracks), SendMessageA(GetDlgItem(dialog, IDC_CD_TRACKS), LVM_GETITEMCOUNT, 0, 0));
+        Click(dialog, IDC_CD_SELECT_ALL);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_AS_ONE)) != FALSE; }, 5000));
+        Click(dialog, IDC_CD_AS_ONE);
+        SetForegroundWindow(dialog);
+        PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+        // The second track is read through the file module, whose reports enable Cancel.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return DialogText(dialog, IDC_CD_STATUS) == "2/5" &&
+                       IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)) != FALSE;
+            },
+            60000))
+            << DialogText(dialog, IDC_CD_STATUS);
+        RECT button{};
+        GetWindowRect(GetDlgItem(dialog, c.button), &button);
+        kvtest::Click(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+
+        if (c.dialogStays) {
+            ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 60000))
+                << Diagnose();
+            EXPECT_NE("5/5", DialogText(dialog, IDC_CD_STATUS));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)));
+            Click(dialog, IDCANCEL);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 60000)) << Diagnose();
+
+        // The new window holds the tracks read before the press, whole and sample for sample,
+        // with a mark at each join: not the disc's last.
+        kvtest::ScratchFolder scratch;
+        const std::string saved = scratch.File("part.wav");
+        ASSERT_TRUE(SaveActiveDocumentAs(*m_program, m_frame, kExportCommand, saved)) << Diagnose();
+        InFile file(saved.c_str());
+        SoundFile sound;
+        try {
+            ReadWav(file, &sound);
+        } catch (const CKvSSException& e) {
+            FAIL() << "the saved file does not read: " << std::hex << e.m_hr;
+        }
+        const uint64_t trackFrames = uint64_t(kTrackSectors) * kFramesPerSector;
+        ASSERT_EQ(0u, sound.frames % trackFrames) << sound.frames;
+        const uint32_t tracks = uint32_t(sound.frames / trackFrames);
+        EXPECT_GE(tracks, 1u);
+        EXPECT_LT(tracks, kTracks);
+        EXPECT_EQ(size_t(tracks > 0 ? tracks - 1 : 0), sound.marks.size());
+        std::vector<int16_t> samples(size_t(sound.frames) * 2);
+        file.ReadAt(sound.dataOffset, samples.data(), samples.size() * 2);
+        size_t wrong = 0;
+        for (size_t at = 0; at < samples.size(); ++at)
+            wrong += samples[at] != cdkit::PatternSample(uint32_t(at / 1176), uint32_t(at % 1176));
+        EXPECT_EQ(0u, wrong);
+    }
+}
