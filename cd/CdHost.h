@@ -26,6 +26,8 @@ public:
     // The application's progress dialog made over owner (null when it cannot be); the main
     // frame closes it when the dialog has ended.
     virtual CWnd* OpenProgress(CWnd* owner) = 0;
+    // Whether the user ended the last load with the Cancel of the program's progress box.
+    virtual bool LoadCancelled() { return false; }
     // The program's open dialog with the filter of count formats (the burn dialog's identifier
     // 1105); false unless it ends with OK.
     virtual bool ChooseSoundFiles(CWnd* parent, const char* filter, const char* folder, int count,

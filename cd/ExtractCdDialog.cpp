@@ -362,8 +362,12 @@ void CExtractCdDialog::Import(bool newWindow)
             ComRef<IUnknown> command;
             int loadStatus = 0;
             // Loaded as a new track: a new window's empty default tracks keep their own channels.
-            if (!document->LoadFile(path.c_str(), 1, &loadStatus, command.Out()))
+            if (!document->LoadFile(path.c_str(), 1, &loadStatus, command.Out())) {
+                // Cancel in the progress box ends the import, not only this track.
+                if (m_host.LoadCancelled())
+                    m_cancel = 1;
                 continue;
+            }
             ComRef<IEditCommand> edit = QueryCom<IEditCommand>(command.Get());
             if (edit && document->GetHistory())
                 document->GetHistory()->Add(edit.Get(), TRUE);

@@ -48,6 +48,12 @@ public:
             return nullptr;
         return app->GetProgressDialog();
     }
+    bool LoadCancelled() override
+    {
+        CNyApp* app = App();
+        CProgressDlg* progress = app ? app->GetProgressDialog() : nullptr;
+        return progress && progress->IsCancelled();
+    }
     bool ChooseSoundFiles(CWnd* parent, const char* filter, const char* folder, int count,
                           const FileFormatEntry* formats, std::vector<std::string>* paths) override
     {

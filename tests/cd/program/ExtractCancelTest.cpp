@@ -91,3 +91,42 @@ TEST_F(ExtractLongDisc, CancelOrClosePressedWhileTracksAreReadStopsTheImport)
         EXPECT_EQ(0u, wrong);
     }
 }
+
+namespace {
+
+// The Cancel button of the program's progress box, once it shows one.
+HWND ProgressCancel(const kvtest::ProgramProcess& program, HWND extractDialog)
+{
+    for (HWND box : program.Boxes()) {
+        HWND cancel = GetDlgItem(box, IDCANCEL);
+        if (box != extractDialog && cancel && IsWindowVisible(cancel) && IsWindowEnabled(cancel))
+            return cancel;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Tracks imported each into a window of its own are read under the program's progress box:
+// its Cancel ends the import. It ended only the track being read, and the next went on.
+TEST_F(ExtractLongDisc, CancelInTheProgressBoxEndsTheImportOfTracksIntoTheirOwnWindows)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    Click(dialog, IDC_CD_SELECT_ALL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 5000));
+    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+    HWND cancel = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (cancel = ProgressCancel(*m_program, dialog)) != nullptr; }, 60000))
+        << DialogText(dialog, IDC_CD_STATUS);
+    RECT button{};
+    GetWindowRect(cancel, &button);
+    kvtest::Click(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 60000))
+        << Diagnose();
+    const std::string status = DialogText(dialog, IDC_CD_STATUS);
+    EXPECT_TRUE(status == "1/5" || status == "2/5") << status;
+    EXPECT_LE(MdiTitles(m_frame).size(), 2u);
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
