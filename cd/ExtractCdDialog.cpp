@@ -369,8 +369,13 @@ void CExtractCdDialog::Import(bool newWindow)
                 continue;
             }
             ComRef<IEditCommand> edit = QueryCom<IEditCommand>(command.Get());
-            if (edit && document->GetHistory())
+            if (edit && document->GetHistory()) {
                 document->GetHistory()->Add(edit.Get(), TRUE);
+                // The title shows the window unsaved, as after any edit; a new window's title
+                // was made before its load.
+                document->SyncModifiedWithHistory();
+                document->UpdateFrameCounts();
+            }
             // The track the load created; in a document of mono tracks the left one of its pair.
             anchor = document->GetLeadTrack();
             if (document->GetTrackChannels(anchor) == 1 && anchor > 0)

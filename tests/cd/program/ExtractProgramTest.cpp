@@ -181,3 +181,37 @@ TEST_F(ExtractProgram, AClickOnATracksTextSelectsItAndOnlyTheBoxTicksIt)
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
+
+// A window that a track was read into is unsaved, and says so in its title like any edit does.
+// The title stayed without the mark, into a new window and into the active one alike.
+TEST_F(ExtractProgram, AWindowATrackIsReadIntoIsMarkedUnsaved)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_CD_TRACKS);
+    auto importRow = [&](int row, int button) {
+        SendMessageA(GetDlgItem(dialog, IDC_CD_DESELECT_ALL), BM_CLICK, 0, 0);
+        const RECT icon = RemoteCellRect(list, row, 0, LVIR_ICON);
+        SetForegroundWindow(dialog);
+        ClickList(list, icon.left - 8, (icon.top + icon.bottom) / 2);
+        if (!WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, button)) != FALSE; }, 5000))
+            return false;
+        PostMessageA(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
+        return WaitFor(
+            [&] {
+                return DialogText(dialog, IDC_CD_STATUS) == "1/1" &&
+                       IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE;
+            },
+            60000);
+    };
+    ASSERT_TRUE(importRow(0, IDC_CD_IMPORT_NEW)) << Diagnose();
+    std::vector<std::string> titles = MdiTitles(m_frame);
+    ASSERT_EQ(1u, titles.size());
+    EXPECT_EQ("Track01 *", titles[0]);
+    ASSERT_TRUE(importRow(1, IDC_CD_IMPORT_ACTIVE)) << Diagnose();
+    titles = MdiTitles(m_frame);
+    ASSERT_EQ(1u, titles.size());
+    EXPECT_EQ("Track01 *", titles[0]);
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
