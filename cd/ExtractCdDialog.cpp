@@ -347,7 +347,9 @@ void CExtractCdDialog::Import(bool newWindow)
         const CCdTrackEntry& entry = m_drive.GetTrack(int(m_tracks.GetItemData(rows[k])));
         const std::string path = CdTrackPath(letter, entry.GetTrackNumber());
         CNyMultiTrackDoc* document = nullptr;
-        if (newWindow && (!m_asOne || k == 0))
+        // As one track, a new window is made until a track is in it.
+        const bool made = newWindow && (!m_asOne || !loaded);
+        if (made)
             document = m_host.NewDocument();
         else
             document = m_asOne && first ? first : m_host.ActiveDocument();
@@ -366,6 +368,9 @@ void CExtractCdDialog::Import(bool newWindow)
                 // Cancel in the progress box ends the import, not only this track.
                 if (m_host.LoadCancelled())
                     m_cancel = 1;
+                // The window made for the track would stay empty.
+                if (made)
+                    document->OnCloseDocument();
                 continue;
             }
             ComRef<IEditCommand> edit = QueryCom<IEditCommand>(command.Get());

@@ -125,8 +125,9 @@ TEST_F(ExtractLongDisc, CancelInTheProgressBoxEndsTheImportOfTracksIntoTheirOwnW
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 60000))
         << Diagnose();
     const std::string status = DialogText(dialog, IDC_CD_STATUS);
-    EXPECT_TRUE(status == "1/5" || status == "2/5") << status;
-    EXPECT_LE(MdiTitles(m_frame).size(), 2u);
+    ASSERT_TRUE(status == "1/5" || status == "2/5") << status;
+    // One window for each track read before; none left empty for the track cancelled.
+    EXPECT_EQ(size_t(status[0] - '1'), MdiTitles(m_frame).size());
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }

@@ -215,3 +215,43 @@ TEST_F(ExtractProgram, AWindowATrackIsReadIntoIsMarkedUnsaved)
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
+
+// A track that cannot be read, its disc gone from the drive, is told in the system's words and
+// leaves no window: the window made for it stayed open and empty. As one track, the next track
+// gets a window of its own in turn.
+TEST_F(ExtractProgram, ATrackWhoseDiscIsGoneLeavesNoEmptyWindow)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    Click(dialog, IDC_CD_SELECT_ALL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_AS_ONE)) != FALSE; }, 5000));
+    // The disc taken out after the list was read.
+    cdkit::OfferImage(kExtractLetter, m_image->Folder() + "gone.cue");
+    for (bool asOne : {false, true}) {
+        SCOPED_TRACE(asOne ? "as one track" : "each in its window");
+        if (asOne)
+            Click(dialog, IDC_CD_AS_ONE);
+        PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+        for (const char* track : {"R:\\Track01.cda", "R:\\Track02.cda"}) {
+            HWND box = nullptr;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    for (HWND b : m_program->Boxes())
+                        if (b != dialog && kvtest::BoxText(b).find(track) != std::string::npos)
+                            box = b;
+                    return box != nullptr;
+                },
+                30000))
+                << track << ": " << Diagnose();
+            EXPECT_NE(std::string::npos, kvtest::BoxText(box).find("cannot be opened")) << kvtest::BoxText(box);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+        }
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 30000))
+            << Diagnose();
+        EXPECT_EQ("2/2", DialogText(dialog, IDC_CD_STATUS));
+        EXPECT_TRUE(MdiTitles(m_frame).empty());
+    }
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
