@@ -1,5 +1,6 @@
 #include "ExtractCdDialog.h"
 
+#include "AudioRenderer.h"
 #include "CommandSupport.h"
 #include "DocCommandSupport.h"
 #include "ExtractCdRows.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr UINT kEngineReport = WM_USER + 10;
 constexpr UINT kPreviewEvent = 0x536;
 constexpr int kTrackType = 11;
+constexpr HRESULT kNoPlaybackDevice = HRESULT(0x83E80450);
 
 std::string ResourceText(UINT id)
 {
@@ -265,6 +267,12 @@ void CExtractCdDialog::OnPreview()
 {
     if (m_preview) {
         StopPreview();
+        return;
+    }
+    // Without a sound output there is nothing to play on: said in the program's words, not
+    // the wave device's.
+    if (!CanCreateAudioRenderer()) {
+        m_host.ShowErrorBox(kNoPlaybackDevice);
         return;
     }
     const int row = ListView_GetNextItem(m_tracks.m_hWnd, -1, LVNI_SELECTED);

@@ -255,3 +255,34 @@ TEST_F(ExtractProgram, ATrackWhoseDiscIsGoneLeavesNoEmptyWindow)
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
+
+// Preview on a machine without a sound output says so, as the program's other previews do; it
+// showed the wave device's "device ID out of range for your system".
+TEST_F(ExtractProgram, PreviewWithoutASoundOutputSaysThereIsNone)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_CD_TRACKS);
+    SetForegroundWindow(dialog);
+    const RECT label = RemoteCellRect(list, 0, 0, LVIR_LABEL);
+    ClickList(list, (label.left + label.right) / 2, (label.top + label.bottom) / 2);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_PREVIEW)) != FALSE; }, 5000));
+    RECT button{};
+    GetWindowRect(GetDlgItem(dialog, IDC_CD_PREVIEW), &button);
+    kvtest::Click(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (HWND b : m_program->Boxes())
+                if (b != dialog)
+                    box = b;
+            return box != nullptr;
+        },
+        10000));
+    EXPECT_EQ(0u, kvtest::BoxText(box).find("No playback capable device could be found.")) << kvtest::BoxText(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+    EXPECT_EQ("&Preview", DialogText(dialog, IDC_CD_PREVIEW));
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
