@@ -5,6 +5,10 @@
 #include "OperationEdge.h"
 #include "TrackCommands.h"
 
+namespace {
+constexpr HRESULT kTakeFileNotFound = static_cast<HRESULT>(0x83E800C9);
+}
+
 RecordingCommand::RecordingCommand(CommandDocument* document, IMtItemList* takes)
     : m_document(document), m_takes(ComRef<IMtItemList>::Share(takes))
 {
@@ -127,12 +131,13 @@ void RecordingCommand::GetList(const uint8_t* first, size_t count)
         take.info.path[sizeof take.info.path - 1] = 0;
         // A take armed and never released left an empty file: it holds no sound.
         WIN32_FILE_ATTRIBUTE_DATA file{};
-        if (::GetFileAttributesExA(take.info.path, GetFileExInfoStandard, &file) && file.nFileSizeLow == 0 &&
-            file.nFileSizeHigh == 0)
+        const bool exists = ::GetFileAttributesExA(take.info.path, GetFileExInfoStandard, &file) != FALSE;
+        if (exists && file.nFileSizeLow == 0 && file.nFileSizeHigh == 0)
             continue;
+        // A take whose file is gone is named as such, not as a failure of no kind.
         ComRef<IUnknown> item;
         if (store->LookupTrack(&take.info, item.Out(), 1) != S_OK || !item)
-            throw CKvSSException(E_FAIL);
+            throw CKvSSException(exists ? E_FAIL : kTakeFileNotFound);
         LONG id = -1;
         if (take.trackIndex < 0 || !set || FAILED(set->TrackIndexToId(take.trackIndex, &id)))
             id = -1;

@@ -370,7 +370,17 @@ void SessionRecoveryDlg::RecoverSession()
         HRESULT hr = RecoverTakes(*take);
         if (FAILED(hr)) {
             take->deleteOnClose = false;
-            static_cast<CNyApp*>(AfxGetApp())->ShowErrorBox(hr, nullptr, nullptr, MB_ICONEXCLAMATION);
+            // The document came back without its recording: the user learns which one and
+            // where the recording is kept, not only the code's text.
+            const CDocument* document = DocumentOfTakes(*take);
+            const std::string format =
+                LoadText(IDS_TAKES_NOT_RECOVERED,
+                         "The recording into \"%s\" could not be brought back; what was recorded is kept for a later "
+                         "attempt:\n%s");
+            char text[2048] = {};
+            snprintf(text, sizeof text, format.c_str(),
+                     document ? document->GetTitle().GetString() : take->header.title, take->file.c_str());
+            static_cast<CNyApp*>(AfxGetApp())->ShowErrorBox(hr, nullptr, text, MB_ICONEXCLAMATION);
         } else if (hr == S_FALSE) {
             // Not rebuilt: kept while its journal is kept, gone with a journal declined.
             take->deleteOnClose = true;

@@ -973,6 +973,7 @@ protected:
             if (::GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data))
                 left_.push_back({file, (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
         }
+        BeforeStart();
         // The start shows the recovery dialog: Recover.
         std::thread([this] {
             for (int i = 0; i < 600 && !answered_; ++i, ::Sleep(50))
@@ -1001,6 +1002,9 @@ protected:
         }
     }
 
+    // What happens to the killed one's files before the next start.
+    virtual void BeforeStart() {}
+
     // The document that came back, other than the one this start opened.
     CNyMultiTrackDoc* Recovered()
     {
@@ -1022,6 +1026,37 @@ protected:
 class ArmedRecordingRecoveryTest : public RecordingRecoveryTest {
 protected:
     const char* Child() const override { return "ProgramAudioTest.DISABLED_ArmsUntilKilled"; }
+};
+
+// The killed recording's sound file is gone before the next start (a cleaned temporary folder):
+// the document comes back without it, and the user is told which recording it was.
+class LostTakeRecoveryTest : public RecordingRecoveryTest {
+protected:
+    void BeforeStart() override
+    {
+        for (const auto& file : left_) {
+            char head[8] = {};
+            FILE* f = std::fopen(file.first.c_str(), "rb");
+            const bool store = f && std::fread(head, 1, sizeof head, f) == sizeof head &&
+                               std::memcmp(head, "KSCMKREC", sizeof head) == 0;
+            if (f)
+                std::fclose(f);
+            if (store) {
+                store_ = file.first;
+            } else if (file.first.find("\\KMT") != std::string::npos && file.second > 0) {
+                ASSERT_TRUE(::DeleteFileA(file.first.c_str())) << file.first;
+            }
+        }
+        ASSERT_FALSE(store_.empty()) << "the killed recording left no take store";
+    }
+    void TearDown() override
+    {
+        RecordingRecoveryTest::TearDown();
+        // The kept store would be offered again to the next recovery test that looks here.
+        if (!store_.empty())
+            ::DeleteFileA(store_.c_str());
+    }
+    std::string store_;
 };
 
 TEST_F(RecordingRecoveryTest, ARecordingKilledAfterFiveSecondsComesBackAsItsTakes)
@@ -1063,6 +1098,22 @@ TEST_F(RecordingRecoveryTest, ARecordingKilledAfterFiveSecondsComesBackAsItsTake
         }
     EXPECT_TRUE(found) << frames << " frames: no take file left by the kill holds exactly them";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    recovered->SetModifiedFlag(FALSE);
+}
+
+TEST_F(LostTakeRecoveryTest, ARecordingWhoseSoundIsGoneIsNamedInTheMessageAndKept)
+{
+    ASSERT_TRUE(answered_) << "no recovery dialog";
+    CNyMultiTrackDoc* recovered = Recovered();
+    ASSERT_NE(recovered, nullptr) << "the document did not come back";
+    EXPECT_TRUE(kvtest::UndoNames(recovered->GetHistory()).empty());
+    ASSERT_EQ(1u, boxes_.size());
+    const std::string& box = boxes_.front();
+    const std::string title = recovered->GetTitle().GetString();
+    EXPECT_NE(box.find("recording into \"" + title + "\""), std::string::npos) << box;
+    EXPECT_NE(box.find(store_), std::string::npos) << box;
+    EXPECT_NE(box.find("could not be located"), std::string::npos) << box;
+    EXPECT_NE(::GetFileAttributesA(store_.c_str()), INVALID_FILE_ATTRIBUTES) << "the take store was deleted";
     recovered->SetModifiedFlag(FALSE);
 }
 
