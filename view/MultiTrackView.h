@@ -175,6 +175,8 @@ public:
     void UpdatePlayPosition(int noMixer);
     void SyncMixerAutomation();
     void AttachToolWindows(int refresh);
+    // The controller turned this view away while a recording of another view held it.
+    bool IsControllerHeldBack() const { return m_controllerHeldBack; }
     void SetEngineLoop(LONG value);
     static void SetReadAutomation(LONG value);
     static void SetWriteAutomation(LONG value);
@@ -374,6 +376,7 @@ private:
     int m_immediateRepaint = 1;
     int m_deferredUpdate = 0;
     int m_editMode = 0;
+    bool m_controllerHeldBack = false;
     int m_sampleWide = 0;
     int64_t m_timeZoom = -1;
     int m_amplitudeZoom = 4;

@@ -284,8 +284,12 @@ void CNyMultiTrackView::AttachToolWindows(int refresh)
         return;
     CNyMultiTrackView* before = controller->GetActiveView();
     bool changed = before != this;
-    if (changed)
+    if (changed) {
+        m_controllerHeldBack = false;
         controller->SetActiveView(this);
+        // A running recording keeps the controller for its own view until it stops.
+        m_controllerHeldBack = controller->GetActiveView() != this;
+    }
     if (changed || refresh)
         controller->UpdateDisplay();
     if (before != this)

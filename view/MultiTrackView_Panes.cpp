@@ -149,7 +149,16 @@ void ViewPaneLink::AfterStop()
         return;
     m_view->UpdateScrollBars();
     m_view->Invalidate();
-    m_view->AttachToolWindows(1);
+    // A view brought to the front while the recording held the controller takes it now: the
+    // next Record or Play acts on the document in front, not on the one behind it.
+    CNyMultiTrackView* front = nullptr;
+    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
+        if (CMDIChildWnd* child = frame->MDIGetActive())
+            front = dynamic_cast<CNyMultiTrackView*>(child->GetActiveView());
+    if (front && front != m_view && front->m_hWnd && front->IsControllerHeldBack())
+        front->AttachToolWindows(1);
+    else
+        m_view->AttachToolWindows(1);
 }
 
 void ViewPaneLink::SelectionMoved()

@@ -869,6 +869,58 @@ TEST_F(ProgramAudioTest, CtrlSpaceRecordsAndStopsAsOneRecordStepHoldingTheTake)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A recording keeps the controller for its document while another document is brought to the
+// front; Ctrl+Space there stops it, and the next Ctrl+Space records into the document in front,
+// not into the one behind it.
+TEST_F(ProgramAudioTest, AfterARecordingStoppedFromAnotherDocumentCtrlSpaceRecordsIntoThatOne)
+{
+    CNyMultiTrackDoc* const first = doc_;
+    CNyMultiTrackView* const firstView = view_;
+    CMDIChildWnd* const firstChild = frame_->MDIGetActive();
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CMDIChildWnd* const secondChild = frame_->MDIGetActive();
+    ASSERT_NE(secondChild, firstChild);
+    auto* const secondView = dynamic_cast<CNyMultiTrackView*>(secondChild->GetActiveView());
+    ASSERT_NE(secondView, nullptr);
+    CNyMultiTrackDoc* const second = secondView->GetMultiTrackDoc();
+    // Each document comes to the front as a click on its window brings it there.
+    auto bringToFront = [&](CMDIChildWnd* child, CNyMultiTrackView* view) {
+        frame_->MDIActivate(child);
+        Run(0);
+        view_ = view;
+        doc_ = view->GetMultiTrackDoc();
+        view_->SetFocus();
+    };
+    bringToFront(firstChild, firstView);
+    ASSERT_EQ(controller_->GetActiveView(), firstView->GetPaneLink());
+    rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 10, 2));
+    Key(VK_SPACE, false, true); // armed
+    Key(VK_SPACE, false, true); // released
+    ASSERT_TRUE(controller_->IsRecording()) << (boxes_.empty() ? "" : boxes_.front());
+    Run(1000);
+
+    bringToFront(secondChild, secondView);
+    EXPECT_TRUE(controller_->IsRecording()) << "bringing another document to the front ended the recording";
+    Key(VK_SPACE, false, true); // stops the first document's recording
+    EXPECT_FALSE(controller_->IsRecording());
+    EXPECT_EQ(std::vector<std::string>{"Record"}, kvtest::UndoNames(first->GetHistory()));
+    EXPECT_EQ(controller_->GetActiveView(), secondView->GetPaneLink()) << "the controller stayed behind";
+
+    Key(VK_SPACE, false, true); // armed
+    Key(VK_SPACE, false, true); // released
+    ASSERT_TRUE(controller_->IsRecording()) << (boxes_.empty() ? "" : boxes_.front());
+    Run(1000);
+    Key(VK_SPACE, false, true); // stopped
+    EXPECT_FALSE(controller_->IsRecording());
+    EXPECT_EQ(std::vector<std::string>{"Record"}, kvtest::UndoNames(second->GetHistory()))
+        << "the recording made in the document in front is not there";
+    EXPECT_EQ(std::vector<std::string>{"Record"}, kvtest::UndoNames(first->GetHistory()))
+        << "the recording went into the document behind";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    first->SetModifiedFlag(FALSE);
+    second->SetModifiedFlag(FALSE);
+}
+
 TEST_F(ProgramAudioTest, NextMarkerStopsAtTheStartOfATrackThatBeginsAtOneSecond)
 {
     AddTrack(3 * kRate, 2, kRate);
