@@ -6,6 +6,7 @@
 #include "AudioFormat.h"
 #include "AudioRenderer.h"
 #include "ComRef.h"
+#include "ErrorText.h"
 #include "IAttributeSettings.h"
 #include <mmreg.h>
 
@@ -27,7 +28,6 @@ namespace {
 constexpr UINT kIdsPluginLoadFailed = 20263; // "Failed to load the plugin(s)."
 constexpr UINT kIdsProcessing = 20346;       // "Processing..."
 constexpr HRESULT kPluginNotSupported = HRESULT(0x83E8044C);
-constexpr HRESULT kNoPlaybackDevice = HRESULT(0x83E80450);
 constexpr HRESULT kCancelled = HRESULT(0x83E80005);
 // A failure the run has already told the user about.
 constexpr HRESULT kToldAlready = E_ABORT;
@@ -239,7 +239,7 @@ HRESULT CBurnCdDialog::PreviewDocumentTrack(const BurnTrackRecord& track)
     if (!engine)
         return E_FAIL;
     if (!CanCreateAudioRenderer())
-        return kNoPlaybackDevice;
+        return kKvErrorNoPlaybackDevice;
     ComRef<IMtSelection> range;
     HRESULT hr = engine->QueryInterface(__uuidof(IMtSelection), range.OutVoid());
     // The whole mix over the track's range; the document's own selection comes back at the end.

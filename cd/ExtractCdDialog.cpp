@@ -3,6 +3,7 @@
 #include "AudioRenderer.h"
 #include "CommandSupport.h"
 #include "DocCommandSupport.h"
+#include "ErrorText.h"
 #include "ExtractCdRows.h"
 #include "FileCommands.h"
 #include "GlobalMemory.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr UINT kEngineReport = WM_USER + 10;
 constexpr UINT kPreviewEvent = 0x536;
 constexpr int kTrackType = 11;
-constexpr HRESULT kNoPlaybackDevice = HRESULT(0x83E80450);
 
 std::string ResourceText(UINT id)
 {
@@ -272,7 +272,7 @@ void CExtractCdDialog::OnPreview()
     // Without a sound output there is nothing to play on: said in the program's words, not
     // the wave device's.
     if (!CanCreateAudioRenderer()) {
-        m_host.ShowErrorBox(kNoPlaybackDevice);
+        m_host.ShowErrorBox(kKvErrorNoPlaybackDevice);
         return;
     }
     const int row = ListView_GetNextItem(m_tracks.m_hWnd, -1, LVNI_SELECTED);

@@ -1,13 +1,10 @@
 #include "FileCommands.h"
 
 #include "CommandSupport.h"
+#include "ErrorText.h"
 #include "KsMultiTrackLoader.h"
 #include "OperationEdge.h"
 #include "TrackCommands.h"
-
-namespace {
-constexpr HRESULT kTakeFileNotFound = static_cast<HRESULT>(0x83E800C9);
-}
 
 RecordingCommand::RecordingCommand(CommandDocument* document, IMtItemList* takes)
     : m_document(document), m_takes(ComRef<IMtItemList>::Share(takes))
@@ -137,7 +134,7 @@ void RecordingCommand::GetList(const uint8_t* first, size_t count)
         // A take whose file is gone is named as such, not as a failure of no kind.
         ComRef<IUnknown> item;
         if (store->LookupTrack(&take.info, item.Out(), 1) != S_OK || !item)
-            throw CKvSSException(exists ? E_FAIL : kTakeFileNotFound);
+            throw CKvSSException(exists ? E_FAIL : kKvErrorFileNotFound);
         LONG id = -1;
         if (take.trackIndex < 0 || !set || FAILED(set->TrackIndexToId(take.trackIndex, &id)))
             id = -1;

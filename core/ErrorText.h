@@ -17,6 +17,8 @@ constexpr HRESULT kKvErrorNotSupported = static_cast<HRESULT>(0x83E80003);
 constexpr HRESULT kKvErrorInvalidParameter = static_cast<HRESULT>(0x83E80004);
 constexpr HRESULT kKvErrorCancelled = static_cast<HRESULT>(0x83E80005); // the user stopped it; shown as nothing
 constexpr HRESULT kKvErrorOutOfMemory = static_cast<HRESULT>(0x83E80064);
+constexpr HRESULT kKvErrorFileNotFound = static_cast<HRESULT>(0x83E800C9);
+constexpr HRESULT kKvErrorNoPlaybackDevice = static_cast<HRESULT>(0x83E80450);
 
 constexpr DWORD kFacilityMask = 0x1FFF0000;
 constexpr DWORD kFacilityWaveIn = 0x03ED0000;

@@ -4,6 +4,7 @@
 
 #include "DocWiring.h"
 #include "DocumentHost.h"
+#include "ErrorText.h"
 #include "FwFileDialog.h"
 #include "IKvSKsFIO.h"
 #include "ResourceModule.h"
@@ -15,8 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x83E800C9);
 
 std::string Text(UINT id)
 {
@@ -129,11 +128,11 @@ void CNyMultiTrackDoc::OpenVideoOnLoad(const char* documentPath)
         bool remove = false;
         for (;;) {
             FileInfoRecord record{};
-            HRESULT hr = kFileNotFound;
+            HRESULT hr = kKvErrorFileNotFound;
             IKvSKsFIO* fio = host.FileModule();
             if (FileExists(videoPath.c_str()))
                 hr = fio ? fio->QueryFileInfo(host.OwnerWindow(), videoPath.c_str(), -1, 0, &record) : E_FAIL;
-            if (hr == kFileNotFound) {
+            if (hr == kKvErrorFileNotFound) {
                 if (host.ShowMessageText(Format(IDS_VIDEO_CANNOT_LOCATE, videoPath.c_str()).c_str(),
                                          MB_YESNO | MB_ICONQUESTION) == IDYES &&
                     host.RunOpenVideoDialog(&videoPath))

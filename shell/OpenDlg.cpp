@@ -20,7 +20,6 @@ constexpr UINT kPlayerMessage = 0x536;
 constexpr UINT kBurnFromFiles = 1105;
 constexpr HRESULT kErrFormat = static_cast<HRESULT>(0x83E804B4);
 constexpr HRESULT kErrChannels = static_cast<HRESULT>(0x83E807D5);
-constexpr HRESULT kErrNoAudioRenderer = static_cast<HRESULT>(0x83E80450);
 constexpr int kTypeBox = 1136;
 constexpr int kWhenInit = 0, kWhenType = 1, kWhenFile = 2;
 
@@ -317,7 +316,7 @@ void COpenDlg::OnPreview()
         return;
     // Without a sound device there is nothing to play on: say so rather than fail silently.
     if (!CanCreateAudioRenderer()) {
-        AfxMessageBox(ErrorText(GetResourceModule()).GetText(kErrNoAudioRenderer), MB_ICONEXCLAMATION);
+        AfxMessageBox(ErrorText(GetResourceModule()).GetText(kKvErrorNoPlaybackDevice), MB_ICONEXCLAMATION);
         return;
     }
     if (m_playing) {

@@ -8,6 +8,7 @@
 #include "ComRef.h"
 #include "DocumentHost.h"
 #include "DocWiring.h"
+#include "ErrorText.h"
 #include "FileCommands.h"
 #include "KvSSException.h"
 #include "MultiTrackDoc.h"
@@ -27,7 +28,6 @@ constexpr InterfaceTag kJournalId = MakeTag("KSCMKSTM");
 constexpr InterfaceTag kTakeStoreId = MakeTag("KSCMKREC");
 constexpr InterfaceTag kDocumentId = MakeTag("KSCMKDOC");
 constexpr HRESULT kOtherVersion = static_cast<HRESULT>(0x83E80834);
-constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x83E800C9);
 constexpr UINT kFitToWindowCommand = 1009;
 
 bool IsThisVersion(const SessionHeader& header)
@@ -223,7 +223,7 @@ CDocument* SessionRecoveryDlg::RebuildDocument(SessionRecord& record)
     defaults = kept;
     HRESULT hr = E_FAIL;
     if (!document && h.path[0] && ::GetFileAttributesA(h.path) == INVALID_FILE_ATTRIBUTES)
-        hr = kFileNotFound;
+        hr = kKvErrorFileNotFound;
     else if (document)
         hr = TakeBackSessionJournal(document, record.file.c_str());
     // Whatever happens now, the file stays until the user has its work back or declines it.

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr HRESULT kNoPlaybackDevice = static_cast<HRESULT>(0x83E80450);
 constexpr HRESULT kPlaybackOpenFailed = static_cast<HRESULT>(0x83E803EA);
 constexpr HRESULT kNoAudioDevice = static_cast<HRESULT>(0x80040256); // VFW_E_NO_AUDIO_HARDWARE
 constexpr HRESULT kCannotPlay = static_cast<HRESULT>(0x8004025C);    // VFW_E_CANNOT_CONNECT
@@ -360,7 +359,7 @@ void CEffectDialog::OnPreview()
 {
     if (!CanCreateAudioRenderer()) {
         ErrorText text(GetResourceModule());
-        AfxMessageBox(text.GetText(kNoPlaybackDevice), MB_OK);
+        AfxMessageBox(text.GetText(kKvErrorNoPlaybackDevice), MB_OK);
         return;
     }
     if (m_targetLength < kShortestPreview) {

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr HRESULT kNoPlaybackDevice = static_cast<HRESULT>(0x83E80450);
 constexpr UINT kIdsEffect = 21017;     // "Effect"
 constexpr UINT kIdsProcessing = 20346; // "Processing..."
 
@@ -388,7 +387,7 @@ void CGeneratorDialog::OnPreview()
 {
     if (!CanCreateAudioRenderer()) {
         ErrorText text(GetResourceModule());
-        AfxMessageBox(text.GetText(kNoPlaybackDevice), MB_OK);
+        AfxMessageBox(text.GetText(kKvErrorNoPlaybackDevice), MB_OK);
         return;
     }
     CString caption;
