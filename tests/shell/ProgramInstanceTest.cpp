@@ -57,6 +57,15 @@ std::string WindowName(HWND window)
     return std::string(name) + " \"" + title + "\" of process " + std::to_string(process);
 }
 
+// Whether the running copy shows a window titled name within ten seconds.
+bool OpensWindow(HWND frame, const std::string& name)
+{
+    for (int i = 0; i < 200; ++i, Sleep(50))
+        if (kvtest::HasChildTitled(frame, name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(ProgramInstance, ASecondStartHandsItsFileToTheFirstAndACleanCloseLeavesNothing)
@@ -90,10 +99,7 @@ TEST(ProgramInstance, ASecondStartHandsItsFileToTheFirstAndACleanCloseLeavesNoth
         ASSERT_TRUE(ended) << "the second copy did not end";
         EXPECT_FALSE(shown) << "the second copy showed a window";
     }
-    bool opened = false;
-    for (int i = 0; i < 100 && !opened; ++i, Sleep(50))
-        opened = kvtest::HasChildTitled(frame, "a file with spaces");
-    EXPECT_TRUE(opened) << "the first copy did not open the file handed over";
+    EXPECT_TRUE(OpensWindow(frame, "a file with spaces")) << "the first copy did not open the file handed over";
 
     {
         // Without a file the second start only activates the first.
@@ -167,10 +173,7 @@ TEST(ProgramInstance, AStartDuringTheFirstOnesStartUpStillHandsItsFileOver)
     const ProgramProcess& stays = firstEnded ? second : first;
     HWND frame = stays.WaitForFrame();
     ASSERT_NE(frame, nullptr);
-    bool opened = false;
-    for (int i = 0; i < 100 && !opened; ++i, Sleep(50))
-        opened = kvtest::HasChildTitled(frame, "started early");
-    EXPECT_TRUE(opened) << "the file was lost between the two copies";
+    EXPECT_TRUE(OpensWindow(frame, "started early")) << "the file was lost between the two copies";
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(stays.WaitForExit(20000));
 }
@@ -355,10 +358,7 @@ TEST(ProgramInstance, AFileHandedOverWhileADialogIsUpOpensWhenTheDialogHasGone)
     EXPECT_TRUE(IsWindow(about));
 
     PostMessageA(about, WM_COMMAND, IDCANCEL, 0);
-    bool opened = false;
-    for (int i = 0; i < 200 && !opened; ++i, Sleep(50))
-        opened = kvtest::HasChildTitled(frame, "behind a dialog");
-    EXPECT_TRUE(opened) << "the file handed over was lost";
+    EXPECT_TRUE(OpensWindow(frame, "behind a dialog")) << "the file handed over was lost";
     EXPECT_TRUE(running.Boxes().empty());
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(running.WaitForExit(20000));
@@ -380,10 +380,7 @@ TEST(ProgramInstance, AStartWhileTheLastCopyIsClosingComesUpOnceItHasEnded)
     CloseHandle(closing);
     HWND frame = next.WaitForFrame(20000);
     ASSERT_NE(frame, nullptr) << (next.WaitForExit(0) ? "the start ended with nothing shown" : "no main frame");
-    bool opened = false;
-    for (int i = 0; i < 200 && !opened; ++i, Sleep(50))
-        opened = kvtest::HasChildTitled(frame, "after the last");
-    EXPECT_TRUE(opened) << "the file was not opened";
+    EXPECT_TRUE(OpensWindow(frame, "after the last")) << "the file was not opened";
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(next.WaitForExit(20000));
 }

@@ -11,7 +11,6 @@ using namespace cdtest;
 
 namespace {
 
-constexpr UINT kExportCommand = 1001;
 constexpr uint32_t kTrackSectors = 4 * 60 * 75, kTracks = 5, kFramesPerSector = 588;
 
 // Five tracks of four minutes: long enough to press a button while the second is read.
@@ -69,22 +68,15 @@ TEST_F(ExtractLongDisc, CancelOrClosePressedWhileTracksAreReadStopsTheImport)
         // with a mark at each join: not the disc's last.
         kvtest::ScratchFolder scratch;
         const std::string saved = scratch.File("part.wav");
-        ASSERT_TRUE(SaveActiveDocumentAs(*m_program, m_frame, kExportCommand, saved)) << Diagnose();
-        InFile file(saved.c_str());
         SoundFile sound;
-        try {
-            ReadWav(file, &sound);
-        } catch (const CKvSSException& e) {
-            FAIL() << "the saved file does not read: " << std::hex << e.m_hr;
-        }
+        std::vector<int16_t> samples;
+        ASSERT_TRUE(ExportActiveWindow(saved, &sound, &samples));
         const uint64_t trackFrames = uint64_t(kTrackSectors) * kFramesPerSector;
         ASSERT_EQ(0u, sound.frames % trackFrames) << sound.frames;
         const uint32_t tracks = uint32_t(sound.frames / trackFrames);
         EXPECT_GE(tracks, 1u);
         EXPECT_LT(tracks, kTracks);
         EXPECT_EQ(size_t(tracks > 0 ? tracks - 1 : 0), sound.marks.size());
-        std::vector<int16_t> samples(size_t(sound.frames) * 2);
-        file.ReadAt(sound.dataOffset, samples.data(), samples.size() * 2);
         size_t wrong = 0;
         for (size_t at = 0; at < samples.size(); ++at)
             wrong += samples[at] != cdkit::PatternSample(uint32_t(at / 1176), uint32_t(at % 1176));

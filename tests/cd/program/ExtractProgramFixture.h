@@ -4,7 +4,9 @@
 #include "CdIds.h"
 #include "CdPrefix.h"
 #include "DialogDriving.h"
+#include "KvSSException.h"
 #include "ProgramProcess.h"
+#include "SoundFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ namespace cdtest {
 
 constexpr char kExtractLetter = 'R';
 constexpr UINT kExtractCommand = 1103;
+constexpr UINT kExportCommand = 1001;
 
 inline void Click(HWND dialog, int id)
 {
@@ -106,6 +109,24 @@ protected:
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << Diagnose() << " windows " << MdiTitles(m_frame).size() << " status "
                                            << DialogText(dialog, IDC_CD_STATUS);
+    }
+
+    // Exports the window in front as a WAV at path and reads it back: its format and its
+    // samples (16-bit, as a disc's).
+    testing::AssertionResult ExportActiveWindow(const std::string& path, SoundFile* sound,
+                                                std::vector<int16_t>* samples)
+    {
+        if (!SaveActiveDocumentAs(*m_program, m_frame, kExportCommand, path))
+            return testing::AssertionFailure() << "the export did not end: " << Diagnose();
+        try {
+            InFile file(path.c_str());
+            ReadWav(file, sound);
+            samples->assign(size_t(sound->frames) * sound->format.channels, 0);
+            file.ReadAt(sound->dataOffset, samples->data(), samples->size() * 2);
+        } catch (const CKvSSException& e) {
+            return testing::AssertionFailure() << "the saved file does not read: " << std::hex << e.m_hr;
+        }
+        return testing::AssertionSuccess();
     }
 
     std::unique_ptr<ScopedImageDrive> m_image;

@@ -13,7 +13,6 @@
 using namespace cdtest;
 
 namespace {
-constexpr UINT kExportCommand = 1001;
 
 bool Ticked(HWND list, int row)
 {
@@ -70,21 +69,14 @@ TEST_F(ExtractProgram, ListsTheDiscsAudioTracksAndImportsThemAsOneTrackIntoOneWi
     // for sample, with a mark where the second begins.
     kvtest::ScratchFolder scratch;
     const std::string saved = scratch.File("disc.wav");
-    ASSERT_TRUE(SaveActiveDocumentAs(*m_program, m_frame, kExportCommand, saved)) << Diagnose();
-    InFile file(saved.c_str());
     SoundFile sound;
-    try {
-        ReadWav(file, &sound);
-    } catch (const CKvSSException& e) {
-        FAIL() << "the saved file does not read: " << std::hex << e.m_hr;
-    }
+    std::vector<int16_t> samples;
+    ASSERT_TRUE(ExportActiveWindow(saved, &sound, &samples));
     ASSERT_EQ(2, sound.format.channels);
     ASSERT_EQ(16, sound.format.containerBits);
     ASSERT_EQ(44100u, sound.format.rate);
     constexpr uint32_t kAudioSectors = 750 + 600, kFramesPerSector = 588;
     ASSERT_EQ(uint64_t(kAudioSectors) * kFramesPerSector, sound.frames);
-    std::vector<int16_t> samples(size_t(sound.frames) * 2);
-    file.ReadAt(sound.dataOffset, samples.data(), samples.size() * 2);
     size_t wrong = 0, first = samples.size();
     for (uint32_t lba = 0; lba < kAudioSectors; ++lba)
         for (uint32_t pair = 0; pair < 2 * kFramesPerSector; ++pair) {
