@@ -105,6 +105,10 @@ private:
         source.bitsPerSample = m_bits;
         const WORD limit = m_mixChannels > 0 ? WORD(m_mixChannels) : kMaxFileChannels;
         source.channels = std::min(m_channels, limit);
+        // The mix is written as mono, stereo or all six channels; three to five become the
+        // whole layout, and the description says so.
+        if (m_mixChannels > 0 && source.channels != 1 && source.channels != 2 && source.channels != 6)
+            source.channels = limit;
         return source;
     }
     WaveFormatSettings* Current() { return static_cast<WaveFormatSettings*>(m_settings.Get()); }

@@ -605,6 +605,69 @@ TEST_F(ProgramFilesTest, TwoMonoTracksOfAMonoSongExportAsTheStereoMixTheDialogDe
     EXPECT_EQ(channels[0], channels[1]) << "a track in the middle is as loud on both sides";
 }
 
+// A 5.1 document of a mono and a stereo track: its mix fills the whole layout, and the
+// export dialog says as many channels as the file then holds.
+TEST_F(ProgramFilesTest, AThreeChannelSurroundSongExportsTheSixChannelMixTheDialogDescribes)
+{
+    const std::string mono = scratch_.File("mono.wav"), mix = scratch_.File("mix.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(mono, 1, 44100, Channel(0)));
+    const char* settings = "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_CURRENT_USER, settings, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    DWORD surround = 1;
+    RegSetValueExA(key, "DefaultDocumentType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&surround), sizeof surround);
+    RegCloseKey(key);
+    struct Restore {
+        const char* path;
+        ~Restore()
+        {
+            HKEY k = nullptr;
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_WRITE, &k) == ERROR_SUCCESS) {
+                RegDeleteValueA(k, "DefaultDocumentType");
+                RegCloseKey(k);
+            }
+        }
+    } restore{settings};
+    std::string description;
+    {
+        ProgramProcess program(Program(), "\"" + mono + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav"); }));
+        Command(frame, kAddStereoTrack);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
+
+        PostMessageA(frame, WM_COMMAND, kExport, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] {
+            HWND part = GetDlgItem(dialog, 5011);
+            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
+                part = GetDlgItem(child, 5011);
+            char text[256] = {};
+            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            description = text;
+            return !description.empty();
+        }));
+        ASSERT_TRUE(ChooseInFileDialog(program, mix));
+        std::string asked;
+        ASSERT_TRUE(WaitFor([&] {
+            if (asked.empty())
+                asked = AnswerOtherBox(program, IDNO);
+            return Exists(mix) && !asked.empty() && program.Boxes().empty();
+        })) << "the save's question did not come";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack exported(mix);
+    ASSERT_TRUE(exported.Opened());
+    const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
+    ASSERT_EQ(6u, channels.size()) << "a 5.1 song's mix fills the layout";
+    EXPECT_NE(description.find("6 channels"), std::string::npos)
+        << "the dialog described another file than it wrote: " << description;
+    EXPECT_GT(channels[0][1000], 0) << "the mono song is in the mix";
+}
+
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)
 {
     {
