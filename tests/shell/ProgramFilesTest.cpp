@@ -449,6 +449,43 @@ protected:
             20000);
     }
 
+    // Opens a mono song, adds a track with addTrack and exports the song at path through the
+    // file dialog, answering No to the save's question; the format's description the dialog
+    // showed comes back in description.
+    void ExportMonoSongWithAddedTrack(UINT addTrack, const std::string& path, std::string* description)
+    {
+        const std::string mono = scratch_.File("mono.wav");
+        ASSERT_TRUE(kvtest::WriteWav16(mono, 1, 44100, Channel(0)));
+        ProgramProcess program(Program(), "\"" + mono + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav"); }));
+        Command(frame, addTrack);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
+
+        PostMessageA(frame, WM_COMMAND, kExport, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] {
+            // The format's description sits in the dialog's own part, a child of the system's.
+            HWND part = GetDlgItem(dialog, 5011);
+            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
+                part = GetDlgItem(child, 5011);
+            char text[256] = {};
+            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            *description = text;
+            return !description->empty();
+        }));
+        ASSERT_TRUE(ChooseInFileDialog(program, path));
+        std::string asked;
+        ASSERT_TRUE(WaitFor([&] {
+            if (asked.empty())
+                asked = AnswerOtherBox(program, IDNO);
+            return Exists(path) && !asked.empty() && program.Boxes().empty();
+        })) << "the save's question did not come";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+
     kvtest::ScratchFolder scratch_;
     std::string song_;
 };
@@ -560,39 +597,9 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
 // mix, and the file holds that stereo mix, not a mono one of the song's own channel count.
 TEST_F(ProgramFilesTest, TwoMonoTracksOfAMonoSongExportAsTheStereoMixTheDialogDescribes)
 {
-    const std::string mono = scratch_.File("mono.wav"), mix = scratch_.File("mix.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(mono, 1, 44100, Channel(0)));
+    const std::string mix = scratch_.File("mix.wav");
     std::string description;
-    {
-        ProgramProcess program(Program(), "\"" + mono + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav"); }));
-        Command(frame, kAddMonoTrack);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
-
-        PostMessageA(frame, WM_COMMAND, kExport, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
-        ASSERT_TRUE(WaitFor([&] {
-            // The format's description sits in the dialog's own part, a child of the system's.
-            HWND part = GetDlgItem(dialog, 5011);
-            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
-                part = GetDlgItem(child, 5011);
-            char text[256] = {};
-            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-            description = text;
-            return !description.empty();
-        }));
-        ASSERT_TRUE(ChooseInFileDialog(program, mix));
-        std::string asked;
-        ASSERT_TRUE(WaitFor([&] {
-            if (asked.empty())
-                asked = AnswerOtherBox(program, IDNO);
-            return Exists(mix) && !asked.empty() && program.Boxes().empty();
-        })) << "the save's question did not come";
-        ASSERT_TRUE(CloseAnsweringNo(program, frame));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportMonoSongWithAddedTrack(kAddMonoTrack, mix, &description));
     EXPECT_NE(description.find("Stereo"), std::string::npos) << description;
     ReadBack exported(mix);
     ASSERT_TRUE(exported.Opened());
@@ -609,8 +616,7 @@ TEST_F(ProgramFilesTest, TwoMonoTracksOfAMonoSongExportAsTheStereoMixTheDialogDe
 // export dialog says as many channels as the file then holds.
 TEST_F(ProgramFilesTest, AThreeChannelSurroundSongExportsTheSixChannelMixTheDialogDescribes)
 {
-    const std::string mono = scratch_.File("mono.wav"), mix = scratch_.File("mix.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(mono, 1, 44100, Channel(0)));
+    const std::string mix = scratch_.File("mix.wav");
     const char* settings = "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings";
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
@@ -630,35 +636,7 @@ TEST_F(ProgramFilesTest, AThreeChannelSurroundSongExportsTheSixChannelMixTheDial
         }
     } restore{settings};
     std::string description;
-    {
-        ProgramProcess program(Program(), "\"" + mono + "\"");
-        HWND frame = Start(program);
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav"); }));
-        Command(frame, kAddStereoTrack);
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
-
-        PostMessageA(frame, WM_COMMAND, kExport, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
-        ASSERT_TRUE(WaitFor([&] {
-            HWND part = GetDlgItem(dialog, 5011);
-            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
-                part = GetDlgItem(child, 5011);
-            char text[256] = {};
-            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-            description = text;
-            return !description.empty();
-        }));
-        ASSERT_TRUE(ChooseInFileDialog(program, mix));
-        std::string asked;
-        ASSERT_TRUE(WaitFor([&] {
-            if (asked.empty())
-                asked = AnswerOtherBox(program, IDNO);
-            return Exists(mix) && !asked.empty() && program.Boxes().empty();
-        })) << "the save's question did not come";
-        ASSERT_TRUE(CloseAnsweringNo(program, frame));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExportMonoSongWithAddedTrack(kAddStereoTrack, mix, &description));
     ReadBack exported(mix);
     ASSERT_TRUE(exported.Opened());
     const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
