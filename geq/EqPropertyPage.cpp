@@ -228,7 +228,9 @@ void EqPageBase::OnSlider(HWND slider)
         SliderRecord& r = m_records[k];
         if (!r.slider || r.slider->Window() != slider)
             continue;
-        const double db = r.slider->GetValue() * 0.1;
+        // A click between pixels gives a fraction of a step: keep the whole tenth the edit shows,
+        // so the gain applied is the gain read.
+        const double db = std::floor(r.slider->GetValue() + 0.5) * 0.1;
         r.value = float(db);
         ShowValue(k);
         SetParam(k, ToTenths(db));

@@ -5,6 +5,8 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -255,6 +257,33 @@ TEST_F(EqPage, ATrackClickReleasedElsewhereLeavesTheGainWhereTheThumbIs)
     EXPECT_EQ(click(50, 80), at80);
     EXPECT_EQ(click(80, 50), at50);
     EXPECT_EQ(click(50, -20), at50) << "released outside the slider";
+}
+
+// A click lands between pixels, a fraction of a 0.1 dB step: the gain applied must be the one the
+// edit shows, at every height of the track.
+TEST_F(EqPage, AClickOnTheTrackAppliesTheGainTheEditShows)
+{
+    HWND dialog = Open(kClsidEqPropertyPage);
+    ASSERT_NE(dialog, nullptr);
+    HWND slider = GetDlgItem(dialog, kSliderBand1 + 2);
+    RECT client;
+    GetClientRect(slider, &client);
+    int mismatches = 0;
+    for (int y = 0; y < client.bottom; ++y) {
+        // The thumb at the far end first: a press on it would start a drag instead.
+        Type(dialog, kEditBand1 + 2, y < client.bottom / 2 ? "-60" : "20");
+        const LPARAM at = MAKELPARAM(client.right / 2, y);
+        SendMessageW(slider, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(slider, WM_LBUTTONUP, 0, at);
+        PumpMessages();
+        const std::string shown = EditText(dialog, kEditBand1 + 2);
+        const int tenths = int(std::lround(std::atof(shown.c_str()) * 10.0));
+        if (tenths != Param(2)) {
+            ADD_FAILURE() << "y " << y << ": the edit shows " << shown << ", the gain is " << Param(2);
+            if (++mismatches > 3)
+                break;
+        }
+    }
 }
 
 TEST_F(EqPage, ClosingThePageUnregistersItsWindow)
