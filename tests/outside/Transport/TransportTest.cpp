@@ -482,9 +482,14 @@ TEST_F(TransportTest, FedToneIsRecordedIntoATakeThatReadsBackAtTheRecordingStart
     ASSERT_EQ(S_OK, transport_->TogglePause());
     EXPECT_EQ(2, recorder_->GetStatus());
     window_.Pump(1000);
-    ASSERT_EQ(S_OK, recorder_->GetRecordedBytes(&bytes));
-    LONGLONG end = 0;
-    recorder_->GetPosition(&end);
+    // The recording runs on: the byte count and the end are read as one pair once no buffer
+    // came in between the two reads.
+    LONGLONG end = 0, after = -1;
+    for (int i = 0; i < 10 && after != bytes; ++i) {
+        ASSERT_EQ(S_OK, recorder_->GetRecordedBytes(&bytes));
+        recorder_->GetPosition(&end);
+        recorder_->GetRecordedBytes(&after);
+    }
     EXPECT_EQ(recordStart + bytes / 4, end);
     ASSERT_EQ(S_OK, transport_->Stop());
     EXPECT_EQ(0, recorder_->GetStatus());
@@ -635,9 +640,11 @@ TEST_F(TransportTest, RecordWhilePlayingReportsTheRecordedEndOnceThePlayedSoundH
     ASSERT_TRUE(WaitRecorderStatus(3, 5000));
     ASSERT_EQ(S_OK, transport_->TogglePause());
     window_.Pump(1500);
+    // The recording runs on between the reads: the end first, so that it cannot pass the
+    // position read after it.
     LONGLONG position = 0, recordedEnd = 0;
-    ASSERT_EQ(S_OK, position_->GetPosition(&position));
     ASSERT_EQ(S_OK, recorder_->GetPosition(&recordedEnd));
+    ASSERT_EQ(S_OK, position_->GetPosition(&position));
     EXPECT_EQ(3, State()) << "still recording";
     EXPECT_GT(recordedEnd, 2 * played);
     EXPECT_GE(position, recordedEnd) << "the played range ended at " << played;
