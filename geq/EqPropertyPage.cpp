@@ -158,6 +158,9 @@ void EqPageBase::InitControls()
         r.minimum = -60.0f;
         r.maximum = 20.0f;
         r.value = float(v) * 0.1f;
+        // The edit is no wider than "-60.0" and its caret: with the font's own margins a
+        // selected value scrolls its sign out of sight.
+        SendDlgItemMessageW(m_dialog, r.editId, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
         ShowValue(k);
     }
     if (m_eq)

@@ -1,13 +1,17 @@
 #include "EqModule.h"
 
 #include "GraphicEqParams.h"
+#include "RealInput.h"
+#include "ScreenShot.h"
 
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,51 @@ void PumpMessages()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// Messages for a while, keys through the page's dialog manager as a property frame passes them.
+void PumpDialog(HWND dialog, DWORD ms)
+{
+    const DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        Sleep(10);
+    } while (int(GetTickCount() - end) < 0);
+}
+
+// The columns of an edit's client area that hold text, as drawn: a pixel of the text is one that
+// differs from its ground, the selection's colour inside the selection's box, else the window's.
+std::vector<bool> TextColumns(HWND edit)
+{
+    RECT client;
+    GetClientRect(edit, &client);
+    HDC dc = GetDC(edit);
+    const std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
+    ReleaseDC(edit, dc);
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    const uint32_t window = rgb(GetSysColor(COLOR_WINDOW)), selection = rgb(GetSysColor(COLOR_HIGHLIGHT));
+    auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(client.right) + size_t(x)] & 0xFFFFFF; };
+    RECT box{client.right, client.bottom, -1, -1};
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (at(x, y) == selection) {
+                box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x);
+                box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y);
+            }
+    std::vector<bool> columns(size_t(client.right), false);
+    for (int x = 0; x < client.right; ++x)
+        for (int y = 0; y < client.bottom; ++y) {
+            const bool selected = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+            if (at(x, y) != (selected ? selection : window))
+                columns[size_t(x)] = true;
+        }
+    return columns;
 }
 
 } // namespace
@@ -174,6 +223,39 @@ TEST_F(EqPage, EditsAreClampedTruncatedAndShownToOneDecimal)
         const int index = c.editId == kEditMaster ? geq::kMasterIndex : c.editId - kEditBand1;
         EXPECT_EQ(Param(index), c.stored) << c.typed;
         EXPECT_EQ(EditText(dialog, c.editId), c.shown) << c.typed;
+    }
+}
+
+// Tab from a slider selects the whole text of its edit and puts the caret after it: the edit must not
+// scroll its minus sign out of sight, so that -12.0 never reads as 12.0.
+TEST_F(EqPage, ANegativeGainKeepsItsMinusSignInSightWhenTabbedInto)
+{
+    HWND dialog = Open(kClsidEqPropertyPage);
+    ASSERT_NE(dialog, nullptr);
+    HWND edit = GetDlgItem(dialog, kEditBand1 + 1);
+    const char* gains[] = {"-12", "-60", "-20.5", "-7.3"};
+    for (const char* gain : gains) {
+        Type(dialog, kEditBand1 + 1, gain);
+        RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        std::vector<bool> unfocused = TextColumns(edit);
+        ASSERT_NE(std::find(unfocused.begin(), unfocused.end(), true), unfocused.end()) << gain;
+
+        SetForegroundWindow(parent);
+        SetFocus(GetDlgItem(dialog, kSliderBand1 + 1));
+        PumpDialog(dialog, 50);
+        kvtest::PressKey(VK_TAB);
+        PumpDialog(dialog, 200);
+        ASSERT_EQ(GetFocus(), edit) << gain;
+        const std::string shown = EditText(dialog, kEditBand1 + 1);
+        EXPECT_EQ(SendMessageW(edit, EM_GETSEL, 0, 0), MAKELRESULT(0, shown.size())) << gain;
+        RedrawWindow(edit, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        // The caret may add a column after the text; the text's own columns must not move.
+        std::vector<bool> focused = TextColumns(edit);
+        const size_t blankAfter = size_t(std::find(unfocused.rbegin(), unfocused.rend(), true) - unfocused.rbegin());
+        unfocused.resize(unfocused.size() - blankAfter);
+        focused.resize(unfocused.size());
+        EXPECT_EQ(focused, unfocused) << gain << ": " << shown << " drawn scrolled when selected";
+        EXPECT_GE(short(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0))), 0) << gain;
     }
 }
 
