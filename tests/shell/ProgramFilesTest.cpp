@@ -646,6 +646,61 @@ TEST_F(ProgramFilesTest, AThreeChannelSurroundSongExportsTheSixChannelMixTheDial
     EXPECT_GT(channels[0][1000], 0) << "the mono song is in the mix";
 }
 
+// A 5.1 WAV opened as six mono tracks of a 5.1 song, each track placed at its channel's
+// speaker, and exported: every channel of the file is where it was, the front pair in front.
+TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChannelInItsPlace)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
+                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    const DWORD on = 1; // a 5.1 song for every file opened, its channels split into tracks
+    for (const char* name : {"DefaultDocumentType", "ChannelSplit"})
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+
+    // Channel c of frame i holds (c + 1) * 1000 + i % 100: each sample tells its channel.
+    std::vector<int16_t> interleaved;
+    for (int i = 0; i < kFrames; ++i)
+        for (int c = 0; c < 6; ++c)
+            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
+    const std::string six = scratch_.File("six.wav"), mix = scratch_.File("mix.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(six, 6, 44100, interleaved));
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        // File Open with the Wave type chosen, where Split Channels holds its setting.
+        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        HWND types = GetDlgItem(dialog, cmb1);
+        const LRESULT wave = SendMessageA(types, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("Wave"));
+        ASSERT_NE(CB_ERR, wave);
+        SendMessageA(types, CB_SETCURSEL, WPARAM(wave), 0);
+        for (WORD note : {WORD(CBN_SELENDOK), WORD(CBN_SELCHANGE)}) // as a pick from its list sends them
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, note), reinterpret_cast<LPARAM>(types));
+        HWND split = GetDlgItem(dialog, 5027);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child && !split; child = GetWindow(child, GW_HWNDNEXT))
+            split = GetDlgItem(child, 5027);
+        ASSERT_TRUE(WaitFor([&] { return SendMessageA(split, BM_GETCHECK, 0, 0) == BST_CHECKED; }))
+            << "Split Channels is not ticked";
+        ASSERT_TRUE(ChooseInFileDialog(program, six));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "six.wav"); })) << AnswerOtherBox(program, IDOK);
+        std::string asked;
+        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, mix, &asked)) << "the export's question did not come";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack exported(mix);
+    ASSERT_TRUE(exported.Opened());
+    const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
+    ASSERT_EQ(6u, channels.size());
+    const char* names[] = {"front left", "front right", "centre", "LFE", "rear left", "rear right"};
+    for (int c = 0; c < 6; ++c) {
+        ASSERT_EQ(size_t(kFrames), channels[size_t(c)].size()) << names[c];
+        EXPECT_EQ((c + 1) * 1000 + 42, channels[size_t(c)][142]) << names[c] << " holds another channel";
+    }
+}
+
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)
 {
     {

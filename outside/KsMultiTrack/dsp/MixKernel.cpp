@@ -352,8 +352,8 @@ void MixKernel::AddGeneral(const MixTrack& t, int64_t trackPosition, const MixRu
     const int64_t rel = trackPosition + firstFrame;
     const bool a = m_s.readAutomation;
     const float fr = Clamp(t.frontRear + static_cast<float>(PieceAt(t.frontRearEnv, rel, a).v0), -1.0f, 1.0f);
-    const float front = 1.0f - std::max(fr, 0.0f);
-    const float rear = std::max(fr, 0.0f);
+    const float rear = std::max(-fr, 0.0f);
+    const float front = 1.0f - rear;
     const float centre = std::max(0.0f, t.centre + static_cast<float>(PieceAt(t.centreEnv, rel, a).v0));
     const float lfe = std::max(0.0f, t.lfe + static_cast<float>(PieceAt(t.lfeEnv, rel, a).v0));
     for (int j = 0; j < run.count; ++j) {

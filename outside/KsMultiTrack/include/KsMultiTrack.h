@@ -123,7 +123,7 @@ constexpr DWORD kMtAllChannels = 0x80000000u;
 // Envelope kinds of a track's envelope set.
 constexpr LONG kMtEnvLevel = 0;     // gain factor, 1.0 unity
 constexpr LONG kMtEnvPan = 1;       // left-right, -1.0 left .. +1.0 right, added to the track pan
-constexpr LONG kMtEnvFrontRear = 2; // -1.0 .. +1.0
+constexpr LONG kMtEnvFrontRear = 2; // +1.0 front .. -1.0 rear, added to the track's front-rear pan
 constexpr LONG kMtEnvCenter = 3;
 constexpr LONG kMtEnvLfe = 4;
 constexpr LONG kMtEnvelopeKinds = 5;
@@ -355,7 +355,7 @@ struct IMtTrack : IUnknown {
     // 49, 50: pan -1.0 left .. 1.0 right.
     virtual HRESULT STDMETHODCALLTYPE GetPan(float* pan) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetPan(float pan) = 0;
-    // 51, 52: front-rear pan -1.0 front .. 1.0 rear.
+    // 51, 52: front-rear pan 1.0 front .. -1.0 rear.
     virtual HRESULT STDMETHODCALLTYPE GetFrontRearPan(float* pan) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetFrontRearPan(float pan) = 0;
     // 53, 54: centre level factor.

@@ -7,9 +7,10 @@
 //   left gain = level x min(1, 1 - pan), right gain = level x min(1, 1 + pan)
 // A mono track feeds both sides; a stereo track its left channel to the left, right to the
 // right. Audible: not silenced, and soloed when any mixed track is soloed, else not muted.
-// Six-channel output: front-rear pan f sends (1 - max(f, 0)) to the front pair and max(f, 0)
-// to the rear pair; a mono track with speaker mask 4 (centre) or 8 (LFE) goes to channel 2
-// or 3 at the centre or LFE level; six-channel tracks map channel to channel.
+// Six-channel output: front-rear pan f (+1 front, -1 rear) sends max(-f, 0) to the rear
+// pair and the rest to the front pair; a mono track with speaker mask 4 (centre) or 8 (LFE)
+// goes to channel 2 or 3 at the centre or LFE level; six-channel tracks map channel to
+// channel.
 // Two-channel output of a six-channel track folds centre and rears in at 0.7071.
 // One-channel output is the mean of the two-channel output.
 #pragma once

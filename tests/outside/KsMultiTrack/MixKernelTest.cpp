@@ -145,7 +145,7 @@ std::vector<double> ReferenceMix(const KernelCase& c, const std::vector<std::vec
             const int64_t first = std::max(blockStart, tr.start) - tr.start;
             const float env = c.automation ? OldEnvelope(tr.frontRearEnv, 0.0f, first) : 0.0f;
             const float fr = std::max(-1.0f, std::min(1.0f, tr.frontRear + env));
-            const float front = 1.0f - std::max(fr, 0.0f), rear = std::max(fr, 0.0f);
+            const float rear = std::max(-fr, 0.0f), front = 1.0f - rear;
             const float level = 0.5f * (gl + gr);
             if (tr.trackChannels == 6) {
                 o[0] += f[0] * gl;
@@ -302,8 +302,8 @@ std::vector<KernelCase> Cases()
     // six-channel track folded into two.
     {
         TrackCase st = Track(MixSampleKind::S16, 2, 2);
-        st.frontRear = 0.2f;
-        st.frontRearEnv = {{0, 0.0f}, {1000, 0.6f}};
+        st.frontRear = -0.2f;
+        st.frontRearEnv = {{0, 0.0f}, {1000, -0.6f}};
         st.level = ramp;
         TrackCase centre = Track(MixSampleKind::F32, 1, 1);
         centre.speakerMask = 4;
