@@ -701,6 +701,66 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
     }
 }
 
+// A quad WAV (front pair, rear pair) opened as one track of a 5.1 song and exported: the
+// file holds the song's six channels with the quad's rear pair in the rear.
+TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
+                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    const DWORD surround = 1;
+    RegSetValueExA(key, "DefaultDocumentType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&surround), sizeof surround);
+    RegCloseKey(key);
+
+    // Channel c of frame i holds (c + 1) * 1000 + i % 100, in an extensible WAV of mask 0x33.
+    const std::string quad = scratch_.File("quad.wav"), mix = scratch_.File("mix.wav");
+    {
+        FILE* f = std::fopen(quad.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const uint32_t dataBytes = kFrames * 8;
+        auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+        auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+        std::fwrite("RIFF", 1, 4, f);
+        u32(4 + 8 + 40 + 8 + dataBytes);
+        std::fwrite("WAVEfmt ", 1, 8, f);
+        u32(40);
+        for (uint16_t v : {uint16_t(0xFFFE), uint16_t(4)})
+            u16(v);
+        u32(44100);
+        u32(44100 * 8);
+        for (uint16_t v : {uint16_t(8), uint16_t(16), uint16_t(22), uint16_t(16)})
+            u16(v);
+        u32(0x33);
+        const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        std::fwrite(pcm, 1, 16, f);
+        std::fwrite("data", 1, 4, f);
+        u32(dataBytes);
+        for (int i = 0; i < kFrames; ++i)
+            for (int c = 0; c < 4; ++c)
+                u16(uint16_t((c + 1) * 1000 + i % 100));
+        ASSERT_EQ(0, std::fclose(f));
+    }
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, quad, "quad.wav")) << AnswerOtherBox(program, IDOK);
+        std::string asked;
+        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, mix, &asked)) << "the export's question did not come";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack exported(mix);
+    ASSERT_TRUE(exported.Opened());
+    const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
+    ASSERT_EQ(6u, channels.size());
+    const int want[6] = {1000, 2000, 0, 0, 3000, 4000}; // at frame 0 of each channel
+    const char* names[] = {"front left", "front right", "centre", "LFE", "rear left", "rear right"};
+    for (int c = 0; c < 6; ++c) {
+        ASSERT_EQ(size_t(kFrames), channels[size_t(c)].size()) << names[c];
+        EXPECT_EQ(want[c] ? want[c] + 42 : 0, channels[size_t(c)][142]) << names[c];
+    }
+}
+
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)
 {
     {

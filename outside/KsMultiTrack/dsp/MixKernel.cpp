@@ -220,6 +220,24 @@ void AccumulateSource(const MixSource& s, int trackChannels, int n, float* out, 
     }
 }
 
+// Where each channel of a track of three to five channels sits in the six-channel layout:
+// by the track's speaker mask when it names as many of those speakers (sides as rears) as the
+// track has channels, else by the usual layout of that many channels.
+void SurroundPlaces(int channels, uint32_t mask, int* places)
+{
+    static const uint32_t kBits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x200, 0x400};
+    static const int kPlaces[] = {0, 1, 2, 3, 4, 5, 4, 5};
+    int n = 0;
+    for (int b = 0; b < 8; ++b)
+        if ((mask & kBits[b]) && n < 8)
+            places[n++] = kPlaces[b];
+    if (n == channels && (mask & ~0x63Fu) == 0)
+        return;
+    static const int kUsual[3][5] = {{0, 1, 2}, {0, 1, 4, 5}, {0, 1, 2, 4, 5}};
+    for (int c = 0; c < channels; ++c)
+        places[c] = kUsual[channels - 3][c];
+}
+
 MixSource Advance(const MixSource& s, int frames)
 {
     const size_t bytes = s.kind == MixSampleKind::U8 ? 1 : s.kind == MixSampleKind::S16 ? 2 : 4;
@@ -327,16 +345,29 @@ void MixKernel::AddGeneral(const MixTrack& t, int64_t trackPosition, const MixRu
     const MixSource& s = run.source;
     // A frame of the track: a mono item feeds every channel, a wider one its first channels.
     float f[8];
+    // A track of three to five channels is heard as a six-channel one with its channels in
+    // their places: none of them is left out of the mix.
+    const bool spread = tc >= 3 && tc <= 5;
+    int places[8] = {};
+    if (spread)
+        SurroundPlaces(tc, t.speakerMask, places);
     auto load = [&](int j) {
         const size_t first = static_cast<size_t>(s.channels) * j;
         for (int c = 0; c < tc; ++c)
             f[c] = s.channels == 1 ? SampleAt(s, first) : c < s.channels ? SampleAt(s, first + c) : 0.0f;
+        if (spread) {
+            float six[6] = {};
+            for (int c = 0; c < tc; ++c)
+                six[places[c]] += f[c];
+            std::copy(six, six + 6, f);
+        }
     };
+    const bool sixChannels = tc == 6 || spread;
     if (m_s.outputChannels != 6) {
         for (int j = 0; j < run.count; ++j) {
             load(j);
             float l, r;
-            if (tc == 6) {
+            if (sixChannels) {
                 l = f[0] + 0.7071f * f[2] + 0.7071f * f[4];
                 r = f[1] + 0.7071f * f[2] + 0.7071f * f[5];
             } else {
@@ -361,7 +392,7 @@ void MixKernel::AddGeneral(const MixTrack& t, int64_t trackPosition, const MixRu
         const float gl = g[2 * j], gr = g[2 * j + 1];
         float* o = out + 6 * static_cast<size_t>(run.at + j);
         const float level = 0.5f * (gl + gr); // for the centre and LFE feeds
-        if (tc == 6) {
+        if (sixChannels) {
             o[0] += f[0] * gl;
             o[1] += f[1] * gr;
             o[2] += f[2] * level * centre;

@@ -16,8 +16,9 @@
 // Six-channel output: front-rear pan f (+1 front, -1 rear) sends max(-f, 0) to the rear
 // pair and the rest to the front pair; a mono track with speaker mask 4 (centre) or 8 (LFE)
 // goes to channel 2 or 3 at the centre or LFE level; six-channel tracks map channel to
-// channel. Front-rear, centre and LFE envelopes are read once per block, at the track's
-// first frame in it.
+// channel. A track of three to five channels is first placed in the six by its speaker mask
+// (else by the usual layout of its count) and then mixed as a six-channel one. Front-rear,
+// centre and LFE envelopes are read once per block, at the track's first frame in it.
 // Two-channel output of a six-channel track folds centre and rears in at 0.7071.
 // One-channel output is the mean of the two-channel output.
 //

@@ -356,3 +356,50 @@ TEST(MixKernel, EnvelopeHoldsItsEndValuesAndInterpolatesBetweenPoints)
     EXPECT_EQ(-1.0f, e.ValueAt(1000000));
     EXPECT_EQ(0.5f, (MixEnvelope{0.5f, {}}.ValueAt(7)));
 }
+
+// A track of three to five channels in a six-channel mix: every channel is heard at its
+// speaker (by the track's mask, else by the usual layout of its count); in a two-channel mix
+// its centre and rears fold in as a six-channel track's do.
+TEST(MixKernel, ATrackOfThreeToFiveChannelsIsHeardAtItsSpeakers)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        uint32_t mask;
+        std::vector<int> places; // output channel of each track channel
+    } cases[] = {
+        {"quad, no mask", 4, 0, {0, 1, 4, 5}},       {"quad", 4, 0x33, {0, 1, 4, 5}},
+        {"quad with sides", 4, 0x603, {0, 1, 4, 5}}, {"three front", 3, 0x7, {0, 1, 2}},
+        {"three, no mask", 3, 0, {0, 1, 2}},         {"four with LFE", 4, 0xF, {0, 1, 2, 3}},
+        {"five", 5, 0x37, {0, 1, 2, 4, 5}},          {"five, a mask of six", 5, 0x3F, {0, 1, 2, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        MixTrack track;
+        track.channels = c.channels;
+        track.speakerMask = c.mask;
+        // Track channel k holds (k + 1) / 10 all through.
+        std::vector<float> samples;
+        for (int f = 0; f < 8; ++f)
+            for (int k = 0; k < c.channels; ++k)
+                samples.push_back(0.1f * float(k + 1));
+        const MixRun run{0, 8, {samples.data(), MixSampleKind::F32, c.channels}};
+        const MixInput in{&track, 0, &run, 1};
+        float want[6] = {};
+        for (int k = 0; k < c.channels; ++k)
+            want[c.places[size_t(k)]] = 0.1f * float(k + 1);
+
+        MixKernel six;
+        six.Prepare({6, 8, 1.0f, true});
+        std::vector<float> out(8 * 6);
+        six.Process(&in, 1, 8, out.data());
+        for (int o = 0; o < 6; ++o)
+            EXPECT_FLOAT_EQ(want[o], out[6 * 7 + size_t(o)]) << c.name << ", output channel " << o;
+
+        MixKernel two;
+        two.Prepare({2, 8, 1.0f, true});
+        std::vector<float> stereo(8 * 2);
+        two.Process(&in, 1, 8, stereo.data());
+        EXPECT_FLOAT_EQ(want[0] + 0.7071f * want[2] + 0.7071f * want[4], stereo[14]) << c.name << ", left";
+        EXPECT_FLOAT_EQ(want[1] + 0.7071f * want[2] + 0.7071f * want[5], stereo[15]) << c.name << ", right";
+    }
+}
