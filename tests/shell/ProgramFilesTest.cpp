@@ -749,6 +749,13 @@ TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
         ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, mix, &asked)) << "the export's question did not come";
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
+    // The six channels are named as the 5.1 speakers, not as the quad's four.
+    const std::vector<uint8_t> bytes = FileBytes(mix);
+    ASSERT_GE(bytes.size(), size_t(44));
+    ASSERT_EQ(0, std::memcmp(&bytes[12], "fmt ", 4));
+    uint32_t mask = 0;
+    std::memcpy(&mask, &bytes[20 + 20], 4);
+    EXPECT_EQ(0x3Fu, mask) << "the file's speaker mask";
     ReadBack exported(mix);
     ASSERT_TRUE(exported.Opened());
     const std::vector<std::vector<int16_t>> channels = exported.AllChannels();

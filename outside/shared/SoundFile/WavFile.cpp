@@ -342,12 +342,17 @@ StoredFormat FormatForWrite(LONG type, WORD channels, DWORD rate, WORD bits, WOR
     }
     f.coding = formatTag == WAVE_FORMAT_IEEE_FLOAT && f.containerBits == 32 ? Coding::FloatLE : Coding::PcmLE;
     f.extensible = extensible || channels > 2 || f.validBits != f.containerBits;
+    // The source's mask holds only for as many channels as it names: a mix written wider than
+    // its source (a quad song as 5.1) takes the layout of its own channel count.
+    int named = 0;
+    for (DWORD bits = channelMask; bits; bits &= bits - 1)
+        ++named;
     if (f.extensible)
-        f.channelMask = channelMask     ? channelMask
-                        : channels == 1 ? 0x4
-                        : channels == 2 ? 0x3
-                        : channels == 6 ? 0x3F
-                                        : 0;
+        f.channelMask = named == channels ? channelMask
+                        : channels == 1   ? 0x4
+                        : channels == 2   ? 0x3
+                        : channels == 6   ? 0x3F
+                                          : 0;
     return f;
 }
 
