@@ -50,6 +50,10 @@ void RefreshPeakCommand::RefreshTrack(int index, int count)
     WORD channels = 0;
     ThrowIfFailed(track->GetStartOffset(&start));
     ThrowIfFailed(track->GetChannels(&channels));
+    // A peak file holds at most two channels: a wider (5.1) track keeps the sound and peaks
+    // it has, rather than failing the refresh and with it every save of its song.
+    if (channels > 2)
+        return;
 
     // The reader gives the storage form: bytes up to 16 bits, 32-bit floats above.
     const DWORD rate = m_document->GetSamplesPerSec();

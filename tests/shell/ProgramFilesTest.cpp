@@ -768,6 +768,47 @@ TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
     }
 }
 
+// A 5.1 WAV edited in a 5.1 song and saved with File Save: the song is written back as its
+// six-channel mix (the program asks whether to open it), not refused.
+TEST_F(ProgramFilesTest, AnEditedFivePointOneWavIsSavedInPlace)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
+                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    const DWORD surround = 1;
+    RegSetValueExA(key, "DefaultDocumentType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&surround), sizeof surround);
+    RegCloseKey(key);
+    std::vector<int16_t> interleaved;
+    for (int i = 0; i < kFrames; ++i)
+        for (int c = 0; c < 6; ++c)
+            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
+    const std::string six = scratch_.File("six.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(six, 6, 44100, interleaved));
+    {
+        ProgramProcess program(Program(), "\"" + six + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "six.wav"); }));
+        Command(frame, kAddMonoTrack);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "six.wav *"); }));
+        PostMessageA(frame, WM_COMMAND, ID_FILE_SAVE, 0);
+        std::string asked;
+        ASSERT_TRUE(WaitFor([&] { return !(asked = AnswerOtherBox(program, IDNO)).empty(); }))
+            << "the save did not ask: " << AnswerOtherBox(program, IDOK);
+        EXPECT_NE(asked.find("saved in a different format"), std::string::npos) << asked;
+        ASSERT_TRUE(WaitFor([&] { return !kvtest::HasChildTitled(frame, "six.wav *"); })) << "still modified";
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack saved(six);
+    ASSERT_TRUE(saved.Opened());
+    const std::vector<std::vector<int16_t>> channels = saved.AllChannels();
+    ASSERT_EQ(6u, channels.size());
+    for (int c = 0; c < 6; ++c) {
+        ASSERT_EQ(size_t(kFrames), channels[size_t(c)].size());
+        EXPECT_EQ((c + 1) * 1000 + 42, channels[size_t(c)][142]) << "channel " << c;
+    }
+}
+
 TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDeletesThem)
 {
     {
