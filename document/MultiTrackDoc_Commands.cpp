@@ -157,7 +157,9 @@ void CNyMultiTrackDoc::SetFormatChangeFlags(DWORD flags)
 
 int CNyMultiTrackDoc::IsFrontRearPlacement()
 {
-    return m_frontRear;
+    // Nothing sets the header flag; a 5.1 song places split rear channels in the rear, as
+    // its loader does, rather than folding them into the front pair.
+    return m_frontRear || m_settings.documentType == 1;
 }
 
 std::string CNyMultiTrackDoc::GetVideoFile()

@@ -4,10 +4,12 @@
 #include "ViewFixture.h"
 
 #include "KsMultiTrack.h"
+#include "KsMultiTrackLoader.h"
 #include "LabelTable.h"
 #include "ViewDialogs.h"
 #include "ViewIds.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,4 +189,56 @@ TEST_F(ViewTest, SplitAndMixButtonsRunTheDocumentsSplitAndMixdown)
     view_->RecalcLayout();
     click(track + 1, 7);
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), steps + 1) << "the mix made no step";
+}
+
+// A 5.1 track of a 5.1 song split with its header's button: the song's six-channel mix still
+// holds every channel at its own speaker, the rear pair in the rear.
+TEST_F(ViewTest, AFivePointOneTrackSplitByItsButtonKeepsEveryChannelAtItsSpeaker)
+{
+    ASSERT_NE(NewDocument(16), nullptr);
+    ASSERT_TRUE(doc_->SetEngineMode(1));
+    ComRef<IMtTrack> six;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->InsertTrack(0, 6, six.Out(), 0));
+    // Channel c holds (c + 1) * 1000 all through.
+    std::vector<int16_t> frames;
+    for (int f = 0; f < 4410; ++f)
+        for (int c = 0; c < 6; ++c)
+            frames.push_back(int16_t((c + 1) * 1000));
+    const std::string path = scratch_.File("six.raw");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(frames.data(), 2, frames.size(), file);
+    std::fclose(file);
+    MtFileItemRecord record{};
+    strncpy(record.path, path.c_str(), sizeof record.path - 1);
+    record.channels = 6;
+    record.bitsPerSample = 16;
+    record.samplesPerSec = doc_->GetSamplesPerSec();
+    ComRef<IMtItemList> list;
+    ASSERT_EQ(S_OK, MtEngine::CreateItemList(list));
+    ASSERT_EQ(S_OK, list->AddFileItem(&record, path.c_str(), nullptr, 1));
+    ASSERT_EQ(S_OK, list->ResetItems(0));
+    ComRef<IUnknown> item;
+    ASSERT_EQ(S_OK, list->NextItem(item.Out(), nullptr));
+    ASSERT_EQ(S_OK, six->FillRange(item.Get(), 0, 0));
+    view_->RecalcLayout();
+    view_->UpdateScrollBars();
+
+    const int count = doc_->GetTrackCount();
+    HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+    const RECT r = view_->GetTrackRect(0);
+    ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, At(34 + 4, r.top + 42 + 4));
+    ::SendMessageA(header, WM_LBUTTONUP, 0, At(34 + 4, r.top + 42 + 4));
+    ASSERT_EQ(count + 5, doc_->GetTrackCount()) << "the 5.1 track was not split";
+
+    ComRef<IMtMixReader> mix;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->CreateMixReader(6, kMtMixAllTracks, mix.Out()));
+    ASSERT_EQ(S_OK, mix->SetRange(0, 100));
+    std::vector<float> out(100 * 6);
+    DWORD read = 0;
+    ASSERT_EQ(S_OK, mix->Read(out.data(), 100, &read));
+    ASSERT_EQ(100u, read);
+    const char* names[] = {"front left", "front right", "centre", "LFE", "rear left", "rear right"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_NEAR((c + 1) * 1000 / 32768.0, out[6 * 50 + size_t(c)], 1e-4) << names[c];
 }
