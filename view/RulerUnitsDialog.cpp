@@ -203,5 +203,7 @@ void RunRulerUnitsCommand(CNyMultiTrackView* view)
                        static_cast<CWnd*>(&view->GetTrackArea())})
         if (pane->m_hWnd)
             ::InvalidateRect(pane->m_hWnd, nullptr, FALSE);
+    // The Selection Control shows its fields in the unit just chosen.
+    GetViewHost().RefreshSelectionPane(view);
     GetViewHost().RulerUnitsChanged(view, units);
 }

@@ -719,6 +719,74 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheMarkerList)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// The time unit chosen in the Ruler Units dialog reaches the shown Selection Control at once:
+// it kept its old unit until the selection next changed.
+TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheSelectionControl)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const DWORD rate = doc->GetSamplesPerSec();
+    doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
+    auto text = [&](int id) {
+        char buffer[64] = "";
+        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    ASSERT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_START)) << "the pane starts in samples";
+    struct Case {
+        int radio;
+        const char* unit;
+        const char* start;
+        const char* end;
+        const char* length;
+    };
+    // Frames at the default rate of 30 frames per second.
+    for (const Case& c : {Case{IDC_RULER_SECONDS, "Seconds", "0.250", "0.500", "0.250"},
+                          Case{IDC_RULER_FRAMES, "Frames", "7", "15", "7"}}) {
+        SCOPED_TRACE(c.unit);
+        bool chosen = false;
+        kvtest::TimerScript script([&] {
+            HWND dialog = nullptr;
+            ::EnumThreadWindows(
+                ::GetCurrentThreadId(),
+                [](HWND wnd, LPARAM lp) {
+                    char cls[16] = {};
+                    ::GetClassNameA(wnd, cls, sizeof cls);
+                    if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) &&
+                        ::GetDlgItem(wnd, IDC_RULER_SAMPLES)) {
+                        *reinterpret_cast<HWND*>(lp) = wnd;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog)
+                return false;
+            ::SendMessageA(::GetDlgItem(dialog, c.radio), BM_CLICK, 0, 0);
+            ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            chosen = true;
+            return true;
+        });
+        frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+        ASSERT_TRUE(chosen) << "the Ruler Units dialog never showed";
+        char shown[32] = "";
+        ::GetWindowTextA(::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT), shown, sizeof shown);
+        EXPECT_STREQ(shown, c.unit);
+        EXPECT_EQ(c.start, text(IDC_SELCTRL_START));
+        EXPECT_EQ(c.end, text(IDC_SELCTRL_END));
+        EXPECT_EQ(c.length, text(IDC_SELCTRL_LENGTH));
+    }
+    int64_t from = 0, to = 0;
+    doc->GetSelection()->GetSelection(&from, &to);
+    EXPECT_EQ(int64_t(rate / 4), from) << "the selection is left as it was";
+    EXPECT_EQ(int64_t(rate / 2), to);
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A row clicked in the marker list goes to its cue: the caret to the cue, the view to it also
 // when it lies out of sight in a zoomed view, and the cue's track chosen.
 TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListGoesToItsCueOnItsTrack)
