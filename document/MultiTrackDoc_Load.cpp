@@ -223,6 +223,10 @@ int CNyMultiTrackDoc::LoadFile(const char* path, int importFlag, int* status, IU
                 m_settings.validBits =
                     record.bitsPerSample == 20 || record.bitsPerSample == 24 ? record.bitsPerSample : 0;
                 SetFileFormatInfo(record.bitsPerSample, record.samplesPerSec);
+                // No command tells the open views of the new format: the status bar and the
+                // amplitude readouts would go on showing the old one.
+                if (importFlag)
+                    UpdateAllViews(nullptr, 0, nullptr);
             } else {
                 loadStatus = 2;
                 DoAndAddChild(list,

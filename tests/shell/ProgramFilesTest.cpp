@@ -939,6 +939,27 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
     }
 }
 
+// A file imported into a new, empty document brings its own rate: the status bar shows the
+// document's format after the import. It kept showing the new document's 44,100Hz.
+TEST_F(ProgramFilesTest, AFileImportedIntoANewDocumentShowsItsRateInTheStatusBar)
+{
+    const std::string file = scratch_.File("tone22050.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 22050, std::vector<int16_t>(kFrames, 3000)));
+    ProgramProcess program(Program());
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    Command(frame, ID_FILE_NEW);
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1"); }));
+    ASSERT_EQ(" 44,100Hz 16Bit", kvtest::DocumentStatusPart(program, frame, "Sound1", 1));
+
+    PostMessageA(frame, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, file));
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
+        << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+    EXPECT_EQ(" 22,050Hz 16Bit", kvtest::DocumentStatusPart(program, frame, "Sound1 *", 1));
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+}
+
 namespace {
 
 // Edits through the menu's commands, marks among them made and taken back: a track added
