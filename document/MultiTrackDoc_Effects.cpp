@@ -89,8 +89,9 @@ EffectModuleEntry* NameRow(unsigned index, std::string* caption)
 
 void RefreshViewAfterEffect(CNyMultiTrackDoc* document)
 {
+    // An effect may change the length: the scroll bars and the status text follow it too.
     if (document->GetMultiTrackView())
-        document->UpdateAllViews(nullptr, 0, nullptr);
+        DocWiring::RefreshAfterEdit(document, 0);
 }
 
 std::string ProfileFolder()

@@ -11,6 +11,8 @@
 #include "ProgramFixture.h"
 #include "resource.h"
 #include "UnusableTempFolder.h"
+#include "RealInput.h"
+#include "ViewIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +188,56 @@ TEST_F(EffectMenuTest, EveryItemChosenFromTheMenuAppliesItsEffectAsOneStepThatUn
         }
         CloseDocument();
     }
+}
+
+// Time Stretch makes the whole sound twice as long, past the window that showed all of it: the
+// bar's right arrow then scrolls on towards the new end. The bar kept the old length, disabled,
+// and the stretched end could not be scrolled to.
+TEST_F(EffectMenuTest, ASoundStretchedPastTheWindowScrollsOnToItsNewEnd)
+{
+    FileNew();
+    Fill(0, std::vector<int16_t>(44100u * 2, 6000));
+    view_->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
+    int64_t first = 0, last = 0;
+    view_->GetVisibleRange(&first, &last);
+    // The window shows the second whole, but not two.
+    while (last - first >= 2 * 44100) {
+        view_->SendMessage(WM_COMMAND, IDC_VIEW_ZOOM_IN, 0);
+        view_->GetVisibleRange(&first, &last);
+    }
+    ASSERT_EQ(0, first);
+    ASSERT_GE(last, 44100);
+    main_->SendMessage(WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+    Pump();
+    Script script({[&] {
+        HWND d = FindDialogWith(IDC_EFFECT_TABS);
+        if (!d)
+            return false;
+        const std::vector<std::string> presets = ComboItems(::GetDlgItem(d, IDC_EFFECT_PRESETS));
+        const auto at = std::find(presets.begin(), presets.end(), std::string("Twice as long"));
+        EXPECT_NE(presets.end(), at);
+        if (at != presets.end())
+            Choose(d, IDC_EFFECT_PRESETS, static_cast<int>(at - presets.begin()));
+        Click(d, IDOK);
+        return true;
+    }});
+    ChooseItem(ID_EFFECT_TIME_STRETCH);
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_TRUE(boxes_.empty()) << boxes_[0];
+    Pump();
+    ASSERT_GT(doc_->GetLength(), last) << "the stretched sound runs past the window";
+
+    HWND bar = view_->GetHorzScrollBar().m_hWnd;
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
+    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    for (int i = 0; i < 50 && view_->GetFirstVisibleSample() == 0; ++i) {
+        Pump();
+        ::Sleep(10);
+    }
+    EXPECT_GT(view_->GetFirstVisibleSample(), 0) << "the right arrow scrolls towards the new end";
+    doc_->SetModifiedFlag(FALSE);
 }
 
 // The system's message box of this thread (its text has the id a message box gives it), not
