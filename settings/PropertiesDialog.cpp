@@ -441,7 +441,8 @@ bool PropertiesDialog::Apply()
     int64_t start = 0, end = 0;
     if (m_document->GetSelectionRange(&start, &end))
         m_document->SetSelectionRange(start, end, TRUE);
-    m_document->RepaintAllViews();
+    // A moved track may change the length: the scroll bars follow it.
+    DocWiring::RefreshAfterEdit(m_document, 0);
     GetDocumentHost().RefreshMixer(FALSE);
     // A track moved in time no longer holds what the analysis pane showed.
     DocWiring::UpdateAnalysisPane(1);

@@ -31,6 +31,7 @@
 #include "DrawIds.h"
 #include "HistorySteps.h"
 #include "resource.h"
+#include "SettingsIds.h"
 #include "filedialogs/DialogScript.h"
 
 #include <gtest/gtest.h>
@@ -785,6 +786,67 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheSelectionControl)
     EXPECT_EQ(int64_t(rate / 2), to);
     doc->SetModifiedFlag(FALSE);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A track moved in the Properties dialog past the window that showed the whole sound: the
+// bar's right arrow then scrolls on towards the new end. The bar kept the old length, disabled,
+// and the moved track's end could not be scrolled to.
+TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEnd)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 1);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    view->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
+    int64_t first = 0, last = 0;
+    view->GetVisibleRange(&first, &last);
+    ASSERT_EQ(0, first);
+    const int64_t offset = last + 1;
+    bool applied = false;
+    kvtest::TimerScript script([&] {
+        HWND dialog = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND wnd, LPARAM lp) {
+                char cls[16] = {};
+                ::GetClassNameA(wnd, cls, sizeof cls);
+                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && ::GetDlgItem(wnd, IDC_PROP_OFFSET)) {
+                    *reinterpret_cast<HWND*>(lp) = wnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog)
+            return false;
+        HWND unit = ::GetDlgItem(dialog, IDC_PROP_UNIT);
+        for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
+                ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROP_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+        ::SetDlgItemTextA(dialog, IDC_PROP_OFFSET, std::to_string(offset).c_str());
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        applied = true;
+        return true;
+    });
+    view->SendMessage(WM_COMMAND, IDC_VIEW_PROPERTIES, 0);
+    ASSERT_TRUE(applied) << "the Properties dialog never showed";
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(offset, doc->GetTrackExtent(0, -1)) << "the track starts past the window";
+
+    HWND bar = view->GetHorzScrollBar().m_hWnd;
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
+    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    MSG msg;
+    for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+        ::Sleep(10);
+    }
+    EXPECT_GT(view->GetFirstVisibleSample(), 0) << "the right arrow scrolls towards the new end";
+    doc->SetModifiedFlag(FALSE);
 }
 
 // A row clicked in the marker list goes to its cue: the caret to the cue, the view to it also
