@@ -4,6 +4,7 @@
 #include "CommandHistory.h"
 #include "CommandSupport.h"
 #include "DocMixdown.h"
+#include "DocWiring.h"
 #include "DocumentHost.h"
 #include "DocumentProjectHost.h"
 #include "FileCommands.h"
@@ -578,5 +579,7 @@ BOOL CNyMultiTrackDoc::ImportFiles(const std::vector<std::string>& paths)
     if (m_history)
         m_history->Add(edit, TRUE);
     SetModifiedFlag(TRUE);
+    // The new tracks may run past the window: the scroll bars take in the new length.
+    DocWiring::RefreshAfterEdit(this, 0);
     return TRUE;
 }

@@ -849,6 +849,62 @@ TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEn
     doc->SetModifiedFlag(FALSE);
 }
 
+// A second of sound imported through File Import into a new document runs far past the window:
+// the bar's right arrow scrolls on into it. The bar stayed as the empty document left it,
+// disabled, and nothing past the window could be scrolled to.
+TEST_F(ProgramPanesTest, ASoundImportedIntoANewDocumentScrollsOnPastTheWindow)
+{
+    kvtest::ScratchFolder scratch;
+    const std::string path = scratch.File("second.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(path, 1, 44100, std::vector<int16_t>(44100, 5000)));
+    CNyMultiTrackView* view = FileNew();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    bool chosen = false;
+    kvtest::TimerScript script([&] {
+        HWND explorer = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND wnd, LPARAM lp) {
+                char cls[16] = {};
+                ::GetClassNameA(wnd, cls, sizeof cls);
+                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && kvtest::NameBox(wnd)) {
+                    *reinterpret_cast<HWND*>(lp) = wnd;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&explorer));
+        if (!explorer)
+            return false;
+        ::SetWindowTextA(kvtest::NameBox(explorer), path.c_str());
+        ::PostMessageA(explorer, WM_COMMAND, IDOK, 0);
+        chosen = true;
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, 1000, 0); // Import
+    ASSERT_TRUE(chosen) << "the open dialog never showed";
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    int64_t first = 0, last = 0;
+    view->GetVisibleRange(&first, &last);
+    ASSERT_EQ(0, first);
+    ASSERT_GT(doc->GetLength(), last) << "the sound runs past the window";
+
+    HWND bar = view->GetHorzScrollBar().m_hWnd;
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
+    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    MSG msg;
+    for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+        ::Sleep(10);
+    }
+    EXPECT_GT(view->GetFirstVisibleSample(), 0) << "the right arrow scrolls into the imported sound";
+    doc->SetModifiedFlag(FALSE);
+}
+
 // A row clicked in the marker list goes to its cue: the caret to the cue, the view to it also
 // when it lies out of sight in a zoomed view, and the cue's track chosen.
 TEST_F(ProgramPanesTest, ARowClickedInTheMarkerListGoesToItsCueOnItsTrack)
