@@ -120,6 +120,8 @@ void CNyMultiTrackView::OnDropFiles(HDROP drop)
     }
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    // The dropped sound may run past the window: the scroll bars take in the new length.
+    UpdateScrollBars();
     UpdateStatusText();
     if (CSelectionModel* selection = GetSelection()) {
         int64_t start = 0, end = 0;

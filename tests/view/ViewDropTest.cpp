@@ -65,6 +65,28 @@ TEST_F(ViewTest, TwoFilesMakeOneImportStepThatUndoesWhole)
     EXPECT_EQ(doc_->GetLength(), 0);
 }
 
+// A second of sound dropped on a new document runs far past the window: the bar's right arrow
+// scrolls on into it. The bar stayed as the empty document left it, disabled.
+TEST_F(ViewTest, ASoundDroppedOnANewDocumentScrollsOnPastTheWindow)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    view_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({WriteWav("long.wav", Tone(44100, 500))})), 0);
+    ASSERT_TRUE(host_.shown.empty());
+    int64_t first = 0, last = 0;
+    view_->GetVisibleRange(&first, &last);
+    ASSERT_EQ(first, 0);
+    ASSERT_GT(doc_->GetLength(), last) << "the sound runs past the window";
+    // The bar's right arrow pressed and let go, as the bar receives it.
+    HWND bar = view_->GetHorzScrollBar().m_hWnd;
+    RECT r{};
+    ::GetClientRect(bar, &r);
+    const int x = r.right - ::GetSystemMetrics(SM_CXHSCROLL) / 2, y = (r.top + r.bottom) / 2;
+    ::PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_GT(view_->GetFirstVisibleSample(), 0) << "the right arrow scrolls into the dropped sound";
+}
+
 TEST_F(ViewTest, AFileOfAnUnsupportedRateShowsItsTextOnceAndLoadsNothing)
 {
     ASSERT_NE(NewDocument(), nullptr);
