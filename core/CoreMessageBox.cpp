@@ -3,6 +3,7 @@
 #include "ResourceModule.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -11,6 +12,8 @@ const char* BuiltInText(UINT id)
     switch (id) {
     case kIdsNoDefaultBrowser:
         return "Default browser is not defined.\nPlease set the default browser.";
+    case kIdsHelpMissing:
+        return "The help pages could not be found.\nThey belong in the folder \"%s\".";
     case kIdsCreateFolderAsk:
         return "The specified folder does not exist. Create a new folder?";
     case kIdsCreateFolderFailed:
@@ -44,5 +47,15 @@ int ShowCoreMessage(UINT stringId, UINT type)
     char text[512];
     if (::LoadStringA(GetResourceModule(), stringId, text, sizeof(text)) <= 0)
         lstrcpynA(text, BuiltInText(stringId), sizeof(text));
+    return g_handler.load()(stringId, text, type);
+}
+
+int ShowCoreMessage(UINT stringId, const char* insert, UINT type)
+{
+    char format[512];
+    if (::LoadStringA(GetResourceModule(), stringId, format, sizeof(format)) <= 0)
+        lstrcpynA(format, BuiltInText(stringId), sizeof(format));
+    char text[1024];
+    std::snprintf(text, sizeof(text), format, insert ? insert : "");
     return g_handler.load()(stringId, text, type);
 }

@@ -111,8 +111,10 @@ BOOL HelpLauncher::ShowTopic(DWORD topic, DWORD_PTR owner)
     m_owner = owner;
     const size_t folderLength = std::strlen(m_helpFolder);
     if (folderLength == 0 || folderLength + std::strlen(kHelpIndexFile) >= MAX_PATH)
-        return FALSE;
+        return ReportMissingHelp();
     const std::string index = std::string(m_helpFolder) + kHelpIndexFile;
+    if (::GetFileAttributesA(index.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return ReportMissingHelp();
     const bool isAddress = (topic & 0x80000000u) != 0;
     char key[16];
     std::snprintf(key, sizeof(key), "%lu", static_cast<unsigned long>(topic & 0x7FFFFFFFu));
@@ -124,7 +126,20 @@ BOOL HelpLauncher::ShowTopic(DWORD topic, DWORD_PTR owner)
         return OpenPage(value, TRUE);
     if (folderLength + std::strlen(value) >= MAX_PATH)
         return FALSE;
-    return OpenPage((std::string(m_helpFolder) + value).c_str(), FALSE);
+    const std::string page = std::string(m_helpFolder) + value;
+    if (::GetFileAttributesA(page.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return ReportMissingHelp();
+    return OpenPage(page.c_str(), FALSE);
+}
+
+BOOL HelpLauncher::ReportMissingHelp()
+{
+    // Callers try a second topic when the first fails: one message is enough.
+    if (!m_toldMissing) {
+        m_toldMissing = true;
+        ShowCoreMessage(kIdsHelpMissing, m_helpFolder, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return FALSE;
 }
 
 BOOL HelpLauncher::FindBrowser(char* browserPath, BOOL* isIexplore)

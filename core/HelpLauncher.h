@@ -29,8 +29,9 @@ public:
     // return the text's length (0 when none).
     int GetHelpFolder(DWORD capacity, char* buffer);
     int GetDemoFolder(DWORD capacity, char* buffer);
-    // 1 when the topic's page or address was opened; 0 (nothing shown) when the index, the
-    // section or the key is missing or a path would be too long.
+    // 1 when the topic's page or address was opened; 0 when the section or the key is missing
+    // or a path would be too long, and also when the help folder, its index or the page is
+    // not there, which a message tells the user (once per launcher).
     BOOL ShowTopic(DWORD topic, DWORD_PTR owner);
     // Opens a page (or an address) in the default browser with the program's folder as the
     // current directory for the call; shows string 11400 when no browser is set.
@@ -43,6 +44,9 @@ public:
     const char* HelpFolder() const { return m_helpFolder; }
 
 private:
+    BOOL ReportMissingHelp();
+
+    bool m_toldMissing = false;
     DWORD_PTR m_owner = 0;
     char m_helpFolder[MAX_PATH];
 };

@@ -15,6 +15,7 @@
 
 // Messages the core services show themselves (CoreMessageBox.h has the same ids).
 #define IDS_NO_DEFAULT_BROWSER 11400
+#define IDS_HELP_MISSING 11401
 #define IDS_CREATE_FOLDER_ASK 20295
 #define IDS_CREATE_FOLDER_FAILED 20296
 #define IDS_INVALID_FOLDER 20297

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CoreMessageBox.h"
 #include "HelpLauncher.h"
 #include "Settings.h"
 #include "SettingsTestRoot.h"
@@ -22,6 +23,24 @@ public:
     }
     std::vector<std::string> opened;
     std::vector<BOOL> addresses;
+};
+
+std::vector<std::string> g_messages;
+
+int RecordMessage(UINT, const char* text, UINT)
+{
+    g_messages.push_back(text);
+    return IDOK;
+}
+
+// Records the messages the launcher shows while it lives.
+struct MessageRecorder {
+    MessageRecorder()
+    {
+        g_messages.clear();
+        SetCoreMessageHandler(&RecordMessage);
+    }
+    ~MessageRecorder() { SetCoreMessageHandler(nullptr); }
 };
 
 } // namespace
@@ -66,7 +85,11 @@ TEST(HelpLauncher, TopicsOpenPagesOfTheIndexOrAddresses)
     {
         std::ofstream index(scratch.File("KvSound.dat"));
         index << "[Help]\n1=index.html\n305=dialogs\\ruler.html\n[URL]\n1=http://www.example.invalid/\n";
+        std::ofstream(scratch.File("index.html")) << "<html></html>";
+        ::CreateDirectoryA(scratch.File("dialogs").c_str(), nullptr);
+        std::ofstream(scratch.File("dialogs\\ruler.html")) << "<html></html>";
     }
+    MessageRecorder messages;
     SetSettingString("Settings", "HelpPath", scratch.Path().c_str());
     RecordingLauncher launcher;
     EXPECT_TRUE(launcher.ShowTopic(kTopicContents, 0));
@@ -78,11 +101,13 @@ TEST(HelpLauncher, TopicsOpenPagesOfTheIndexOrAddresses)
               (std::vector<std::string>{scratch.Path() + "index.html", scratch.Path() + "dialogs\\ruler.html",
                                         "http://www.example.invalid/"}));
     EXPECT_EQ(launcher.addresses, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
+    EXPECT_TRUE(g_messages.empty()) << "a missing key is the caller's to handle: " << g_messages.front();
 }
 
 TEST(HelpLauncher, MissingIndexOrOverlongPathsOpenNothing)
 {
     SettingsTestRoot root;
+    MessageRecorder messages;
     kvtest::ScratchFolder scratch;
     SetSettingString("Settings", "HelpPath", scratch.Path().c_str());
     {
@@ -111,9 +136,40 @@ TEST(HelpLauncher, FolderThatFillsThePathBufferIsDropped)
     const std::string value = "D:\\" + std::string(MAX_PATH - 4, 'h');
     ASSERT_EQ(value.size(), static_cast<size_t>(MAX_PATH - 1));
     ASSERT_EQ(SetSettingString("Settings", "HelpPath", value.c_str()), 1);
+    MessageRecorder messages;
     RecordingLauncher launcher;
     EXPECT_LT(strnlen(launcher.HelpFolder(), MAX_PATH), static_cast<size_t>(MAX_PATH));
     EXPECT_EQ(std::string(launcher.HelpFolder()), "");
     EXPECT_FALSE(launcher.ShowTopic(kTopicContents, 0));
     EXPECT_TRUE(launcher.opened.empty());
+}
+
+// A help folder, index or page that is not there is told in one message naming the folder,
+// however many topics the caller tries after the first; nothing is opened.
+TEST(HelpLauncher, HelpThatIsNotThereIsToldOnceNamingTheFolder)
+{
+    SettingsTestRoot root;
+    kvtest::ScratchFolder scratch;
+    const std::string present = scratch.Path();
+    {
+        std::ofstream index(scratch.File("KvSound.dat"));
+        index << "[Help]\n1=gone.html\n2=gone.html\n";
+    }
+    const std::string missing = present + "not-here\\";
+    struct Case {
+        const char* what;
+        std::string folder;
+    } cases[] = {{"no help folder", missing}, {"no page", present}};
+    for (const Case& c : cases) {
+        SetSettingString("Settings", "HelpPath", c.folder.c_str());
+        MessageRecorder messages;
+        RecordingLauncher launcher;
+        EXPECT_FALSE(launcher.ShowTopic(kTopicContents, 0)) << c.what;
+        EXPECT_FALSE(launcher.ShowTopic(2, 0)) << c.what;
+        EXPECT_FALSE(launcher.ShowTopic(kTopicMakerWebPage, 0)) << c.what;
+        EXPECT_TRUE(launcher.opened.empty()) << c.what;
+        ASSERT_EQ(g_messages.size(), 1u) << c.what;
+        EXPECT_EQ(g_messages[0], "The help pages could not be found.\nThey belong in the folder \"" + c.folder + "\".")
+            << c.what;
+    }
 }

@@ -1,10 +1,11 @@
 // The help the program ships: every topic of its index names a page that is there, the pages'
-// links lead to pages that are there, and Help > Contents opens the contents page in the
-// user's browser.
+// links lead to pages that are there, Help > Contents opens the contents page in the user's
+// browser, and a help folder that is not there is told, not passed over in silence.
 #include "BrowserStandIn.h"
 #include "HelpLauncher.h"
 #include "MainFrameFixture.h"
 #include "MainFrameIds.h"
+#include "ProgramProcess.h"
 #include "TestSupport.h"
 
 #include <fstream>
@@ -73,4 +74,31 @@ TEST_F(MainFrameTest, HelpContentsOpensTheContentsPageInTheUsersBrowser)
     const std::string opened = browser.Opened();
     EXPECT_EQ(opened, HelpFolder() + "index.html");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST(HelpPages, AHelpFolderThatIsNotThereIsToldOnceForEachHelpCommand)
+{
+    const std::string missing = "C:\\KvNoHelpHere\\";
+    ASSERT_EQ(::GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", "HelpPath",
+                                REG_SZ, missing.c_str(), DWORD(missing.size() + 1)),
+              ERROR_SUCCESS);
+    BrowserStandIn browser;
+    ProgramProcess program(BinFolder() + "KvSound5EU.exe");
+    const HWND frame = program.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    for (UINT command : {ID_HELP_CONTENTS, ID_HELP_ONLINE}) {
+        ::PostMessageA(frame, WM_COMMAND, command, 0);
+        const HWND box = program.WaitForBox(10000);
+        ASSERT_NE(box, nullptr) << command << ": the help failed without a word";
+        const std::string text = BoxText(box);
+        EXPECT_NE(text.find("help pages could not be found"), std::string::npos) << text;
+        EXPECT_NE(text.find(missing), std::string::npos) << text;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 200 && !program.Boxes().empty(); ++i)
+            ::Sleep(50);
+        EXPECT_TRUE(program.Boxes().empty()) << command << ": one message, not more";
+    }
+    EXPECT_EQ(browser.Opened(), "");
+    EXPECT_TRUE(::IsWindow(frame));
 }
