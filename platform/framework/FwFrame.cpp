@@ -470,9 +470,21 @@ bool kvfw::IsAcceleratorKey(const MSG* msg)
     return function || ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0;
 }
 
+BOOL kvfw::TranslateFrameAccelerator(HWND frame, HACCEL table, MSG* msg)
+{
+    if (!::TranslateAcceleratorA(frame, table, msg))
+        return FALSE;
+    // The default window procedure opens the menu bar when Alt goes up unless it saw another
+    // key while Alt was down; the translated key never reaches it, so it is shown the key.
+    if (msg->message == WM_SYSKEYDOWN && (HIWORD(msg->lParam) & KF_ALTDOWN) && msg->wParam != VK_MENU &&
+        msg->wParam != VK_F4)
+        ::DefWindowProcA(frame, WM_SYSKEYDOWN, msg->wParam, msg->lParam);
+    return TRUE;
+}
+
 BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
 {
-    if (kvfw::IsAcceleratorKey(msg) && m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg))
+    if (kvfw::IsAcceleratorKey(msg) && m_hAccelTable && kvfw::TranslateFrameAccelerator(m_hWnd, m_hAccelTable, msg))
         return TRUE;
     return FALSE;
 }

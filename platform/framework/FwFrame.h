@@ -221,4 +221,7 @@ namespace kvfw {
 // control without Ctrl or Alt (a letter, space, Delete or Home there edits the text; function
 // keys stay accelerators).
 bool IsAcceleratorKey(const MSG* msg);
+// TranslateAccelerator for a frame window; an Alt accelerator does not leave the menu bar
+// armed for the Alt key's release.
+BOOL TranslateFrameAccelerator(HWND frame, HACCEL table, MSG* msg);
 } // namespace kvfw

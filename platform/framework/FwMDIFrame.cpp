@@ -151,7 +151,7 @@ BOOL CMDIFrameWnd::PreTranslateMessage(MSG* msg)
     if (kvfw::IsAcceleratorKey(msg)) {
         if (m_hWndMDIClient && ::TranslateMDISysAccel(m_hWndMDIClient, msg))
             return TRUE;
-        if (m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, msg))
+        if (m_hAccelTable && kvfw::TranslateFrameAccelerator(m_hWnd, m_hAccelTable, msg))
             return TRUE;
     }
     return FALSE;
@@ -423,7 +423,7 @@ BOOL CMDIChildWnd::PreTranslateMessage(MSG* msg)
 {
     CMDIFrameWnd* frame = GetMDIFrame();
     if (kvfw::IsAcceleratorKey(msg) && frame && m_hAccelTable &&
-        ::TranslateAcceleratorA(frame->m_hWnd, m_hAccelTable, msg))
+        kvfw::TranslateFrameAccelerator(frame->m_hWnd, m_hAccelTable, msg))
         return TRUE;
     return FALSE;
 }

@@ -1,0 +1,99 @@
+// Keys typed into the running program as a user types them: the frame's Alt accelerators.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "ProgramProcess.h"
+#include "TestSupport.h"
+
+#include <string>
+
+using namespace kvtest;
+
+namespace {
+
+struct TitleSearch {
+    DWORD pid;
+    const char* title;
+    HWND found;
+};
+
+// The process's top-level window of that exact title, shown or not.
+HWND PaneTitled(DWORD pid, const char* title)
+{
+    TitleSearch search = {pid, title, nullptr};
+    ::EnumWindows(
+        [](HWND wnd, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<TitleSearch*>(lp);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(wnd, &owner);
+            char text[64] = {};
+            ::GetWindowTextA(wnd, text, sizeof text);
+            if (owner != s->pid || std::string(text) != s->title)
+                return TRUE;
+            s->found = wnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Alt held down while the key goes down; then both come up, Alt first when altUpFirst (as a
+// quick hand lets go).
+void AltKey(WORD key, bool altUpFirst)
+{
+    INPUT input[4] = {};
+    for (INPUT& one : input)
+        one.type = INPUT_KEYBOARD;
+    input[0].ki.wVk = VK_MENU;
+    input[1].ki.wVk = key;
+    input[2].ki.wVk = altUpFirst ? VK_MENU : key;
+    input[3].ki.wVk = altUpFirst ? key : VK_MENU;
+    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, input, sizeof input[0]);
+}
+
+bool InMenuMode(HWND frame)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(frame, nullptr), &info) && (info.flags & GUI_INMENUMODE);
+}
+
+template <class Condition>
+bool WaitFor(Condition condition, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 50, ::Sleep(50))
+        if (condition())
+            return true;
+    return condition();
+}
+
+} // namespace
+
+// Alt+1 and Alt+2 hide and show the Controller and the Mixer each time they are pressed,
+// whichever key comes up first. The Alt key's release must not arm the menu bar, which would
+// take the next keys for itself.
+TEST(ProgramKeys, AnAltNumberTogglesItsPaneEveryTimeAndLeavesTheMenuBarAlone)
+{
+    ProgramProcess program(BinFolder() + "KvSound5EU.exe");
+    const HWND frame = program.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        WORD key;
+        const char* pane;
+    } cases[] = {{'1', "Controller"}, {'2', "Mixer"}};
+    for (const Case& c : cases) {
+        HWND pane = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (pane = PaneTitled(program.Id(), c.pane)) != nullptr; })) << c.pane;
+        ::SetForegroundWindow(frame);
+        ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == frame; }));
+        for (int press = 1; press <= 4; ++press) {
+            const bool shown = ::IsWindowVisible(pane) != FALSE;
+            AltKey(c.key, press % 2 == 0);
+            EXPECT_TRUE(WaitFor([&] { return (::IsWindowVisible(pane) != FALSE) != shown; }))
+                << c.pane << ": press " << press << " left it " << (shown ? "shown" : "hidden");
+            ::Sleep(200);
+            EXPECT_FALSE(InMenuMode(frame)) << c.pane << ": press " << press << " armed the menu bar";
+        }
+    }
+}
