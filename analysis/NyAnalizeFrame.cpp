@@ -18,6 +18,7 @@ BEGIN_MESSAGE_MAP(CNyAnalizeFrame, CFrameWnd)
     ON_WM_SIZE()
     ON_WM_ENABLE()
     ON_WM_CLOSE()
+    ON_WM_SETFOCUS()
     ON_MESSAGE(kHideMessage, OnHideMessage)
     ON_WM_NCPAINT()
     ON_WM_NCACTIVATE()
@@ -27,6 +28,15 @@ BEGIN_MESSAGE_MAP(CNyAnalizeFrame, CFrameWnd)
 END_MESSAGE_MAP()
 
 CNyAnalizeFrame::CNyAnalizeFrame() = default;
+
+void CNyAnalizeFrame::OnSetFocus(CWnd* oldWnd)
+{
+    // The graph takes the keys, as a frame's view does: Shift+F10 there opens the pane's menu.
+    if (m_client && m_client->m_hWnd)
+        m_client->SetFocus();
+    else
+        CFrameWnd::OnSetFocus(oldWnd);
+}
 
 CNyAnalizeFrame::~CNyAnalizeFrame()
 {

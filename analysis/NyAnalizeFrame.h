@@ -33,6 +33,7 @@ public:
     void OnSize(UINT type, int cx, int cy);
     void OnEnable(BOOL enable);
     void OnClose();
+    void OnSetFocus(CWnd* oldWnd);
     LRESULT OnHideMessage(WPARAM, LPARAM);
     void OnNcPaint();
     BOOL OnNcActivate(BOOL active);

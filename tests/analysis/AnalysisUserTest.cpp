@@ -3,6 +3,7 @@
 // showcase (not run by the suite) does the same and stays on screen for a look or a screenshot:
 //   analysis_tests --gtest_also_run_disabled_tests --gtest_filter=*Showcase*   (KV_SHOW_SECONDS=8)
 #include "AnalysisPaneFixture.h"
+#include "PopupMenuPicker.h"
 #include "SettingsTestKit.h"
 #include "ViewCore.h"
 
@@ -162,6 +163,44 @@ TEST_F(AnalysisUserTest, AnExportTheSystemRefusesShowsItsTextAndKeepsTheOldFile)
     EXPECT_EQ(GetFileAttributesA((held + ".part").c_str()), INVALID_FILE_ATTRIBUTES);
     std::ifstream in(held, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+}
+
+// A keyboard user reaches the pane's menu (and through it Amplitude Range and FFT Parameters):
+// a click in the graph leaves the keys with the graph, where Shift+F10 opens the menu.
+TEST_F(AnalysisUserTest, AClickInTheGraphThenShiftF10OpensThePanesMenu)
+{
+    CNyAnalizeWnd* pane = AnalysedSine();
+    ASSERT_NE(pane, nullptr);
+    RECT client;
+    ::GetClientRect(pane->m_hWnd, &client);
+    const POINT at = kvtest::ScreenPoint(pane->m_hWnd, client.right / 2, client.bottom / 2);
+    ASSERT_EQ(::WindowFromPoint(at), pane->m_hWnd) << "the graph is under the pointer";
+    kvtest::Click(at);
+    for (int i = 0; i < 50 && ::GetForegroundWindow() != PaneFrame(pane); ++i) {
+        Pump();
+        ::Sleep(20);
+    }
+    Pump();
+    ASSERT_EQ(::GetForegroundWindow(), PaneFrame(pane));
+
+    kvtest::PopupMenuPicker::Arm(-1);
+    // F10 alone arms the frame's own menu, which would hold the keys for ever: ended here.
+    const UINT_PTR guard = ::SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { ::EndMenu(); });
+    INPUT keys[4] = {};
+    for (INPUT& key : keys)
+        key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[3].ki.wVk = VK_SHIFT;
+    keys[1].ki.wVk = keys[2].ki.wVk = VK_F10;
+    keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, keys, sizeof keys[0]);
+    for (int i = 0; i < 100 && kvtest::PopupMenuPicker::timer && kvtest::PopupMenuPicker::items.empty(); ++i) {
+        Pump();
+        ::Sleep(20);
+    }
+    Pump();
+    ::KillTimer(nullptr, guard);
+    kvtest::PopupMenuPicker::Disarm();
+    EXPECT_EQ(kvtest::PopupMenuPicker::items.size(), 3u) << "File, View and Settings";
 }
 
 TEST_F(AnalysisUserTest, DISABLED_Showcase)
