@@ -226,6 +226,49 @@ TEST_F(AnalysisPaneTest, AmplitudeRangeOfUpperBelowLowerIsStoredTheRightWayUp)
     EXPECT_EQ(pane->GetSettings().ampLower, -20);
 }
 
+// Keys as a user types them: the first unit's mnemonic (Alt+D) leads into Max., the second's
+// (Alt+B) into Min., each selecting the old value; Enter is OK.
+TEST_F(AnalysisPaneTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
+{
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ModalScript script([] {
+        HWND dialog = ::GetActiveWindow();
+        if (!dialog || !::GetDlgItem(dialog, IDC_ANALYSIS_MAX))
+            return false;
+        std::vector<INPUT> keys;
+        auto key = [&](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            keys.push_back(input);
+        };
+        auto press = [&](WORD vk) {
+            key(vk, false);
+            key(vk, true);
+        };
+        auto alt = [&](WORD vk) {
+            key(VK_MENU, false);
+            press(vk);
+            key(VK_MENU, true);
+        };
+        alt('D');
+        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6')})
+            press(vk);
+        alt('B');
+        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6'), WORD('0')})
+            press(vk);
+        press(VK_RETURN);
+        ::SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+        return true;
+    });
+    pane->GetFrame()->SendMessage(WM_COMMAND, ID_ANALYSIS_AMP_RANGE, 0);
+    EXPECT_EQ(pane->GetSettings().ampUpper, -6);
+    EXPECT_EQ(pane->GetSettings().ampLower, -60);
+}
+
 TEST_F(AnalysisPaneTest, NewFftParametersAreStoredAndAnalysedAtOnce)
 {
     CNyMultiTrackDoc* doc = NewDocument(44100, {{2, Sine16(8192, 2, {1000, 3000}, 44100, 0.25)}});

@@ -420,6 +420,71 @@ TEST_F(FftEqDialogTest, AnAmplitudeRangeTheEqualiserCannotShowIsRefusedAndSaysSo
         EXPECT_EQ("Entered value was out of range.", box);
 }
 
+// Keys as a user types them into Amplitude Range: the first unit's mnemonic (Alt+D) leads into
+// Max., the second's (Alt+B) into Min., each selecting the old value; Enter is OK.
+TEST_F(FftEqDialogTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
+{
+    TwoTracks();
+    FftEqParameters after{};
+    bool typed = false;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&] {
+        HWND d = IdleDialog();
+        if (!d)
+            return false;
+        PostClick(d, IDC_FFTEQ_RANGE);
+        return true;
+    });
+    steps.push_back([&] {
+        HWND r = FindDialogWith(IDC_RANGE_MINIMUM);
+        if (!r || ::GetForegroundWindow() != r)
+            return false;
+        std::vector<INPUT> keys;
+        auto key = [&](WORD vk, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            keys.push_back(input);
+        };
+        auto press = [&](WORD vk) {
+            key(vk, false);
+            key(vk, true);
+        };
+        auto alt = [&](WORD vk) {
+            key(VK_MENU, false);
+            press(vk);
+            key(VK_MENU, true);
+        };
+        alt('D');
+        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6')})
+            press(vk);
+        alt('B');
+        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6'), WORD('0')})
+            press(vk);
+        press(VK_RETURN);
+        ::SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+        typed = true;
+        return true;
+    });
+    steps.push_back([&] {
+        HWND d = IdleDialog();
+        if (!d || FindDialogWith(IDC_RANGE_MINIMUM))
+            return false;
+        after = Parameters(d);
+        Click(d, IDCANCEL);
+        return true;
+    });
+    Script script(steps);
+    main_->SendMessage(WM_COMMAND, kFftEqCommand, 0);
+    ASSERT_TRUE(script.Finished());
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(-6, after.maximumDb);
+    EXPECT_EQ(-60, after.minimumDb);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 TEST_F(FftEqDialogTest, TheDialogGrowsAroundItsPageAndNeverShrinksBelowItsFirstSize)
 {
     TwoTracks();
