@@ -19,7 +19,10 @@
 #include "PaneSkin.h"
 #include "RenderWorker.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -623,6 +626,65 @@ TEST_F(EffectDialogTest, DuringALongApplyTheDialogsThreadAnswersWithinATenthOfAS
     EXPECT_EQ(1, Steps());
     EXPECT_GT(answers.load(), 5) << "the apply took long enough to be asked";
     EXPECT_EQ(0, late.load());
+}
+
+// Time Stretch of a part of a tone, typed into its page and applied with OK: the stretched part
+// has the new length and sounds to its last frame (it used to fall silent for up to a frame of
+// 50 ms at its end, at its start when shortened, and wholly when shorter than a frame); the
+// frames around it stay as they were.
+TEST_F(EffectDialogTest, TimeStretchOfASelectionSoundsFromItsFirstToItsLastFrame)
+{
+    ASSERT_TRUE(skin_.Loaded());
+    constexpr double kAmp = 0.5;
+    const struct {
+        int64_t start, frames; // frames 0: nothing selected, the whole track
+        const char* length;
+    } cases[] = {
+        {20000, 10, "150"},  {20000, 1000, "150"}, {20000, 2000, "150"}, {20000, 2000, "50"},
+        {20000, 8000, "25"}, {0, 0, "150"},        {0, 0, "137"},        {0, 0, "400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.start << " to " << c.length << " %");
+        NewDocument({1});
+        const std::vector<int16_t> tone = Sine16(1000, 44100, 44100, 1, kAmp);
+        Fill16(0, tone);
+        Select({0}, c.start, c.start + c.frames);
+        const int64_t in = c.frames ? c.frames : 44100;
+        const int64_t out = std::llround(double(in) * std::atof(c.length) / 100);
+        Script script({[&] {
+            HWND d = FindDialogWith(kTabs);
+            HWND edit = d ? FirstEdit(ShownPage(d)) : nullptr;
+            if (!edit)
+                return false;
+            ::SetWindowTextA(edit, c.length);
+            Click(d, IDOK);
+            return true;
+        }});
+        doc_->RouteCommand(GetEffectModuleEntry(12)->commandId);
+        ASSERT_TRUE(script.Finished() && !script.TimedOut());
+        ASSERT_EQ(1, Steps());
+        const std::vector<int16_t> after = Track16(0);
+        ASSERT_EQ(size_t(44100 - in + out), after.size());
+        EXPECT_TRUE(std::equal(tone.begin(), tone.begin() + c.start, after.begin()));
+        EXPECT_TRUE(std::equal(tone.begin() + c.start + in, tone.end(), after.begin() + c.start + out));
+        // A tone that falls silent anywhere shows in a run of 50 frames (over two periods).
+        auto peak = [](const int16_t* from, size_t count) {
+            int top = 0;
+            for (size_t i = 0; i < count; ++i)
+                top = std::max(top, std::abs(int(from[i])));
+            return top;
+        };
+        if (c.frames == 10) {
+            // Shorter than a period: the stretched frames keep the level of the ones they stand for.
+            EXPECT_GE(peak(&after[size_t(c.start)], size_t(out)), peak(&tone[size_t(c.start)], size_t(in)) * 9 / 10);
+            continue;
+        }
+        int64_t quiet = -1;
+        for (int64_t at = 0; at + 50 <= out && quiet < 0; at += 25)
+            if (peak(&after[size_t(c.start + at)], 50) < int(32767 * kAmp * 0.7))
+                quiet = at;
+        EXPECT_EQ(-1, quiet) << "of " << out;
+    }
 }
 
 } // namespace

@@ -38,7 +38,9 @@ void TimeStretchKernel::Reset()
     m_frame = 0;
     m_previous = 0;
     m_produced = 0;
-    m_drop = uint64_t(std::llround(double(m_hop) * m_ratio));
+    m_outEnd = 0;
+    // The first frame's middle is the input's first frame: the output starts there too.
+    m_drop = uint64_t(m_hop);
 }
 
 void TimeStretchKernel::Process(const float* in, float* out, size_t frames)
@@ -104,10 +106,19 @@ void TimeStretchKernel::RunFrame(std::vector<float>& out)
     if (m_frame > 0) {
         // Where the previous frame would have gone on: the new frame should sound like that.
         const int64_t follow = m_previous + int64_t(m_hop);
-        const int64_t lo = std::max<int64_t>(0, ideal - int64_t(m_range)), hi = ideal + int64_t(m_range);
+        // Every later frame is heard whole: it is taken from the input itself, not from the
+        // silence before it or, once the input ended, after it.
+        const int64_t first = int64_t(m_hop);
+        // Only the part of a frame before the output's end is heard.
+        const int64_t heard = std::clamp<int64_t>(int64_t(m_outEnd) - m_frame * int64_t(m_hop), 1, int64_t(m_size));
+        const int64_t last = m_ended ? std::max(first, m_inEnd - heard) : INT64_MAX;
+        const int64_t hi = std::clamp(ideal + int64_t(m_range), first, last);
+        // A frame held back at the end still looks over a whole range for its continuation.
+        const int64_t lo = std::clamp(std::min(ideal, hi) - int64_t(m_range), first, hi);
+        best = std::clamp(ideal, lo, hi);
         // Coarse to fine: every m_stride-th place on every m_stride-th frame, then each place
         // around the best of those on every frame (preview: every other).
-        best = BestPlace(lo, hi, m_stride, m_stride, follow, ideal);
+        best = BestPlace(lo, hi, m_stride, m_stride, follow, best);
         const int64_t near = int64_t(m_stride) - 1;
         best = BestPlace(std::max(lo, best - near), std::min(hi, best + near), 1, m_fineStride, follow, best);
     }
@@ -128,8 +139,8 @@ void TimeStretchKernel::RunFrame(std::vector<float>& out)
     std::fill(m_sum.end() - long(m_hop * ch), m_sum.end(), 0.0f);
     // Forget input no later frame can reach.
     const int64_t next = std::llround(double(m_frame) * double(m_hop) / m_ratio) - int64_t(m_range);
-    // (Past the input's end, at the last frames, there is nothing more to keep.)
-    const int64_t keep = std::min({next, m_previous + int64_t(m_hop), m_inEnd});
+    // (The last frames are held back within the input's end: what they may reach stays.)
+    const int64_t keep = std::min({next, m_previous + int64_t(m_hop), m_inEnd - int64_t(m_size + m_range)});
     if (keep - m_inBase > int64_t(8 * m_size)) {
         const size_t n = size_t(keep - m_inBase);
         m_in.erase(m_in.begin(), m_in.begin() + long(n * ch));
@@ -157,11 +168,35 @@ void TimeStretchKernel::Finish(std::vector<float>& out)
 {
     m_ended = true;
     const uint64_t inputFrames = uint64_t(m_inEnd) - m_hop;
-    const uint64_t wanted =
-        uint64_t(std::llround(double(inputFrames) * m_ratio)) + uint64_t(std::llround(double(m_hop) * m_ratio));
+    if (inputFrames < m_size) {
+        // Shorter than one frame (only the first, all of it dropped, has run): no frame could
+        // be heard whole, so the few frames are drawn out or pressed together as they are.
+        StretchShort(inputFrames, out);
+        return;
+    }
+    const uint64_t wanted = uint64_t(std::llround(double(inputFrames) * m_ratio)) + m_hop;
+    m_outEnd = wanted;
     while (m_produced < wanted + m_hop)
         RunFrame(out);
     Emit(m_sum.data(), m_hop, out);
+}
+
+void TimeStretchKernel::StretchShort(uint64_t inputFrames, std::vector<float>& out) const
+{
+    const size_t ch = size_t(m_channels);
+    const uint64_t count = uint64_t(std::llround(double(inputFrames) * m_ratio));
+    if (inputFrames == 0 || count == 0)
+        return;
+    const float* x = &m_in[size_t(int64_t(m_hop) - m_inBase) * ch];
+    const double step = count > 1 ? double(inputFrames - 1) / double(count - 1) : 0.0;
+    for (uint64_t o = 0; o < count; ++o) {
+        const double at = double(o) * step;
+        const size_t i = std::min(size_t(at), size_t(inputFrames - 1));
+        const size_t j = std::min(i + 1, size_t(inputFrames - 1));
+        const float f = float(at - double(i));
+        for (size_t c = 0; c < ch; ++c)
+            out.push_back(x[i * ch + c] + f * (x[j * ch + c] - x[i * ch + c]));
+    }
 }
 
 } // namespace fx

@@ -3,7 +3,9 @@
 // (r = output length / input length), moved by up to a search range to where it best continues
 // the previous frame (cross-correlation of the channels' sum), so periods join in phase and the
 // pitch stays. One time map for all channels. The input is read as if N/2 frames of silence
-// preceded it and as many output frames are dropped, so the first frame needs no fade in.
+// preceded it and as many output frames are dropped, so the first frame needs no fade in; no
+// later frame is moved into that silence or, at the end, past the input. An input shorter
+// than a frame is drawn out or pressed together by linear interpolation.
 // The search goes coarse to fine (every fourth place on every fourth frame, then each place
 // near the best); preview: a quarter of the range, every eighth, then every other frame.
 #pragma once
@@ -36,6 +38,7 @@ private:
     void RunFrame(std::vector<float>& out);
     int64_t BestPlace(int64_t lo, int64_t hi, size_t step, size_t stride, int64_t follow, int64_t fallback) const;
     void Emit(const float* frames, size_t count, std::vector<float>& out);
+    void StretchShort(uint64_t inputFrames, std::vector<float>& out) const;
 
     std::atomic<bool> m_previewNext{false};
     double m_rate = 44100, m_ratio = 1;
@@ -49,6 +52,7 @@ private:
     std::vector<float> m_sum; // overlap-add of the last frame, m_size frames
     int64_t m_frame = 0, m_previous = 0;
     uint64_t m_produced = 0, m_drop = 0;
+    uint64_t m_outEnd = 0; // frames out, the dropped ones too, once the input has ended
 };
 
 } // namespace fx
