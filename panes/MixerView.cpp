@@ -398,6 +398,12 @@ void CMixerView::RefreshStripValues(int track)
             m_strips[size_t(i)]->RefreshVolume();
 }
 
+void CMixerView::RefreshStripVolume(int track)
+{
+    if (track >= 0 && track < int(m_strips.size()))
+        m_strips[size_t(track)]->RefreshVolume(false);
+}
+
 void CMixerView::SyncStripsToPosition(int track)
 {
     if (!GetDocument())

@@ -53,6 +53,8 @@ public:
     void FitFrame();
     void InvalidateAll();
     void RefreshStripValues(int track);
+    // The volume another gesture gave the track (its group's lead moved), no points deleted.
+    void RefreshStripVolume(int track);
     void SyncStripsToPosition(int track);
     // Under Write Automation, for each strip (-1: all) whose track writes its envelopes: the
     // points of the kind (0 volume, 1 pan) that playback passed while its fader is held go.

@@ -105,7 +105,7 @@ void CTrackStrip::FaderToTrack(StripLevelTarget* target)
     m_volumeText.Draw(nullptr);
 }
 
-void CTrackStrip::RefreshVolume()
+void CTrackStrip::RefreshVolume(bool writing)
 {
     if (!m_document)
         return;
@@ -121,7 +121,7 @@ void CTrackStrip::RefreshVolume()
     const int before = m_fader.GetValue();
     const std::string beforeText = m_volumeText.GetText();
     try {
-        if (m_document->GetTrackFlag(m_index, kMtFlagWriteEnvelopes))
+        if (writing && m_document->GetTrackFlag(m_index, kMtFlagWriteEnvelopes))
             if (StripLevelTarget* target = m_view->GetLevelTarget())
                 target->DeleteEnvelopePoint(m_index, 0, position);
         m_fader.SetValue(int(m_document->GetTrackLevel(m_index, 0, position) * 10000.0f));

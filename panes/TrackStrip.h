@@ -33,7 +33,8 @@ public:
     bool SetCursor(CWnd* window, UINT hitTest, UINT message) override;
     CSize GetSize() override;
 
-    void RefreshVolume();
+    // writing: a track that writes automation first loses the points playback has passed.
+    void RefreshVolume(bool writing = true);
     void SyncToPosition(int64_t position);
     void SetVolumeText(int value);
     // The track takes the fader's value (when there is a target) and the label shows it.

@@ -169,6 +169,7 @@ public:
         m->RefreshStripValues(-1);
         m->SyncStripsToPosition(-1);
     }
+    void RefreshStripVolume(int track) override { m->RefreshStripVolume(track); }
 };
 
 // The views of a document that are multitrack views.

@@ -14,6 +14,7 @@
 #include "RulerCore.h"
 #include "SkinTables.h"
 #include "TransactionCommand.h"
+#include "ViewHost.h"
 #include "WaveformPainter.h"
 
 #include <algorithm>
@@ -489,6 +490,20 @@ void CAmplitudeScalePane::ApplyToGroup()
     for (int i : GroupMembers(m_changedTrack))
         if (i != m_changedTrack)
             Apply(i, m_currentValue - m_startValue + m_startValues[size_t(i)]);
+    RefreshGroupStrips();
+}
+
+void CAmplitudeScalePane::RefreshGroupStrips()
+{
+    if (!m_doc || !m_doc->IsGroupingOn())
+        return;
+    IViewMixer* mixer = GetViewHost().GetMixer();
+    if (!mixer || mixer->GetView() != m_view)
+        return;
+    // The changed track's own strip already shows the value it set.
+    for (int i : GroupMembers(m_changedTrack))
+        if (i != m_changedTrack)
+            mixer->RefreshStripVolume(i);
 }
 
 int CAmplitudeScalePane::SetLiveValue(int mode, int track, float value)
@@ -528,8 +543,11 @@ void CAmplitudeScalePane::CancelLiveChange()
         m_transaction.Reset();
     }
     m_currentValue = m_startValue;
+    const bool volume = m_changeMode == 1;
     m_changeMode = 0;
     FinishEnvelopeWrite(m_changedTrack);
+    if (volume)
+        RefreshGroupStrips();
     if (Bind())
         m_view->InvalidateTrackArea(m_view->GetTrackWaveRect(m_changedTrack));
 }

@@ -70,6 +70,8 @@ private:
     void SnapshotValues();
     void Apply(int track, float value);
     void ApplyToGroup();
+    // The mixer strips of the changed track's group show their tracks' volumes again.
+    void RefreshGroupStrips();
     std::vector<int> GroupMembers(int track);
     float ReadValue(int track);
     bool WritesEnvelope(int track);

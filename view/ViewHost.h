@@ -70,6 +70,8 @@ public:
     // Automation at the current position: write (kinds 0 and 1) or re-read.
     virtual void WriteAutomation() = 0;
     virtual void ReadAutomation() = 0;
+    // The track's strip shows the track's volume again (moved by its group's lead, say).
+    virtual void RefreshStripVolume(int track) = 0;
 
 protected:
     ~IViewMixer() = default;

@@ -647,6 +647,90 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// The lead track's fader dragged moves the tracks of its group, and their strips show it
+// during the drag, after it and after Escape gave it up: they kept the knob and the text of
+// the level before, until something else had the mixer drawn again.
+TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, 0.25}), true);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_EQ(2, doc->GetTrackCount());
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    MakeRoom(mixer->GetParentFrame()->m_hWnd);
+    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
+    CTrackStrip* member = mixer->GetTrackStrip(0);
+    CTrackStrip* lead = mixer->GetTrackStrip(1);
+    ASSERT_TRUE(member && lead);
+    const auto press = [&](CTrackStrip* strip, int part) {
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    };
+    if (doc->GetLeadTrack() != 1)
+        press(lead, CTrackStrip::kLead);
+    ASSERT_EQ(1, doc->GetLeadTrack());
+    if (doc->GetTrackGroup(0) != doc->GetTrackGroup(1))
+        press(member, CTrackStrip::kGroup);
+    ASSERT_EQ(doc->GetTrackGroup(1), doc->GetTrackGroup(0)) << "the first track joined the lead's group";
+    ASSERT_TRUE(doc->IsGroupingOn());
+
+    // What the member's strip shows against what its track holds, and its fader as drawn
+    // against the lead's (the same level: the same pixels).
+    const auto shows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const float level = TrackVolume(doc, 0);
+        EXPECT_FLOAT_EQ(TrackVolume(doc, 1), level);
+        EXPECT_EQ(int(level * 10000.0f), member->Fader().GetValue());
+        EXPECT_EQ(lead->VolumeLabel().GetText(), member->VolumeLabel().GetText());
+        ::UpdateWindow(mixer->m_hWnd);
+        const CRect a = member->Fader().ScreenRect(), b = lead->Fader().ScreenRect();
+        HDC dc = ::GetDC(mixer->m_hWnd);
+        int differing = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                differing += ::GetPixel(dc, a.left + x, a.top + y) != ::GetPixel(dc, b.left + x, b.top + y);
+        ::ReleaseDC(mixer->m_hWnd, dc);
+        EXPECT_EQ(0, differing) << "pixels of the two faders";
+    };
+    CSliderElement& fader = lead->Fader();
+    RECT r{};
+    fader.GetRect(&r);
+    const POINT centre = fader.KnobCentre();
+    const POINT knob =
+        kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x, r.top + fader.OffsetY() + 9 + centre.y);
+    ::Sleep(::GetDoubleClickTime() + 50);
+    kvtest::MouseDown(knob);
+    Pump();
+    kvtest::MouseMove(POINT{knob.x, knob.y + 30});
+    PumpUntil([&] { return TrackVolume(doc, 0) < 0.9f; });
+    ASSERT_LT(TrackVolume(doc, 0), 0.9f) << "the member followed the lead";
+    shows("while the button is held");
+    kvtest::MouseMove(POINT{knob.x, knob.y + 40});
+    kvtest::MouseUp(POINT{knob.x, knob.y + 40});
+    PumpUntil([&] { return lead->GetPressedPart() < 0; });
+    shows("after the release");
+    const float dragged = TrackVolume(doc, 0);
+
+    ::Sleep(::GetDoubleClickTime() + 50);
+    const POINT moved{knob.x, knob.y + 40};
+    kvtest::MouseDown(moved);
+    Pump();
+    kvtest::MouseMove(POINT{moved.x, moved.y + 30});
+    PumpUntil([&] { return TrackVolume(doc, 0) < dragged - 0.05f; });
+    ASSERT_LT(TrackVolume(doc, 0), dragged - 0.05f);
+    kvtest::PressKey(VK_ESCAPE);
+    PumpUntil([&] { return lead->GetPressedPart() < 0; });
+    kvtest::MouseUp(POINT{moved.x, moved.y + 30});
+    Pump();
+    EXPECT_FLOAT_EQ(dragged, TrackVolume(doc, 0)) << "Escape gave the drag up";
+    shows("after Escape");
+    doc->SetModifiedFlag(FALSE);
+}
+
 // While the fade preview runs the mode's window greys what the mode then refuses, as its menu
 // does: the buttons stayed lit and did nothing (Cancel and Execute left the mode on, a shape
 // button showed a direction or curve the handles did not take), also after the sound had
