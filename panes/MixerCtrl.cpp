@@ -57,6 +57,14 @@ void CMixerCtrl::InvalidatePart(int part)
         return;
     CRect r = element->ScreenRect();
     r.InflateRect(2, 2);
+    // The small buttons' focus rectangle stands further out than that: it is drawn and
+    // erased only where the part is painted again.
+    CRect focus;
+    element->GetFocusRect(&focus);
+    if (!focus.IsRectEmpty()) {
+        focus.InflateRect(2, 2);
+        r.UnionRect(r, focus);
+    }
     ::InvalidateRect(m_view->m_hWnd, &r, FALSE);
 }
 

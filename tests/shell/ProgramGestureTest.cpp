@@ -731,6 +731,70 @@ TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
     doc->SetModifiedFlag(FALSE);
 }
 
+// The focus rectangle of the mixer's small buttons (lead, group, the input's and master's)
+// stands 4 pixels around them: a click elsewhere left its dotted lines behind, and a click on
+// one that changed nothing else showed no focus at all. What a click leaves on the screen is
+// what the mixer draws afresh.
+TEST_F(ProgramGestureTest, TheMixersFocusRectangleMovesWithTheClicksLeavingNoTrace)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, 0.25}), true);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_EQ(2, doc->GetTrackCount());
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    MakeRoom(mixer->GetParentFrame()->m_hWnd);
+    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
+    const int leadIndex = doc->GetLeadTrack();
+    ASSERT_TRUE(leadIndex == 0 || leadIndex == 1);
+    CTrackStrip* lead = mixer->GetTrackStrip(leadIndex);
+    CTrackStrip* other = mixer->GetTrackStrip(1 - leadIndex);
+    ASSERT_TRUE(lead && other);
+    const auto click = [&](CTrackStrip* strip, int part) {
+        const CPoint at = strip->Part(part)->ScreenRect().CenterPoint();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, at.x, at.y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0 && strip->GetFocusedPart() == part; });
+        ::UpdateWindow(mixer->m_hWnd);
+    };
+    // The pixels around a part as they stand, and as a full redraw of the mixer gives them.
+    const auto ring = [&](CTrackStrip* strip, int part) {
+        CRect r = strip->Part(part)->ScreenRect();
+        r.InflateRect(6, 6);
+        std::vector<COLORREF> pixels;
+        HDC dc = ::GetDC(mixer->m_hWnd);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                pixels.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(mixer->m_hWnd, dc);
+        return pixels;
+    };
+
+    // The focus goes from one part to another with a click that changes nothing else: the
+    // lead's own Lead and Group buttons do nothing.
+    const auto moveFocus = [&](CTrackStrip* fromStrip, int from, CTrackStrip* toStrip, int to) {
+        click(toStrip, to);
+        const std::vector<COLORREF> left = ring(fromStrip, from), reached = ring(toStrip, to);
+        ::RedrawWindow(mixer->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_TRUE(left == ring(fromStrip, from)) << "the focus left behind";
+        EXPECT_TRUE(reached == ring(toStrip, to)) << "the focus not drawn where it went";
+    };
+    click(other, CTrackStrip::kGroup); // joins the lead's group: the whole mixer is drawn again
+    ASSERT_EQ(doc->GetTrackGroup(leadIndex), doc->GetTrackGroup(1 - leadIndex));
+    {
+        SCOPED_TRACE("to another strip");
+        moveFocus(other, CTrackStrip::kGroup, lead, CTrackStrip::kLead);
+    }
+    {
+        SCOPED_TRACE("within the strip");
+        moveFocus(lead, CTrackStrip::kLead, lead, CTrackStrip::kGroup);
+    }
+    EXPECT_EQ(leadIndex, doc->GetLeadTrack());
+    EXPECT_EQ(doc->GetTrackGroup(leadIndex), doc->GetTrackGroup(1 - leadIndex));
+    doc->SetModifiedFlag(FALSE);
+}
+
 // While the fade preview runs the mode's window greys what the mode then refuses, as its menu
 // does: the buttons stayed lit and did nothing (Cancel and Execute left the mode on, a shape
 // button showed a direction or curve the handles did not take), also after the sound had
