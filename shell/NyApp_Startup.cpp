@@ -450,6 +450,10 @@ void CNyApp::PlaceMainWindow(CWnd* frame)
     saved.rcNormalPosition = {fields[6], fields[7], fields[8], fields[9]};
     if (saved.showCmd == SW_SHOWMAXIMIZED ||
         (saved.showCmd == SW_SHOWMINIMIZED && (saved.flags & WPF_RESTORETOMAXIMIZED))) {
+        // The saved normal place is what Restore goes back to; the window shows maximised later.
+        saved.flags = 0;
+        saved.showCmd = SW_HIDE;
+        frame->SetWindowPlacement(&saved);
         m_nCmdShow = SW_SHOWMAXIMIZED;
         return;
     }

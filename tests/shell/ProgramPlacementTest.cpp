@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ProgramProcess.h"
+#include "RealInput.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -44,4 +45,34 @@ TEST(ProgramPlacement, TheSavedPositionPlacesTheMainWindow)
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_TRUE(start.WaitForExit(15000)) << c.what;
     }
+}
+
+// A window closed maximised comes back maximised, and a double click on its caption then puts
+// it back where it stood before it was maximised.
+TEST(ProgramPlacement, AWindowSavedMaximisedRestoresToItsSavedPlace)
+{
+    kvtest::ClearProgramKey();
+    SetSettingString(kSettingsSection, "Position", "2:3:-1:-1:-4:-4:40:50:640:530");
+    kvtest::ProgramProcess start(kvtest::BinFolder() + "KvSound5EU.exe");
+    HWND frame = start.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(IsZoomed(frame));
+    RECT outer{};
+    GetWindowRect(frame, &outer);
+    const POINT caption{(outer.left + outer.right) / 2,
+                        outer.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    SetForegroundWindow(frame);
+    kvtest::Click(caption);
+    kvtest::Click(caption);
+    for (int i = 0; i < 100 && IsZoomed(frame); ++i)
+        Sleep(20);
+    EXPECT_FALSE(IsZoomed(frame));
+    RECT restored{};
+    GetWindowRect(frame, &restored);
+    EXPECT_EQ(restored.left, 40);
+    EXPECT_EQ(restored.top, 50);
+    EXPECT_EQ(restored.right, 640);
+    EXPECT_EQ(restored.bottom, 530);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(start.WaitForExit(15000));
 }
