@@ -63,8 +63,18 @@ void CMainFrame::OnClose()
     SaveBarState("ToolBars\\State");
     SavePanePlacements();
     if (::GetKeyState(VK_SHIFT) >= 0) {
+        // The list is written once the save questions are answered: a document saved under a
+        // name at them opens again at the next start, and a cancelled close leaves the list.
+        CWinApp* app = AfxGetApp();
+        if (!app || app->m_pMainWnd != this) {
+            CMDIFrameWnd::OnClose();
+            return;
+        }
+        if (!app->SaveAllModified())
+            return;
         frame_wiring::SaveLastFiles();
-        CMDIFrameWnd::OnClose();
+        app->CloseAllDocuments(FALSE);
+        DestroyWindow();
     }
 }
 

@@ -1234,3 +1234,37 @@ TEST_F(ProgramFilesTest, TheStartRemovesNoScratchFilesWhileAnotherCopyRuns)
     CloseHandle(other.hProcess);
     DeleteFileA(run.c_str());
 }
+
+// A new song saved under a name at the exit's question is among the documents the next start
+// opens again: the list of them was written before the question, when the song had no name.
+TEST_F(ProgramFilesTest, ANewSongSavedAtTheExitsQuestionOpensAgainAtTheNextStart)
+{
+    const std::string tone = scratch_.File("tone.wav"), kept = scratch_.File("kept.kvs");
+    ASSERT_TRUE(kvtest::WriteWav16(tone, 1, 44100, std::vector<int16_t>(kFrames, 3000)));
+    {
+        // Opened from the menu: a start with no file named takes the list of the installation.
+        ProgramProcess program(Program());
+        HWND frame = StartWithSong(program);
+        ASSERT_NE(frame, nullptr);
+        Command(frame, ID_FILE_NEW);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1"); }));
+        PostMessageA(frame, WM_COMMAND, kImport, 0);
+        ASSERT_TRUE(ChooseInFileDialog(program, tone));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
+            << AnswerOtherBox(program, IDOK);
+
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        std::string asked;
+        ASSERT_TRUE(WaitFor([&] { return !(asked = AnswerOtherBox(program, IDYES)).empty(); })) << "no question";
+        EXPECT_NE(asked.find("Sound1"), std::string::npos) << asked;
+        ASSERT_TRUE(ChooseInFileDialog(program, kept));
+        ASSERT_TRUE(WaitFor([&] { return program.WaitForExit(0); }, 20000)) << AnswerOtherBox(program, IDOK);
+    }
+    ASSERT_TRUE(Exists(kept));
+    ProgramProcess program(Program());
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "kept.kvs"); })) << "the saved song did not open";
+    EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+}
