@@ -237,31 +237,13 @@ TEST_F(AnalysisPaneTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
         HWND dialog = ::GetActiveWindow();
         if (!dialog || !::GetDlgItem(dialog, IDC_ANALYSIS_MAX))
             return false;
-        std::vector<INPUT> keys;
-        auto key = [&](WORD vk, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            keys.push_back(input);
-        };
-        auto press = [&](WORD vk) {
-            key(vk, false);
-            key(vk, true);
-        };
-        auto alt = [&](WORD vk) {
-            key(VK_MENU, false);
-            press(vk);
-            key(VK_MENU, true);
-        };
-        alt('D');
-        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6')})
-            press(vk);
-        alt('B');
-        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6'), WORD('0')})
-            press(vk);
-        press(VK_RETURN);
-        ::SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+        kvtest::KeyStrokes()
+            .Alt('D')
+            .Press({VK_OEM_MINUS, '6'})
+            .Alt('B')
+            .Press({VK_OEM_MINUS, '6', '0'})
+            .Press(VK_RETURN)
+            .Send();
         return true;
     });
     pane->GetFrame()->SendMessage(WM_COMMAND, ID_ANALYSIS_AMP_RANGE, 0);

@@ -228,10 +228,8 @@ TEST_F(EffectMenuTest, ASoundStretchedPastTheWindowScrollsOnToItsNewEnd)
     ASSERT_GT(doc_->GetLength(), last) << "the stretched sound runs past the window";
 
     HWND bar = view_->GetHorzScrollBar().m_hWnd;
-    RECT client{};
-    ::GetClientRect(bar, &client);
-    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
-    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    const POINT arrow = kvtest::RightArrowOf(bar);
+    kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
     for (int i = 0; i < 50 && view_->GetFirstVisibleSample() == 0; ++i) {
         Pump();
         ::Sleep(10);

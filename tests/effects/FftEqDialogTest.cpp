@@ -14,6 +14,7 @@
 #include "KvSEFFEQ.h"
 #include "MainFrameIds.h"
 #include "ProgramFixture.h"
+#include "RealInput.h"
 #include "ScreenShot.h"
 
 #include <cmath>
@@ -439,31 +440,13 @@ TEST_F(FftEqDialogTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
         HWND r = FindDialogWith(IDC_RANGE_MINIMUM);
         if (!r || ::GetForegroundWindow() != r)
             return false;
-        std::vector<INPUT> keys;
-        auto key = [&](WORD vk, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            keys.push_back(input);
-        };
-        auto press = [&](WORD vk) {
-            key(vk, false);
-            key(vk, true);
-        };
-        auto alt = [&](WORD vk) {
-            key(VK_MENU, false);
-            press(vk);
-            key(VK_MENU, true);
-        };
-        alt('D');
-        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6')})
-            press(vk);
-        alt('B');
-        for (WORD vk : {WORD(VK_OEM_MINUS), WORD('6'), WORD('0')})
-            press(vk);
-        press(VK_RETURN);
-        ::SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT));
+        kvtest::KeyStrokes()
+            .Alt('D')
+            .Press({VK_OEM_MINUS, '6'})
+            .Alt('B')
+            .Press({VK_OEM_MINUS, '6', '0'})
+            .Press(VK_RETURN)
+            .Send();
         typed = true;
         return true;
     });

@@ -16,6 +16,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -294,6 +295,20 @@ protected:
     {
         for (const std::string& left : SessionFiles())
             DeleteFileA(left.c_str());
+    }
+
+    // Settings the program reads as it opens files, each set to 1 ("DefaultDocumentType": every
+    // document a 5.1 song; "ChannelSplit": a file's channels split into tracks).
+    static void SwitchOn(std::initializer_list<const char*> names)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0, nullptr,
+                                  0, KEY_WRITE, nullptr, &key, nullptr));
+        const DWORD on = 1;
+        for (const char* name : names)
+            RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+        RegCloseKey(key);
     }
 
     // Starts the program and waits for its main frame.
@@ -650,13 +665,7 @@ TEST_F(ProgramFilesTest, AThreeChannelSurroundSongExportsTheSixChannelMixTheDial
 // speaker, and exported: every channel of the file is where it was, the front pair in front.
 TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChannelInItsPlace)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
-                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-    const DWORD on = 1; // a 5.1 song for every file opened, its channels split into tracks
-    for (const char* name : {"DefaultDocumentType", "ChannelSplit"})
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType", "ChannelSplit"}));
 
     // Channel c of frame i holds (c + 1) * 1000 + i % 100: each sample tells its channel.
     std::vector<int16_t> interleaved;
@@ -705,12 +714,7 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
 // file holds the song's six channels with the quad's rear pair in the rear.
 TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
-                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-    const DWORD surround = 1;
-    RegSetValueExA(key, "DefaultDocumentType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&surround), sizeof surround);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType"}));
 
     // Channel c of frame i holds (c + 1) * 1000 + i % 100, in an extensible WAV of mask 0x33.
     const std::string quad = scratch_.File("quad.wav"), mix = scratch_.File("mix.wav");
@@ -772,12 +776,7 @@ TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
 // six-channel mix (the program asks whether to open it), not refused.
 TEST_F(ProgramFilesTest, AnEditedFivePointOneWavIsSavedInPlace)
 {
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0,
-                                             nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-    const DWORD surround = 1;
-    RegSetValueExA(key, "DefaultDocumentType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&surround), sizeof surround);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType"}));
     std::vector<int16_t> interleaved;
     for (int i = 0; i < kFrames; ++i)
         for (int c = 0; c < 6; ++c)

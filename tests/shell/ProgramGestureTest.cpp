@@ -181,6 +181,22 @@ protected:
         *level = TrackVolume(view->GetMultiTrackDoc(), 0);
         return *level < 0.9f ? view->GetMultiTrackDoc() : nullptr;
     }
+    // A two-track song dropped into a new window and the mixer in sight with its two strips:
+    // the mixer, or null when a step failed.
+    CMixerView* PairInTheMixer(CNyMultiTrackDoc** doc)
+    {
+        CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, 0.25}), true);
+        if (!view || view->GetMultiTrackDoc()->GetTrackCount() != 2)
+            return nullptr;
+        *doc = view->GetMultiTrackDoc();
+        CMixerView* mixer = frame_->GetMixerPane();
+        if (!mixer)
+            return nullptr;
+        MakeRoom(mixer->GetParentFrame()->m_hWnd);
+        mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+        PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
+        return mixer->GetTrackStripCount() == 2 ? mixer : nullptr;
+    }
     static void Pump()
     {
         MSG msg;
@@ -652,15 +668,9 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
 // the level before, until something else had the mixer drawn again.
 TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, 0.25}), true);
-    ASSERT_NE(view, nullptr);
-    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
-    ASSERT_EQ(2, doc->GetTrackCount());
-    CMixerView* mixer = frame_->GetMixerPane();
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
     ASSERT_NE(mixer, nullptr);
-    MakeRoom(mixer->GetParentFrame()->m_hWnd);
-    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
     CTrackStrip* member = mixer->GetTrackStrip(0);
     CTrackStrip* lead = mixer->GetTrackStrip(1);
     ASSERT_TRUE(member && lead);
@@ -737,15 +747,9 @@ TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
 // what the mixer draws afresh.
 TEST_F(ProgramGestureTest, TheMixersFocusRectangleMovesWithTheClicksLeavingNoTrace)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, 0.25}), true);
-    ASSERT_NE(view, nullptr);
-    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
-    ASSERT_EQ(2, doc->GetTrackCount());
-    CMixerView* mixer = frame_->GetMixerPane();
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
     ASSERT_NE(mixer, nullptr);
-    MakeRoom(mixer->GetParentFrame()->m_hWnd);
-    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
     const int leadIndex = doc->GetLeadTrack();
     ASSERT_TRUE(leadIndex == 0 || leadIndex == 1);
     CTrackStrip* lead = mixer->GetTrackStrip(leadIndex);

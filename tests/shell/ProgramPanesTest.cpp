@@ -835,10 +835,8 @@ TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEn
     ASSERT_EQ(offset, doc->GetTrackExtent(0, -1)) << "the track starts past the window";
 
     HWND bar = view->GetHorzScrollBar().m_hWnd;
-    RECT client{};
-    ::GetClientRect(bar, &client);
-    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
-    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    const POINT arrow = kvtest::RightArrowOf(bar);
+    kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
     MSG msg;
     for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
@@ -891,10 +889,8 @@ TEST_F(ProgramPanesTest, ASoundImportedIntoANewDocumentScrollsOnPastTheWindow)
     ASSERT_GT(doc->GetLength(), last) << "the sound runs past the window";
 
     HWND bar = view->GetHorzScrollBar().m_hWnd;
-    RECT client{};
-    ::GetClientRect(bar, &client);
-    const int arrow = ::GetSystemMetrics(SM_CXHSCROLL);
-    kvtest::Click(kvtest::ScreenPoint(bar, client.right - arrow / 2, (client.top + client.bottom) / 2));
+    const POINT arrow = kvtest::RightArrowOf(bar);
+    kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
     MSG msg;
     for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))

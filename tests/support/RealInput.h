@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace kvtest {
 
@@ -55,12 +56,49 @@ inline void PressKey(WORD key)
     ::SendInput(2, input, sizeof input[0]);
 }
 
+// Keys given in one SendInput call, in the order they were added.
+class KeyStrokes {
+public:
+    KeyStrokes& Down(WORD key) { return Add(key, 0); }
+    KeyStrokes& Up(WORD key) { return Add(key, KEYEVENTF_KEYUP); }
+    KeyStrokes& Press(WORD key) { return Down(key).Up(key); }
+    // The key pressed with Alt held, as a mnemonic is typed.
+    KeyStrokes& Alt(WORD key) { return Down(VK_MENU).Press(key).Up(VK_MENU); }
+    KeyStrokes& Press(std::initializer_list<WORD> keys)
+    {
+        for (WORD key : keys)
+            Press(key);
+        return *this;
+    }
+    void Send() { ::SendInput(static_cast<UINT>(m_keys.size()), m_keys.data(), sizeof(INPUT)); }
+
+private:
+    KeyStrokes& Add(WORD key, DWORD flags)
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = flags;
+        m_keys.push_back(input);
+        return *this;
+    }
+    std::vector<INPUT> m_keys;
+};
+
 // The client point of a window on the screen.
 inline POINT ScreenPoint(HWND window, int x, int y)
 {
     POINT at{x, y};
     ::ClientToScreen(window, &at);
     return at;
+}
+
+// The middle of a horizontal scroll bar's right arrow, in the bar's client points.
+inline POINT RightArrowOf(HWND horzBar)
+{
+    RECT r{};
+    ::GetClientRect(horzBar, &r);
+    return POINT{r.right - ::GetSystemMetrics(SM_CXHSCROLL) / 2, (r.top + r.bottom) / 2};
 }
 
 } // namespace kvtest

@@ -4,6 +4,7 @@
 
 #include "CommandInterfaces.h"
 #include "ProgramHosts.h"
+#include "RealInput.h"
 
 #include <shlobj.h>
 
@@ -78,11 +79,9 @@ TEST_F(ViewTest, ASoundDroppedOnANewDocumentScrollsOnPastTheWindow)
     ASSERT_GT(doc_->GetLength(), last) << "the sound runs past the window";
     // The bar's right arrow pressed and let go, as the bar receives it.
     HWND bar = view_->GetHorzScrollBar().m_hWnd;
-    RECT r{};
-    ::GetClientRect(bar, &r);
-    const int x = r.right - ::GetSystemMetrics(SM_CXHSCROLL) / 2, y = (r.top + r.bottom) / 2;
-    ::PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    const POINT arrow = kvtest::RightArrowOf(bar);
+    ::PostMessageA(bar, WM_LBUTTONUP, 0, MAKELPARAM(arrow.x, arrow.y));
+    ::SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(arrow.x, arrow.y));
     Pump();
     EXPECT_GT(view_->GetFirstVisibleSample(), 0) << "the right arrow scrolls into the dropped sound";
 }
