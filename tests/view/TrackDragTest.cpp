@@ -86,6 +86,8 @@ protected:
     bool byNumber_ = false; // presses on the header's number box instead of the scale
     RECT scaleInView_{};
     std::vector<int> ids_;
+    std::vector<std::string> asked_; // message boxes asked while the hook of a test is set
+    int answer_ = IDNO;              // its answer to the delete question
 };
 
 TEST_F(TrackDragTest, ADropMovesTheTrackToTheBandUnderThePointer)
@@ -134,20 +136,20 @@ TEST_F(TrackDragTest, CtrlCopiesOnlyWhileTheDocumentStaysUnderSevenRows)
 TEST_F(TrackDragTest, ADropOutsideTheViewDeletesOnlyAfterYes)
 {
     Tracks({1, 1, 1});
-    std::vector<std::string> asked;
-    int answer = IDNO;
-    AfxSetMessageBoxHook([&](const char* text, const char*, UINT) {
-        asked.push_back(text);
-        return answer;
+    // The hook outlives the test's body (the close at the end asks about the changed
+    // document): what it answers lives in the fixture, and only the delete question gets it.
+    AfxSetMessageBoxHook([this](const char* text, const char*, UINT) {
+        asked_.push_back(text);
+        return asked_.back() == "Do you want to delete this track?" ? answer_ : IDNO;
     });
     POINT outside{-300, -300};
     Drag(1, {OverScale(Middle(1) + 12), outside});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Do you want to delete this track?");
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "Do you want to delete this track?");
     EXPECT_EQ(doc_->GetTrackCount(), 3) << "No keeps the track";
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0);
 
-    answer = IDYES;
+    answer_ = IDYES;
     Drag(1, {OverScale(Middle(1) + 12), outside});
     EXPECT_EQ(Order(), (std::vector<int>{0, 2}));
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1);
