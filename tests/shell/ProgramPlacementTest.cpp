@@ -64,11 +64,14 @@ TEST(ProgramPlacement, AWindowSavedMaximisedRestoresToItsSavedPlace)
     SetForegroundWindow(frame);
     kvtest::Click(caption);
     kvtest::Click(caption);
-    for (int i = 0; i < 100 && IsZoomed(frame); ++i)
+    // The restore clears the maximised state before it moves the window: both are waited for
+    // (this test runs in another process than the window).
+    RECT restored = outer;
+    for (int i = 0; i < 100 && (IsZoomed(frame) || EqualRect(&restored, &outer)); ++i) {
         Sleep(20);
+        GetWindowRect(frame, &restored);
+    }
     EXPECT_FALSE(IsZoomed(frame));
-    RECT restored{};
-    GetWindowRect(frame, &restored);
     EXPECT_EQ(restored.left, 40);
     EXPECT_EQ(restored.top, 50);
     EXPECT_EQ(restored.right, 640);
