@@ -144,8 +144,16 @@ void CSelectionModel::SetRowRange(int anchor, int current, BOOL keepFlags)
     if (anchor == current)
         m_singleRow = anchor;
     int lo = std::min(anchor, current), hi = std::max(anchor, current);
-    for (int i = 0; i < count; ++i)
-        m_rowFlags[static_cast<size_t>(i)] = (i >= lo && i <= hi) ? 1 : 0;
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        int32_t flag = (i >= lo && i <= hi) ? 1 : 0;
+        changed |= m_rowFlags[static_cast<size_t>(i)] != flag;
+        m_rowFlags[static_cast<size_t>(i)] = flag;
+    }
+    // The headers draw the selected tracks apart; a click or drag in the track area repaints
+    // only the range it covers.
+    if (changed && m_view)
+        m_view->RepaintTrackHeader();
     if (!m_tracking)
         SendTrackSelectionToEngine(-1);
 }

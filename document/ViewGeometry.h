@@ -44,6 +44,8 @@ public:
     virtual void InvalidateTrackArea(const RECT& area) = 0;
     // Repaints the track area and the track headers (after a track state changed).
     virtual void RepaintTracks() = 0;
+    // Repaints the track headers alone (they show which tracks are selected).
+    virtual void RepaintTrackHeader() = 0;
     // The selection changed: the panes that show it, the controller's lamps and the overview
     // follow.
     virtual void SelectionChanged() = 0;

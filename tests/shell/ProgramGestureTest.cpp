@@ -596,6 +596,84 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// What the header column shows now, and what it draws when painted whole.
+struct HeaderLook {
+    std::vector<COLORREF> shown, drawn;
+};
+std::vector<COLORREF> Capture(HWND window)
+{
+    RECT r{};
+    ::GetClientRect(window, &r);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = -r.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(window);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    std::vector<COLORREF> pixels(static_cast<const COLORREF*>(bits),
+                                 static_cast<const COLORREF*>(bits) + size_t(r.right) * size_t(r.bottom));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, screen);
+    return pixels;
+}
+HeaderLook LookAtHeader(HWND header)
+{
+    HeaderLook look;
+    ::UpdateWindow(header);
+    look.shown = Capture(header);
+    ::InvalidateRect(header, nullptr, TRUE);
+    ::UpdateWindow(header);
+    look.drawn = Capture(header);
+    return look;
+}
+
+// A click in a track's waveform selects that track, and its header shows it at once (the number
+// and the name in the selected colours), the header of the track left unselected as well: the
+// headers kept showing the tracks chosen before until something repainted them whole.
+TEST_F(ProgramGestureTest, TheTrackHeadersFollowATrackChosenByAClickInTheWaveforms)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("pair.wav"), 8000, 16000, {0.25, -0.25}), true);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_EQ(2, doc->GetTrackCount());
+    MakeRoom();
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    HWND header = ::GetDlgItem(view->m_hWnd, kChildTrackHeader);
+    ::UpdateWindow(view->m_hWnd);
+    Pump();
+    CSelectionModel* selection = doc->GetSelection();
+    std::vector<COLORREF> looks[2];
+    for (int track : {0, 1, 0}) {
+        SCOPED_TRACE(track);
+        const RECT wave = view->GetTrackWaveRect(track);
+        // Above the volume and pan lines and clear of the track's ends.
+        const int y = wave.top + (wave.bottom - wave.top) / 6;
+        const int x = wave.left + (wave.right - wave.left) / 3 + 20 * track;
+        const POINT at = kvtest::ScreenPoint(area, x, y);
+        ASSERT_EQ(area, ::WindowFromPoint(at)) << "the track is hidden";
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the click before
+        kvtest::Click(at);
+        PumpUntil([&] { return selection->IsTrackSelectedAt(track) && !selection->IsTrackSelectedAt(1 - track); });
+        ASSERT_TRUE(selection->IsTrackSelectedAt(track));
+        ASSERT_FALSE(selection->IsTrackSelectedAt(1 - track));
+        const HeaderLook look = LookAtHeader(header);
+        EXPECT_TRUE(look.shown == look.drawn) << "the headers show the tracks chosen before";
+        looks[track] = look.drawn;
+    }
+    EXPECT_TRUE(looks[0] != looks[1]) << "the headers show which track is selected";
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
 // A track fader moved by a turn of the wheel or by Home is one undoable step of its own as
 // soon as the gesture is over: the change stayed open, waiting for the release of an arrow
 // key, so that Undo took back the step before it and closing the document lost the new
