@@ -188,6 +188,7 @@ HRESULT SplitTrackCommand::Do()
     return RunAtEdge([&] {
         if (!m_document)
             throw CKvSSException(E_FAIL);
+        m_leadBefore = m_document->GetLeadTrack();
         try {
             Split();
         } catch (...) {
@@ -205,6 +206,7 @@ HRESULT SplitTrackCommand::Redo()
 {
     return RunAtEdge([&] {
         HRESULT hr = ThrowIfFailed(CommandGroup::Redo());
+        m_document->SetLeadTrack(m_trackIndex);
         SelectChannelTracks(m_channelTracks);
         return hr;
     });
@@ -214,6 +216,8 @@ HRESULT SplitTrackCommand::Undo()
 {
     return RunAtEdge([&] {
         HRESULT hr = ThrowIfFailed(CommandGroup::Undo());
+        // The split made its first channel track the lead: the lead before it comes back.
+        m_document->SetLeadTrack(m_leadBefore);
         SelectChannelTracks(0);
         m_document->SetTrackSelected(m_trackIndex, TRUE);
         return hr;

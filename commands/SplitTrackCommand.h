@@ -57,5 +57,6 @@ private:
     CommandDocument* m_document = nullptr;
     int m_trackIndex = -1;
     WORD m_channelTracks = 0;
+    int m_leadBefore = 0;           // the document's lead track before Do
     char m_labelNames[6][256] = {}; // by channel: the name of its track's default label
 };

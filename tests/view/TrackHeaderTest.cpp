@@ -191,6 +191,37 @@ TEST_F(ViewTest, SplitAndMixButtonsRunTheDocumentsSplitAndMixdown)
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), steps + 1) << "the mix made no step";
 }
 
+// The split makes its first channel track the lead; Undo gives the lead back to the track
+// that had it, and Redo makes the split's lead again.
+TEST_F(ViewTest, UndoOfASplitByItsButtonGivesTheLeadBackToTheTrackThatHadIt)
+{
+    ASSERT_NE(NewDocument(16), nullptr);
+    HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+    ComRef<IMtTrack> stereo;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->InsertTrack(0, 2, stereo.Out(), -1));
+    const int count = doc_->GetTrackCount();
+    ASSERT_GE(count, 2);
+    const int track = doc_->GetTrackChannels(0) == 2 ? 0 : count - 1;
+    ASSERT_EQ(doc_->GetTrackChannels(track), 2);
+    FillTrack(track, std::vector<int32_t>(4410, 1000), 16, 2);
+    const int lead = track == 0 ? count - 1 : 0;
+    doc_->SetLeadTrack(lead);
+    view_->RecalcLayout();
+    RECT r = view_->GetTrackRect(track);
+    ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, At(34 + 4, r.top + 42 + 4));
+    ::SendMessageA(header, WM_LBUTTONUP, 0, At(34 + 4, r.top + 42 + 4));
+    ASSERT_EQ(doc_->GetTrackCount(), count + 1) << "not split";
+    EXPECT_EQ(doc_->GetLeadTrack(), track);
+
+    ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+    ASSERT_EQ(doc_->GetTrackCount(), count);
+    EXPECT_EQ(doc_->GetLeadTrack(), lead) << "the lead stayed with the split's track";
+    ASSERT_EQ(S_OK, doc_->GetHistory()->Redo());
+    EXPECT_EQ(doc_->GetLeadTrack(), track);
+    ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+    EXPECT_EQ(doc_->GetLeadTrack(), lead);
+}
+
 // A 5.1 track of a 5.1 song split with its header's button: the song's six-channel mix still
 // holds every channel at its own speaker, the rear pair in the rear.
 TEST_F(ViewTest, AFivePointOneTrackSplitByItsButtonKeepsEveryChannelAtItsSpeaker)
