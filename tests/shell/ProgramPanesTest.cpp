@@ -58,6 +58,21 @@ protected:
     {
         kvtest::StopInProcess(app_);
     }
+    // A click on the right arrow of the view's horizontal bar: whether the view then scrolls
+    // away from its start (within half a second).
+    bool RightArrowScrolls(CNyMultiTrackView* view)
+    {
+        HWND bar = view->GetHorzScrollBar().m_hWnd;
+        const POINT arrow = kvtest::RightArrowOf(bar);
+        kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
+        MSG msg;
+        for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
+        return view->GetFirstVisibleSample() > 0;
+    }
     static CRect WindowRect(CWnd* wnd)
     {
         CRect rect;
@@ -690,19 +705,7 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheMarkerList)
     ASSERT_NE(start(), "44100") << "the list starts in a unit of time";
     bool chosen = false;
     kvtest::TimerScript script([&] {
-        HWND dialog = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND wnd, LPARAM lp) {
-                char cls[16] = {};
-                ::GetClassNameA(wnd, cls, sizeof cls);
-                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && ::GetDlgItem(wnd, IDC_RULER_SAMPLES)) {
-                    *reinterpret_cast<HWND*>(lp) = wnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&dialog));
+        HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
         if (!dialog)
             return false;
         ::SendMessageA(::GetDlgItem(dialog, IDC_RULER_SAMPLES), BM_CLICK, 0, 0);
@@ -750,20 +753,7 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheSelectionControl)
         SCOPED_TRACE(c.unit);
         bool chosen = false;
         kvtest::TimerScript script([&] {
-            HWND dialog = nullptr;
-            ::EnumThreadWindows(
-                ::GetCurrentThreadId(),
-                [](HWND wnd, LPARAM lp) {
-                    char cls[16] = {};
-                    ::GetClassNameA(wnd, cls, sizeof cls);
-                    if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) &&
-                        ::GetDlgItem(wnd, IDC_RULER_SAMPLES)) {
-                        *reinterpret_cast<HWND*>(lp) = wnd;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&dialog));
+            HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
             if (!dialog)
                 return false;
             ::SendMessageA(::GetDlgItem(dialog, c.radio), BM_CLICK, 0, 0);
@@ -804,19 +794,7 @@ TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEn
     const int64_t offset = last + 1;
     bool applied = false;
     kvtest::TimerScript script([&] {
-        HWND dialog = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND wnd, LPARAM lp) {
-                char cls[16] = {};
-                ::GetClassNameA(wnd, cls, sizeof cls);
-                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && ::GetDlgItem(wnd, IDC_PROP_OFFSET)) {
-                    *reinterpret_cast<HWND*>(lp) = wnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&dialog));
+        HWND dialog = kvtest::FindDialogWithControl(IDC_PROP_OFFSET);
         if (!dialog)
             return false;
         HWND unit = ::GetDlgItem(dialog, IDC_PROP_UNIT);
@@ -834,16 +812,7 @@ TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEn
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     ASSERT_EQ(offset, doc->GetTrackExtent(0, -1)) << "the track starts past the window";
 
-    HWND bar = view->GetHorzScrollBar().m_hWnd;
-    const POINT arrow = kvtest::RightArrowOf(bar);
-    kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
-    MSG msg;
-    for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            app_.PumpMessage();
-        ::Sleep(10);
-    }
-    EXPECT_GT(view->GetFirstVisibleSample(), 0) << "the right arrow scrolls towards the new end";
+    EXPECT_TRUE(RightArrowScrolls(view)) << "the right arrow scrolls towards the new end";
     doc->SetModifiedFlag(FALSE);
 }
 
@@ -860,19 +829,7 @@ TEST_F(ProgramPanesTest, ASoundImportedIntoANewDocumentScrollsOnPastTheWindow)
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     bool chosen = false;
     kvtest::TimerScript script([&] {
-        HWND explorer = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND wnd, LPARAM lp) {
-                char cls[16] = {};
-                ::GetClassNameA(wnd, cls, sizeof cls);
-                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && kvtest::NameBox(wnd)) {
-                    *reinterpret_cast<HWND*>(lp) = wnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&explorer));
+        HWND explorer = kvtest::FindFileDialog();
         if (!explorer)
             return false;
         ::SetWindowTextA(kvtest::NameBox(explorer), path.c_str());
@@ -888,16 +845,7 @@ TEST_F(ProgramPanesTest, ASoundImportedIntoANewDocumentScrollsOnPastTheWindow)
     ASSERT_EQ(0, first);
     ASSERT_GT(doc->GetLength(), last) << "the sound runs past the window";
 
-    HWND bar = view->GetHorzScrollBar().m_hWnd;
-    const POINT arrow = kvtest::RightArrowOf(bar);
-    kvtest::Click(kvtest::ScreenPoint(bar, arrow.x, arrow.y));
-    MSG msg;
-    for (int i = 0; i < 50 && view->GetFirstVisibleSample() == 0; ++i) {
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            app_.PumpMessage();
-        ::Sleep(10);
-    }
-    EXPECT_GT(view->GetFirstVisibleSample(), 0) << "the right arrow scrolls into the imported sound";
+    EXPECT_TRUE(RightArrowScrolls(view)) << "the right arrow scrolls into the imported sound";
     doc->SetModifiedFlag(FALSE);
 }
 
@@ -974,19 +922,7 @@ TEST_F(ProgramPanesTest, TheMarkerListsExportButtonWritesTheFileNamedInTheSaveDi
     const std::string path = scratch.File("cues.csv");
     std::string offered;
     kvtest::TimerScript script([&] {
-        HWND explorer = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND wnd, LPARAM lp) {
-                char cls[16] = {};
-                ::GetClassNameA(wnd, cls, sizeof cls);
-                if (lstrcmpA(cls, "#32770") == 0 && ::IsWindowVisible(wnd) && kvtest::NameBox(wnd)) {
-                    *reinterpret_cast<HWND*>(lp) = wnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&explorer));
+        HWND explorer = kvtest::FindFileDialog();
         if (!explorer)
             return false;
         char text[MAX_PATH] = {};

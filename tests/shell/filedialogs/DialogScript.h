@@ -44,6 +44,42 @@ inline HWND NameBox(HWND explorer)
     return box ? box : ::GetDlgItem(explorer, edt1);
 }
 
+// The visible dialog box of this thread that the test takes (one with a certain control), or
+// null.
+inline HWND FindThreadDialog(const std::function<bool(HWND)>& takes)
+{
+    struct Search {
+        const std::function<bool(HWND)>* takes;
+        HWND found;
+    } search{&takes, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND wnd, LPARAM lp) {
+            auto* s = reinterpret_cast<Search*>(lp);
+            char cls[16] = {};
+            GetClassNameA(wnd, cls, sizeof(cls));
+            if (lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(wnd) && (*s->takes)(wnd)) {
+                s->found = wnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The system's open or save dialog of this thread, or null.
+inline HWND FindFileDialog()
+{
+    return FindThreadDialog([](HWND wnd) { return NameBox(wnd) != nullptr; });
+}
+
+// The dialog of this thread that holds a control of that id, or null.
+inline HWND FindDialogWithControl(int id)
+{
+    return FindThreadDialog([id](HWND wnd) { return ::GetDlgItem(wnd, id) != nullptr; });
+}
+
 // The message box of this thread showing over the dialog, or null.
 inline HWND FindBox(HWND explorer)
 {
