@@ -42,19 +42,28 @@ void SetCoreMessageHandler(CoreMessageHandler handler)
     g_handler = handler ? handler : &ShowMessageBox;
 }
 
+namespace {
+
+// The message's text: from the current resource module's string table, else built in.
+void LoadCoreText(UINT stringId, char (&text)[512])
+{
+    if (::LoadStringA(GetResourceModule(), stringId, text, sizeof(text)) <= 0)
+        lstrcpynA(text, BuiltInText(stringId), sizeof(text));
+}
+
+} // namespace
+
 int ShowCoreMessage(UINT stringId, UINT type)
 {
     char text[512];
-    if (::LoadStringA(GetResourceModule(), stringId, text, sizeof(text)) <= 0)
-        lstrcpynA(text, BuiltInText(stringId), sizeof(text));
+    LoadCoreText(stringId, text);
     return g_handler.load()(stringId, text, type);
 }
 
 int ShowCoreMessage(UINT stringId, const char* insert, UINT type)
 {
     char format[512];
-    if (::LoadStringA(GetResourceModule(), stringId, format, sizeof(format)) <= 0)
-        lstrcpynA(format, BuiltInText(stringId), sizeof(format));
+    LoadCoreText(stringId, format);
     char text[1024];
     std::snprintf(text, sizeof(text), format, insert ? insert : "");
     return g_handler.load()(stringId, text, type);

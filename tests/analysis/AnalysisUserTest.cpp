@@ -4,6 +4,7 @@
 //   analysis_tests --gtest_also_run_disabled_tests --gtest_filter=*Showcase*   (KV_SHOW_SECONDS=8)
 #include "AnalysisPaneFixture.h"
 #include "PopupMenuPicker.h"
+#include "RealInput.h"
 #include "SettingsTestKit.h"
 #include "ViewCore.h"
 
@@ -186,13 +187,7 @@ TEST_F(AnalysisUserTest, AClickInTheGraphThenShiftF10OpensThePanesMenu)
     kvtest::PopupMenuPicker::Arm(-1);
     // F10 alone arms the frame's own menu, which would hold the keys for ever: ended here.
     const UINT_PTR guard = ::SetTimer(nullptr, 0, 3000, [](HWND, UINT, UINT_PTR, DWORD) { ::EndMenu(); });
-    INPUT keys[4] = {};
-    for (INPUT& key : keys)
-        key.type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[3].ki.wVk = VK_SHIFT;
-    keys[1].ki.wVk = keys[2].ki.wVk = VK_F10;
-    keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(4, keys, sizeof keys[0]);
+    kvtest::KeyStrokes().Down(VK_SHIFT).Press(VK_F10).Up(VK_SHIFT).Send();
     for (int i = 0; i < 100 && kvtest::PopupMenuPicker::timer && kvtest::PopupMenuPicker::items.empty(); ++i) {
         Pump();
         ::Sleep(20);

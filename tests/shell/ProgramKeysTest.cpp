@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ProgramProcess.h"
+#include "RealInput.h"
 #include "TestSupport.h"
 
 #include <string>
@@ -41,15 +42,7 @@ HWND PaneTitled(DWORD pid, const char* title)
 // quick hand lets go).
 void AltKey(WORD key, bool altUpFirst)
 {
-    INPUT input[4] = {};
-    for (INPUT& one : input)
-        one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = VK_MENU;
-    input[1].ki.wVk = key;
-    input[2].ki.wVk = altUpFirst ? VK_MENU : key;
-    input[3].ki.wVk = altUpFirst ? key : VK_MENU;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(4, input, sizeof input[0]);
+    kvtest::KeyStrokes().Down(VK_MENU).Down(key).Up(altUpFirst ? VK_MENU : key).Up(altUpFirst ? key : VK_MENU).Send();
 }
 
 bool InMenuMode(HWND frame)

@@ -80,13 +80,7 @@ protected:
     // (which gives the frames' accelerators their turn).
     void CtrlKey(WORD key)
     {
-        INPUT input[4] = {};
-        for (INPUT& i : input)
-            i.type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
-        input[1].ki.wVk = input[2].ki.wVk = key;
-        input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-        ::SendInput(4, input, sizeof input[0]);
+        kvtest::KeyStrokes().Down(VK_CONTROL).Press(key).Up(VK_CONTROL).Send();
         PumpAsProgram();
     }
     void PumpAsProgram()

@@ -235,25 +235,9 @@ TEST_F(ViewTest, AFivePointOneTrackSplitByItsButtonKeepsEveryChannelAtItsSpeaker
     for (int f = 0; f < 4410; ++f)
         for (int c = 0; c < 6; ++c)
             frames.push_back(int16_t((c + 1) * 1000));
-    const std::string path = scratch_.File("six.raw");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(frames.data(), 2, frames.size(), file);
-    std::fclose(file);
-    MtFileItemRecord record{};
-    strncpy(record.path, path.c_str(), sizeof record.path - 1);
-    record.channels = 6;
-    record.bitsPerSample = 16;
-    record.samplesPerSec = doc_->GetSamplesPerSec();
-    ComRef<IMtItemList> list;
-    ASSERT_EQ(S_OK, MtEngine::CreateItemList(list));
-    ASSERT_EQ(S_OK, list->AddFileItem(&record, path.c_str(), nullptr, 1));
-    ASSERT_EQ(S_OK, list->ResetItems(0));
-    ComRef<IUnknown> item;
-    ASSERT_EQ(S_OK, list->NextItem(item.Out(), nullptr));
-    ASSERT_EQ(S_OK, six->FillRange(item.Get(), 0, 0));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frames.data());
+    ASSERT_NO_FATAL_FAILURE(FillTrackRaw(0, std::vector<uint8_t>(bytes, bytes + 2 * frames.size()), 16, 6));
     view_->RecalcLayout();
-    view_->UpdateScrollBars();
 
     const int count = doc_->GetTrackCount();
     HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);

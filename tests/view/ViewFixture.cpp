@@ -138,6 +138,11 @@ void ViewTest::FillTrack(int track, const std::vector<int32_t>& frames, WORD bit
                 bytes.push_back(uint8_t(v >> 8));
             }
         }
+    FillTrackRaw(track, bytes, bits, channels);
+}
+
+void ViewTest::FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD bits, int channels)
+{
     static int serial = 0;
     std::string path = scratch_.File("fill" + std::to_string(++serial) + ".raw");
     FILE* f = std::fopen(path.c_str(), "wb");

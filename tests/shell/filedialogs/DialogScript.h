@@ -83,23 +83,8 @@ inline HWND FindDialogWithControl(int id)
 // The message box of this thread showing over the dialog, or null.
 inline HWND FindBox(HWND explorer)
 {
-    struct Search {
-        HWND explorer, found;
-    } search{explorer, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM lp) {
-            auto* s = reinterpret_cast<Search*>(lp);
-            char cls[16] = {};
-            GetClassNameA(wnd, cls, sizeof(cls));
-            if (wnd != s->explorer && lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(wnd) && GetDlgItem(wnd, 0xFFFF)) {
-                s->found = wnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    // A message box's text is the static control 0xFFFF.
+    return FindThreadDialog([explorer](HWND wnd) { return wnd != explorer && GetDlgItem(wnd, 0xFFFF) != nullptr; });
 }
 
 } // namespace kvtest
