@@ -125,6 +125,8 @@ BOOL CNyMultiTrackDoc::DeleteTrack(int index)
     for (const LabelRecord& label : labels)
         Append(transaction.Get(), MakeCommand<DelMarkCommand>(nullptr, this, label.id).Get());
     ThrowIfFailed(m_history->Do(transaction.Get(), TRUE));
+    // The track may have been the only soloed one: the others play again.
+    ApplySolo();
     SyncModifiedWithHistory();
     return TRUE;
 }

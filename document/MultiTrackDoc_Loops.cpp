@@ -219,6 +219,8 @@ HRESULT CNyMultiTrackDoc::SplitTrack(int index)
             ShowError(hr);
         }
     }
+    // The channel tracks come without the solo of the track they replace.
+    ApplySolo();
     UpdateAllViews(nullptr, 0, nullptr);
     UpdateMixer();
     DocWiring::UpdateAnalysisPane(0);

@@ -102,6 +102,8 @@ HWND ProgressWindow()
 
 void RefreshAfterEdit(CNyMultiTrackDoc* document, UINT refreshId)
 {
+    // An edit that adds or removes tracks, or its Undo, can add or take away the only solo.
+    document->ApplySolo();
     document->UpdateAllViews(nullptr, refreshId, nullptr);
     if (g_host)
         g_host->RefreshViews(document, refreshId);

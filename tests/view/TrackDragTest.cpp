@@ -1,6 +1,7 @@
 // A track dragged by its amplitude scale or its header's number box with real messages: the drop moves it, Ctrl copies
 // it while the copy keeps the document under seven rows, a drop outside the view asks before
-// deleting, and a press without a drag toggles the track's selection.
+// deleting, a press without a drag toggles the track's selection, and taking away the only
+// soloed track leaves the others playing.
 #include "ViewFixture.h"
 
 #include "CommandInterfaces.h"
@@ -191,4 +192,72 @@ TEST_F(TrackDragTest, AboveThePanesTheRowsScrollUpOneLinePerMove)
     Drag(3, {});
     EXPECT_EQ(view_->GetFirstVisibleRow(), 1);
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+namespace {
+// The first sample of the left channel of what the document plays, over every track.
+float Heard(CNyMultiTrackDoc* doc)
+{
+    ComRef<IMtMixReader> mix;
+    float out[2 * 16] = {};
+    DWORD read = 0;
+    if (FAILED(doc->GetTrackSet()->CreateMixReader(2, kMtMixAllTracks, mix.Out())) || FAILED(mix->SetRange(0, 16)) ||
+        FAILED(mix->Read(out, 16, &read)) || read == 0)
+        return -1.0f;
+    return out[0] * 32768.0f;
+}
+} // namespace
+
+// The only soloed track taken away, dropped outside the view or split by its header's button:
+// the other tracks play again, and Undo and Redo bring back and take away the solo with it.
+TEST_F(TrackDragTest, TakingAwayTheOnlySoloedTrackLetsTheOthersPlayAgain)
+{
+    struct Case {
+        const char* what;
+        bool split;
+        int tracksAfter;
+        float heardAfter; // the left channel: 1000 and 3000 from the others, the split's left 2000
+    } const cases[] = {
+        {"dropped outside the view", false, 2, 1000.0f + 3000.0f},
+        {"split by its header's button", true, 4, 1000.0f + 2000.0f + 3000.0f},
+    };
+    AfxSetMessageBoxHook([this](const char* text, const char*, UINT) {
+        asked_.push_back(text);
+        return asked_.back() == "Do you want to delete this track?" ? IDYES : IDNO;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ids_.clear();
+        Tracks({1, 2, 1});
+        doc_->EnableGrouping(FALSE);
+        for (int t = 0; t < 3; ++t)
+            FillTrack(t, std::vector<int32_t>(64, (t + 1) * 1000), 16, doc_->GetTrackChannels(t));
+        view_->RecalcLayout();
+        HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+        const auto click = [&](int x, int y) {
+            const LPARAM at = MAKELPARAM(x + 4, view_->GetTrackRect(1).top + y + 4);
+            ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::SendMessageA(header, WM_LBUTTONUP, 0, at);
+        };
+        click(113, 5); // solo
+        ASSERT_TRUE(doc_->GetTrackFlag(1, kMtFlagSolo)) << "the solo button did not solo the track";
+        EXPECT_NEAR(Heard(doc_), 2000.0f, 0.5f) << "the soloed track alone";
+
+        if (c.split)
+            click(34, 42);
+        else
+            Drag(1, {OverScale(Middle(1) + 12), POINT{-300, -300}});
+        ASSERT_EQ(doc_->GetTrackCount(), c.tracksAfter);
+        EXPECT_NEAR(Heard(doc_), c.heardAfter, 0.5f) << "the tracks left stayed silent";
+        for (int t = 0; t < c.tracksAfter; ++t)
+            EXPECT_FALSE(doc_->IsTrackSilenced(t)) << "track " << t << " is drawn as silent";
+
+        Command(ID_EDIT_UNDO);
+        ASSERT_EQ(doc_->GetTrackCount(), 3);
+        EXPECT_NEAR(Heard(doc_), 2000.0f, 0.5f) << "Undo";
+        EXPECT_TRUE(doc_->IsTrackSilenced(0) && !doc_->IsTrackSilenced(1) && doc_->IsTrackSilenced(2)) << "Undo";
+        Command(ID_EDIT_REDO);
+        ASSERT_EQ(doc_->GetTrackCount(), c.tracksAfter);
+        EXPECT_NEAR(Heard(doc_), c.heardAfter, 0.5f) << "Redo";
+    }
 }
