@@ -90,6 +90,7 @@ public:
     int OnCreate(LPCREATESTRUCTA cs);
     void OnClose();
     BOOL OnQueryEndSession();
+    void OnEndSession(BOOL ending);
     LRESULT OnProgressMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnOpenProgress(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateProgress(WPARAM wParam, LPARAM lParam);
@@ -180,6 +181,7 @@ private:
     int m_lastSettingsPage = 0;
     UINT_PTR m_idleTimer = 0;
     BOOL m_appActive = FALSE;
+    BOOL m_endAgreed = FALSE; // the last WM_QUERYENDSESSION was answered TRUE
     HIMAGELIST m_disabledImages = nullptr;
     HIMAGELIST m_normalImages = nullptr; // made here when the tool bar had no list of its own
 

@@ -80,11 +80,19 @@ void CMainFrame::OnClose()
 
 BOOL CMainFrame::OnQueryEndSession()
 {
-    if (!CanEndSession())
-        return FALSE;
-    if (!CMDIFrameWnd::OnQueryEndSession())
-        return FALSE;
-    return CanEndSession();
+    m_endAgreed = CanEndSession() && CMDIFrameWnd::OnQueryEndSession() && CanEndSession();
+    return m_endAgreed;
+}
+
+void CMainFrame::OnEndSession(BOOL ending)
+{
+    const BOOL agreed = m_endAgreed;
+    m_endAgreed = FALSE;
+    // An end the program refused (or was never asked about) is forced on it: its documents
+    // are left as a killed run leaves them, so the next start brings back their unsaved work
+    // and takes from the edit journals that closing them would delete.
+    if (ending && agreed)
+        CMDIFrameWnd::OnEndSession(ending);
 }
 
 BOOL CMainFrame::DestroyWindow()

@@ -16,10 +16,13 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using kvtest::ProgramProcess;
@@ -856,6 +859,67 @@ TEST_F(ProgramFilesTest, AKilledProgramsEditsComeBackAtTheNextStartAndCancelDele
         PostMessageA(frame, WM_CLOSE, 0, 0);
         ASSERT_TRUE(program.WaitForExit(20000)) << AnswerOtherBox(program, IDNO);
     }
+}
+
+// A session the program refused to end (a view edits fade handles, so it asks nothing) that
+// Windows ends all the same once the user chooses to: the process is ended after
+// WM_ENDSESSION, and its unsaved work comes back at the next start like a killed run's. An end
+// the program agreed to, after No to its question, leaves no journal.
+TEST_F(ProgramFilesTest, UnsavedWorkOfASessionEndedAgainstTheProgramsRefusalComesBackAtTheNextStart)
+{
+    // The end as Windows delivers it; the question about the song answered by `answer`.
+    auto endSession = [](const ProgramProcess& program, HWND frame, WPARAM answer) {
+        DWORD_PTR agreed = 2;
+        std::atomic<bool> returned{false};
+        std::thread query([&] {
+            SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+            returned = true;
+        });
+        std::string asked;
+        WaitFor(
+            [&] {
+                if (asked.empty())
+                    asked = AnswerOtherBox(program, answer);
+                return returned.load();
+            },
+            30000);
+        query.join();
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &ignored);
+        Kill(program);
+        return std::make_pair(agreed, asked);
+    };
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        for (UINT id : {UINT(kAddMonoTrack), UINT(ID_EDIT_SELECT_ALL)})
+            Command(frame, id);
+        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        Command(frame, kCmdFadeInOut);
+        const auto [agreed, asked] = endSession(program, frame, IDNO);
+        EXPECT_EQ(0u, agreed) << "the end was not refused";
+        EXPECT_EQ("", asked);
+    }
+    ASSERT_EQ(1u, SessionFiles().size()) << "the ended session's journal was deleted";
+    const std::string recovered = scratch_.File("recovered.kvs");
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
+    {
+        ReadBack back(recovered);
+        ASSERT_TRUE(back.Opened());
+        EXPECT_EQ(3, back.Doc().GetTrackCount()); // the song as a mono pair and the added track
+        EXPECT_EQ(Channel(0), back.Samples(0));
+    }
+    ASSERT_TRUE(SessionFiles().empty());
+
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    Command(frame, kAddMonoTrack);
+    const auto [agreed, asked] = endSession(program, frame, IDNO);
+    EXPECT_EQ(1u, agreed);
+    EXPECT_NE(asked.find("song.wav"), std::string::npos) << asked;
+    EXPECT_TRUE(SessionFiles().empty()) << "the work the user let go came back";
 }
 
 // A file opened from the shell at a start that offers recovery: Recover brings the killed
