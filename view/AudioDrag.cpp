@@ -66,8 +66,9 @@ CNyMultiTrackView* ViewUnder(POINT screen, bool* insideMain)
 enum class DragInput { kEnded, kCancel, kMove, kRelease };
 
 // The next input of the drag: a move or the release (at a screen point), a cancel (Escape,
-// the right button) or the end (the pane lost the capture). Other messages are dispatched on
-// the way, but not Alt alone, which would open the menu and take the capture.
+// the right button, a close put off till after the drag) or the end (the pane lost the
+// capture). Other messages are dispatched on the way, but not Alt alone, which would open the
+// menu and take the capture.
 DragInput NextDragInput(HWND pane, POINT* screen)
 {
     MSG msg;
@@ -78,6 +79,8 @@ DragInput NextDragInput(HWND pane, POINT* screen)
             ::WaitMessage();
             continue;
         }
+        if (PutOffClose(msg))
+            return DragInput::kCancel;
         switch (msg.message) {
         case WM_KEYDOWN:
             if (msg.wParam == VK_ESCAPE)

@@ -10,6 +10,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+bool PutOffClose(const MSG& msg)
+{
+    const bool altF4 = msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4;
+    const bool closeCommand = msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE;
+    if (!msg.hwnd || (!altF4 && !closeCommand && msg.message != WM_CLOSE))
+        return false;
+    if (altF4)
+        ::PostMessageA(::GetAncestor(msg.hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+        ::PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return true;
+}
+
 DragMessage NextDragMessage(HWND pane, MSG* msg)
 {
     for (;;) {
@@ -19,7 +32,7 @@ DragMessage NextDragMessage(HWND pane, MSG* msg)
             ::WaitMessage();
             continue;
         }
-        if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        if ((msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) || PutOffClose(*msg))
             return DragMessage::kEscape;
         if (msg->hwnd == pane && (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONUP))
             return DragMessage::kMouse;

@@ -24,3 +24,8 @@ void SelectionMouseDown(CNyMultiTrackView* view, HWND pane, bool fromRuler, int 
 // or the end (the pane lost the capture); every other message is dispatched on the way.
 enum class DragMessage { kEnded, kEscape, kMouse };
 DragMessage NextDragMessage(HWND pane, MSG* msg);
+
+// A close asked for during a drag (Alt+F4, the close command, WM_CLOSE) is posted again for
+// after it, and the drag ends as Escape ends it: closed under the drag, the view and document
+// it works on would be freed. True when msg was such a close.
+bool PutOffClose(const MSG& msg);

@@ -596,6 +596,61 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+struct CloseDrag {
+    HWND area = nullptr;
+    POINT to{};
+    int step = 0;
+    bool done = false;
+};
+CloseDrag* g_closeDrag = nullptr;
+
+void CALLBACK WatchCloseDrag(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    CloseDrag& drag = *g_closeDrag;
+    if (!DragUnderWay(drag.area, drag.to, &drag.step))
+        return;
+    ::KillTimer(nullptr, timer);
+    kvtest::KeyStrokes().Down(VK_MENU).Press(VK_F4).Up(VK_MENU).Send();
+    drag.done = true;
+}
+
+// Alt+F4 while a selection is dragged on the track ends the drag and then closes the program
+// as it closes without one; closed under the drag, the view and document it still worked on
+// were freed and the program faulted on its way out.
+TEST_F(ProgramGestureTest, AltF4WhileDraggingASelectionClosesTheProgramWithoutAFault)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    MakeRoom();
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ::UpdateWindow(area);
+    Pump();
+    const RECT wave = view->GetTrackWaveRect(0);
+    // Clear of the volume and pan lines and of the track's ends, as the drag test above.
+    const int y = wave.top + (wave.bottom - wave.top) / 6;
+    auto inSight = [&](int x) { return ::WindowFromPoint(kvtest::ScreenPoint(area, x, y)) == area; };
+    int x = wave.left + (wave.right - wave.left) / 4;
+    while (x + 60 < wave.right && !(inSight(x) && inSight(x + 60)))
+        x += 10;
+    ASSERT_LT(x + 60, wave.right) << "the track is hidden";
+    CloseDrag drag;
+    drag.area = area;
+    drag.to = kvtest::ScreenPoint(area, x + 60, y);
+
+    kvtest::AccessFaultCounter faults;
+    g_closeDrag = &drag;
+    const bool dragged = Drag(kvtest::ScreenPoint(area, x, y), WatchCloseDrag, drag.done);
+    g_closeDrag = nullptr;
+    ASSERT_TRUE(dragged) << "the drag never took the mouse";
+    PumpUntil([&] { return app_.m_pMainWnd == nullptr; }, 10000);
+    kvtest::MouseUp(drag.to);
+    Pump();
+    EXPECT_EQ(app_.m_pMainWnd, nullptr) << "the program did not close";
+    EXPECT_EQ(faults.Seen(), 0) << "access faults while the program closed";
+    MSG quit;
+    while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+}
+
 // What the header column shows now, and what it draws when painted whole.
 struct HeaderLook {
     std::vector<COLORREF> shown, drawn;
