@@ -150,8 +150,7 @@ void CChunkProjectFile::ConfigureTrack(IMtTrack* track)
     LONG index = -1;
     ThrowIfFailed(m_host->TrackSet()->GetTrackIndex(track, &index));
     ThrowIfFailed(track->SetStartOffset(RescalePosition(m_track.start, m_info.samplesPerSec)));
-    track->SetVolume(float(m_track.volume) * 0.0001f);
-    track->SetPan(float(m_track.pan) * 0.0001f);
+    ApplyStoredMix(track, float(m_track.volume) * 0.0001f, float(m_track.pan) * 0.0001f);
     m_host->SetTrackFlag(index, kMtFlagMute, m_track.mute != '0' && m_track.mute != 0);
     m_host->SetTrackFlag(index, kMtFlagSolo, m_track.solo != '0' && m_track.solo != 0);
     m_host->SetTrackFlag(index, kMtFlagFurther, m_track.flag32 == '1');
@@ -237,8 +236,7 @@ void CChunkProjectFile::WriteTrackChunks(IChunkFile* file, WORD bits)
         ThrowIfFailed(set->GetTrack(t, track.Out()));
         TrackExport out(track.Get(), bits, m_info.samplesPerSec, false);
         float volume = 1, pan = 0;
-        track->GetVolume(&volume);
-        track->GetPan(&pan);
+        ReadStoredMix(track.Get(), &volume, &pan);
         for (WORD c = 0; c < out.channels; ++c) {
             ThrowIfFailed(file->CreateChunkById(TrackChunkId(stored), 0));
             TrackInfo2 info{};

@@ -251,8 +251,7 @@ void CFlatProjectFile::ApplyTrackHeader(IMtTrack* track, const FlatTrackHeader& 
     LONG index = -1;
     ThrowIfFailed(m_host->TrackSet()->GetTrackIndex(track, &index));
     ThrowIfFailed(track->SetStartOffset(RescalePosition(header.start, m_rate)));
-    track->SetVolume(float(MillibelToLevel(header.volume)) * 0.0001f);
-    track->SetPan(float(header.pan) * 0.0001f);
+    ApplyStoredMix(track, float(MillibelToLevel(header.volume)) * 0.0001f, float(header.pan) * 0.0001f);
     m_host->SetTrackFlag(index, kMtFlagMute, header.mute != '0');
     const char* filler = reinterpret_cast<const char*>(&header) + 29;
     m_host->SetTrackColor(track, std::memcmp(filler, "FILLER", 6) == 0 ? m_host->SkinColor(1) : header.colour);
@@ -387,8 +386,7 @@ void CFlatProjectFile::WriteFileOut(HANDLE file)
         ThrowIfFailed(set->GetTrack(t, track.Out()));
         TrackExport out(track.Get(), WORD(m_bits), m_rate, false);
         float volume = 1, pan = 0;
-        track->GetVolume(&volume);
-        track->GetPan(&pan);
+        ReadStoredMix(track.Get(), &volume, &pan);
         for (WORD c = 0; c < out.channels; ++c) {
             FlatTrackHeader header{};
             header.size = sizeof(header);

@@ -746,3 +746,26 @@ int64_t CProjectFile::RescalePosition(int64_t frames, DWORD fileRate)
         return frames;
     return int64_t(static_cast<__int128>(frames) * rate / fileRate);
 }
+
+void CProjectFile::ReadStoredMix(IMtTrack* track, float* volume, float* pan)
+{
+    *volume = 1.0f;
+    *pan = 0.0f;
+    track->GetVolume(volume);
+    track->GetPan(pan);
+    ComRef<IMtEnvelopeSet> envelopes = QueryCom<IMtEnvelopeSet>(track);
+    float level = 1.0f, balance = 0.0f;
+    if (envelopes && SUCCEEDED(envelopes->GetValue(kMtEnvLevel, &level)))
+        *volume *= level;
+    if (envelopes && SUCCEEDED(envelopes->GetValue(kMtEnvPan, &balance)))
+        *pan = std::max(-1.0f, std::min(1.0f, *pan + balance));
+}
+
+void CProjectFile::ApplyStoredMix(IMtTrack* track, float volume, float pan)
+{
+    ComRef<IMtEnvelopeSet> envelopes = QueryCom<IMtEnvelopeSet>(track);
+    if (!envelopes)
+        throw CKvSSException(E_NOINTERFACE);
+    envelopes->SetValue(kMtEnvLevel, volume);
+    envelopes->SetValue(kMtEnvPan, pan);
+}

@@ -217,6 +217,12 @@ protected:
     FileHandle CreateTempFile(std::string* name);
     // A progress title of the program's table with a number and a count.
     static std::string ProgressText(UINT id, int number, int count);
+    // The one volume and pan the mono-track forms keep for a track: what the mix applies
+    // without envelope points (the track's own level and pan with its mixer values).
+    static void ReadStoredMix(IMtTrack* track, float* volume, float* pan);
+    // Gives a loaded track the stored volume and pan as its mixer values, where the mixer
+    // shows them and a later save finds them.
+    static void ApplyStoredMix(IMtTrack* track, float volume, float pan);
     // Asks the temporary store for a held item of record; null when none.
     ComRef<IUnknown> LookupStore(const MtFileItemRecord& record);
     // The data file converted to the document's rate and bits (channels kept): a new item list.

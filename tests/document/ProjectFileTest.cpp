@@ -219,11 +219,8 @@ TEST_F(ProjectFileTest, MonoStoringFormatsRoundTripTracksSamplesAndLabels)
         EXPECT_EQ(Channel(stereo_, 2, 0, 2), ChannelOf(loaded, 0, 0));
         EXPECT_EQ(Channel(stereo_, 2, 1, 2), ChannelOf(loaded, 1, 0));
         EXPECT_EQ(mono_, ChannelOf(loaded, 2, 0));
-        float left = 0, right = 0;
-        loaded->GetTrack(0)->GetPan(&left);
-        loaded->GetTrack(1)->GetPan(&right);
-        EXPECT_EQ(-1.0f, left);
-        EXPECT_EQ(1.0f, right);
+        EXPECT_EQ(-1.0f, loaded->GetTrackLevel(0, kMtEnvPan, 0));
+        EXPECT_EQ(1.0f, loaded->GetTrackLevel(1, kMtEnvPan, 0));
         EXPECT_EQ(500, loaded->GetTrackExtent(2, -1));
         EXPECT_TRUE(loaded->GetTrackFlag(2, kMtFlagMute));
         EXPECT_FALSE(loaded->GetTrackFlag(0, kMtFlagMute));
@@ -241,6 +238,40 @@ TEST_F(ProjectFileTest, MonoStoringFormatsRoundTripTracksSamplesAndLabels)
         ASSERT_TRUE(edit);
         EXPECT_EQ(S_OK, edit->Undo());
         EXPECT_EQ(0, loaded->GetTrackCount());
+    }
+}
+
+// The mono-track forms keep one volume and pan per track: the ones the mixer set (its
+// values, on top of the track's own) come back where the mixer shows them, once, so that
+// saving the reopened file again keeps them as they were.
+TEST_F(ProjectFileTest, MonoStoringFormatsKeepTheMixersVolumeAndPan)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        CNyMultiTrackDoc* source = SourceDocument();
+        ComRef<IMtEnvelopeSet> mixer = QueryCom<IMtEnvelopeSet>(source->GetTrack(1));
+        ASSERT_TRUE(mixer);
+        ASSERT_EQ(S_OK, mixer->SetValue(kMtEnvLevel, 0.5f));
+        ASSERT_EQ(S_OK, mixer->SetValue(kMtEnvPan, -0.25f));
+        ASSERT_EQ(S_OK, source->GetTrack(1)->SetPan(-0.5f));
+        std::string path = scratch_.File("mix" + std::to_string(type) + ".kvs");
+        ASSERT_EQ(1, source->SaveProjectFile(path.c_str(), type));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            CNyMultiTrackDoc* loaded = EmptyDocument();
+            ASSERT_EQ(1, loaded->LoadProjectFile(path.c_str(), nullptr)) << Shown();
+            ASSERT_EQ(3, loaded->GetTrackCount());
+            float volume = 0, pan = 1;
+            loaded->GetTrack(2)->GetVolume(&volume);
+            loaded->GetTrack(2)->GetPan(&pan);
+            // The flat form keeps the volume in millibels.
+            EXPECT_NEAR(0.5f, volume * loaded->GetTrackLevel(2, kMtEnvLevel, 0), 1e-3f);
+            EXPECT_FLOAT_EQ(-0.75f, pan + loaded->GetTrackLevel(2, kMtEnvPan, 0));
+            EXPECT_NEAR(0.5f, loaded->GetTrackLevel(2, kMtEnvLevel, 0), 1e-3f) << "not where the mixer shows it";
+            EXPECT_FLOAT_EQ(-0.75f, loaded->GetTrackLevel(2, kMtEnvPan, 0));
+            path = scratch_.File("again" + std::to_string(type) + ".kvs");
+            ASSERT_EQ(1, loaded->SaveProjectFile(path.c_str(), type));
+        }
     }
 }
 
