@@ -15,6 +15,7 @@
 #include "KsMultiTrack.h"
 #include "KvSEOfst.h"
 #include "KvSEPtch.h"
+#include "KvSESpLr.h"
 #include "KvSETime.h"
 #include "ModuleObjects.h"
 #include "MultiTrackDoc.h"
@@ -497,7 +498,11 @@ void CEffectDialog::OnOK()
     }
     CloseProgress();
     if (FAILED(hr)) {
-        GetEffectProgramHost().ShowErrorBox(hr, Text(kIdsEffectName).c_str(), MB_ICONEXCLAMATION);
+        // The learner's own code has no text of the program's: say what the user can change.
+        if (IsRow(kRowNoiseProfile) && hr == kSpLrNothingLearnt)
+            ShowStop(IDS_NOISE_PROFILE_TOO_SHORT, MB_ICONEXCLAMATION);
+        else
+            GetEffectProgramHost().ShowErrorBox(hr, Text(kIdsEffectName).c_str(), MB_ICONEXCLAMATION);
         return;
     }
     SaveLastSettings();

@@ -361,6 +361,40 @@ TEST_F(EffectMenuTest, NewWindowShowsTheWholeResultInItsWindow)
     Pump();
 }
 
+// A noise profile asked of a selection shorter than one analysis frame learns nothing. The box
+// said only "An unknown error occurred."; it now says the selection is too short, and the dialog
+// stays open for a longer selection's sake as after any failed OK.
+TEST_F(EffectMenuTest, ANoiseProfileOfTooShortASelectionSaysTheSelectionIsTooShort)
+{
+    TwoTrackDocument(2);
+    doc_->SetModifiedFlag(FALSE);
+    for (WORD channels : {WORD(2), WORD(1)}) {
+        doc_->GetTrack(0)->SetChannels(channels);
+        // Shorter than the smallest transform the page offers (512).
+        doc_->GetSelection()->SetSelection(kFrom, kFrom + 300, TRUE);
+        doc_->GetSelection()->SetTrackSelected(1, FALSE);
+        bool stayed = false;
+        Script script({[&] {
+            HWND d = FindDialogWith(IDC_EFFECT_TABS);
+            if (!d)
+                return false;
+            Click(d, IDOK);
+            stayed = ::IsWindowVisible(d) != FALSE;
+            Click(d, IDCANCEL);
+            return true;
+        }});
+        ASSERT_TRUE(OpenToItem(ID_EFFECT_GET_NOISE_PROFILE));
+        ChooseItem(ID_EFFECT_GET_NOISE_PROFILE);
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_TRUE(stayed) << channels;
+        ASSERT_EQ(1u, boxes_.size()) << channels;
+        EXPECT_EQ(0u, boxes_[0].find("The selection is too short to profile the noise.")) << boxes_[0];
+        boxes_.clear();
+    }
+    EXPECT_FALSE(doc_->IsModified());
+    CloseDocument();
+}
+
 TEST_F(EffectMenuTest, ItemsAreGreyedWhereTheyCannotRun)
 {
     // Every dialog's item opens on a document with selected tracks.

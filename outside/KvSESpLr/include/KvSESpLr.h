@@ -13,3 +13,6 @@ inline const CLSID CLSID_KvSESpLrPage = {0x2C5E7663, 0x19CD, 0x4399, {0xA9, 0xE8
 
 // The profile file below the work folder.
 inline const char kNoiseProfileFile[] = "\\KvSSpectralSubtraction\\setting.ini";
+
+// How a run ends whose sound was shorter than one analysis frame: nothing learnt, no profile.
+inline constexpr HRESULT kSpLrNothingLearnt = static_cast<HRESULT>(0x80040216L); // VFW_E_NOT_FOUND

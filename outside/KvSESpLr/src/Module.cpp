@@ -70,7 +70,7 @@ protected:
             return hr;
         NoiseProfile profile;
         if (!static_cast<fx::ProfileLearnerKernel*>(Kernel())->Result(profile))
-            return VFW_E_NOT_FOUND; // shorter than one analysis frame: nothing learnt
+            return kSpLrNothingLearnt;
         return WriteProfileFile(WorkFolder(), FormatProfile(profile));
     }
 };
