@@ -361,6 +361,47 @@ TEST_F(EffectMenuTest, NewWindowShowsTheWholeResultInItsWindow)
     Pump();
 }
 
+// Crackle Noise over a selection made around a click: the click goes, wherever it lies in the
+// selection. The effect took the selection's start, after the silence it had heard before,
+// for a sound too long to be a click and passed over its first 1500 or so frames, so a click
+// selected with a margin of 50, 300 or 1000 frames stayed as it was.
+TEST_F(EffectMenuTest, CrackleNoiseTakesAClickNearTheStartOfTheSelection)
+{
+    // TwoTrackDocument's clicks lie every 4410 frames from frame 2000.
+    constexpr int64_t kClick = 2000 + 4410 * 3;
+    for (int64_t margin : {50, 300, 1000}) {
+        TwoTrackDocument(1);
+        doc_->GetSelection()->SetSelection(kClick - margin, kClick + 3000, TRUE);
+        doc_->GetSelection()->SetTrackSelected(1, FALSE);
+        const std::vector<uint8_t> before = ReadTrackBytes(doc_, 0);
+        Script script({[&] {
+            HWND d = FindDialogWith(IDC_EFFECT_TABS);
+            if (!d)
+                return false;
+            Click(d, IDOK);
+            return true;
+        }});
+        ASSERT_TRUE(OpenToItem(ID_EFFECT_CRACKLE_NOISE));
+        ChooseItem(ID_EFFECT_CRACKLE_NOISE);
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+        const std::vector<uint8_t> after = ReadTrackBytes(doc_, 0);
+        ASSERT_EQ(before.size(), after.size());
+        auto sample = [](const std::vector<uint8_t>& bytes, int64_t frame) {
+            int16_t s = 0;
+            std::memcpy(&s, bytes.data() + 2 * frame, 2);
+            return s;
+        };
+        EXPECT_EQ(30000, sample(before, kClick));
+        EXPECT_LT(std::abs(sample(after, kClick)), 15000) << "margin " << margin;
+        // Outside the selection nothing moves.
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 2 * (kClick - margin), after.begin())) << margin;
+        EXPECT_TRUE(std::equal(before.begin() + 2 * (kClick + 3000), before.end(), after.begin() + 2 * (kClick + 3000)))
+            << margin;
+        CloseDocument();
+    }
+}
+
 // A noise profile asked of a selection shorter than one analysis frame learns nothing. The box
 // said only "An unknown error occurred."; it now says the selection is too short, and the dialog
 // stays open for a longer selection's sake as after any failed OK.

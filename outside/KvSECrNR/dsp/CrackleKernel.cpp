@@ -53,6 +53,7 @@ void CrackleKernel::Reset()
         c.sound.assign(m_size, 0.0f);
         c.resumeAt = 0;
         c.skipping = false;
+        c.started = false;
     }
     m_fill = m_size - kBlock;
     m_queue.assign(kBlock * m_channels.size(), 0.0f);
@@ -119,15 +120,30 @@ bool CrackleKernel::Analyse(const float* sound)
     return true;
 }
 
+void CrackleKernel::MakeUpHistory(Channel& channel)
+{
+    // The first frame sits where Reset left the fill; what lies before it is never output.
+    const size_t first = m_size - kBlock;
+    float* sound = channel.sound.data();
+    for (size_t i = 1; i <= first; ++i)
+        sound[first - i] = first + i < m_size ? 2.0f * sound[first] - sound[first + i] : sound[first];
+}
+
 void CrackleKernel::RunBlock(Channel& channel)
 {
     float* sound = channel.sound.data();
     m_gaps.clear();
+    const bool firstBlock = !channel.started;
+    if (firstBlock) {
+        MakeUpHistory(channel);
+        channel.started = true;
+    }
     if (!Analyse(sound)) {
         channel.skipping = false;
         channel.resumeAt = kContext + kBlock;
         return;
     }
+    m_realFrom = firstBlock ? m_size - kBlock : 0;
     Scan(channel);
     if (m_gaps.empty())
         return;
@@ -215,7 +231,9 @@ void CrackleKernel::Scan(Channel& channel)
         // Filled roughly now, so that the blocks after it and the long model see no click.
         if (m_detector.Fill(sound + from, to - from)) {
             m_gaps.push_back({from, to});
-            ++m_found;
+            // One made up before the first frame is no click of the sound.
+            if (to > m_realFrom)
+                ++m_found;
         }
         n = std::max(i, to + p);
     }

@@ -9,7 +9,10 @@
 // three times the spread. Each click is filled with the least-squares values of the short
 // model, then the block's clicks again with those of a long model (order 200, its context
 // holds a period of a low note) fitted to the mended sound. The filling is in place: the
-// blocks after see the mended sound. Sound with no click comes back exactly.
+// blocks after see the mended sound. Sound with no click comes back exactly. Before the first
+// frame the history is the sound's start turned about it (point-symmetric), not silence: a
+// step out of silence would read as a run too long for a click and hide the clicks near the
+// start.
 // Latency kContext + kBlock + the lookahead (a longest click, both orders and the edges).
 #pragma once
 #include "ArModel.h"
@@ -48,11 +51,14 @@ private:
         std::vector<float> sound; // m_size frames: context, block, lookahead
         size_t resumeAt = 0;      // the next click may start here
         bool skipping = false;    // inside a run too long for a click
+        bool started = false;     // the first block has run (its history made up)
     };
     struct Gap {
         size_t from, to; // frames of the channel's sound
     };
     void RunBlock(Channel& channel);
+    // The history before the first frame: the first frames turned about the first one.
+    void MakeUpHistory(Channel& channel);
     // The short model's forward error at frame i of the sound (kErrorsFrom and after).
     static constexpr size_t kErrorsFrom = kContext - kEdgeReach;
     float ForwardError(size_t i) const { return m_errors[i - kErrorsFrom]; }
@@ -73,6 +79,7 @@ private:
     size_t m_longest = 132; // frames
     double m_factor = 8;    // threshold over the error's spread
     size_t m_found = 0;
+    size_t m_realFrom = 0; // the first frame of the sound in the block being scanned
     std::vector<Channel> m_channels;
     std::vector<float> m_queue; // finished frames, interleaved
     size_t m_queueRead = 0;
