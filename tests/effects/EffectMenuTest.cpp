@@ -362,16 +362,21 @@ TEST_F(EffectMenuTest, NewWindowShowsTheWholeResultInItsWindow)
 }
 
 // Crackle Noise over a selection made around a click: the click goes, wherever it lies in the
-// selection. The effect took the selection's start, after the silence it had heard before,
-// for a sound too long to be a click and passed over its first 1500 or so frames, so a click
-// selected with a margin of 50, 300 or 1000 frames stayed as it was.
-TEST_F(EffectMenuTest, CrackleNoiseTakesAClickNearTheStartOfTheSelection)
+// selection. The effect took the selection's start, after the silence it had heard before, and
+// its end, before the silence that drains the effect, for sounds too long to be clicks: it
+// passed over the first 1500 or so frames and the last few hundred, so a click selected with a
+// margin of 50, 300 or 1000 frames before it, or 10 or 20 after it, stayed as it was.
+TEST_F(EffectMenuTest, CrackleNoiseTakesAClickNearEitherEndOfTheSelection)
 {
     // TwoTrackDocument's clicks lie every 4410 frames from frame 2000.
     constexpr int64_t kClick = 2000 + 4410 * 3;
-    for (int64_t margin : {50, 300, 1000}) {
+    const struct {
+        int64_t before, after; // frames of the selection before and after the click
+    } margins[] = {{50, 3000}, {300, 3000}, {1000, 3000}, {3000, 10}, {3000, 20}, {3000, 50}, {300, 300}, {100, 100}};
+    for (const auto& m : margins) {
         TwoTrackDocument(1);
-        doc_->GetSelection()->SetSelection(kClick - margin, kClick + 3000, TRUE);
+        const int64_t from = kClick - m.before, to = kClick + m.after;
+        doc_->GetSelection()->SetSelection(from, to, TRUE);
         doc_->GetSelection()->SetTrackSelected(1, FALSE);
         const std::vector<uint8_t> before = ReadTrackBytes(doc_, 0);
         Script script({[&] {
@@ -393,11 +398,10 @@ TEST_F(EffectMenuTest, CrackleNoiseTakesAClickNearTheStartOfTheSelection)
             return s;
         };
         EXPECT_EQ(30000, sample(before, kClick));
-        EXPECT_LT(std::abs(sample(after, kClick)), 15000) << "margin " << margin;
+        EXPECT_LT(std::abs(sample(after, kClick)), 15000) << m.before << " " << m.after;
         // Outside the selection nothing moves.
-        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 2 * (kClick - margin), after.begin())) << margin;
-        EXPECT_TRUE(std::equal(before.begin() + 2 * (kClick + 3000), before.end(), after.begin() + 2 * (kClick + 3000)))
-            << margin;
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 2 * from, after.begin())) << m.before;
+        EXPECT_TRUE(std::equal(before.begin() + 2 * to, before.end(), after.begin() + 2 * to)) << m.after;
         CloseDocument();
     }
 }

@@ -6,7 +6,8 @@
 //   kernel.Reset();                    // forget history (a seek); measurements stay
 //
 // A kernel with Latency() > 0 delays its output by that many frames; the filter drops them at
-// the start and drains them at the end with silence, so frames out equal frames in.
+// the start and drains them at the end with silence, so frames out equal frames in. Before the
+// drain it calls EndOfInput: what Process takes after it is that silence, not sound.
 // A two-pass kernel (Measures() true for its values) is fed the first pass through
 // BeginMeasure / Measure / EndMeasure and leaves the sound unchanged then; unmeasured, its
 // Process is unity.
@@ -37,6 +38,7 @@ public:
     virtual void Update(const double* values) = 0;
     virtual void Reset() {}
     virtual size_t Latency() const { return 0; }
+    virtual void EndOfInput() {}
     // Frames of sound after the input ends, for these values and rate; reads no stream state.
     virtual uint64_t TailFrames(const double* values, double rate) const
     {

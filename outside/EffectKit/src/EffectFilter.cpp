@@ -317,6 +317,7 @@ HRESULT EffectTransform::OnEndOfStream()
             hr = RunTail();
         const size_t latency = m_measuring ? 0 : m_kernel->Latency();
         if (SUCCEEDED(hr) && latency > 0 && m_framesIn > m_framesOut) {
+            m_kernel->EndOfInput();
             std::vector<float> silence(latency * m_inFormat.channels, 0.0f);
             hr = RunKernel(silence.data(), latency, true);
         }

@@ -56,8 +56,16 @@ void CrackleKernel::Reset()
         c.started = false;
     }
     m_fill = m_size - kBlock;
+    m_ended = false;
+    m_endAt = 0;
     m_queue.assign(kBlock * m_channels.size(), 0.0f);
     m_queueRead = 0;
+}
+
+void CrackleKernel::EndOfInput()
+{
+    m_ended = true;
+    m_endAt = m_fill;
 }
 
 void CrackleKernel::Process(const float* in, float* out, size_t frames)
@@ -66,9 +74,21 @@ void CrackleKernel::Process(const float* in, float* out, size_t frames)
     while (frames > 0) {
         const size_t n = std::min(frames, m_size - m_fill);
         for (size_t c = 0; c < ch; ++c) {
-            float* to = m_channels[c].sound.data() + m_fill;
-            for (size_t i = 0; i < n; ++i)
-                to[i] = in[i * ch + c];
+            float* sound = m_channels[c].sound.data();
+            for (size_t i = 0; i < n; ++i) {
+                const size_t at = m_fill + i;
+                if (!m_ended) {
+                    sound[at] = in[i * ch + c];
+                } else if (m_endAt == 0) {
+                    sound[at] = 0.0f; // the sound has left the buffer: only its output drains
+                } else {
+                    // The drain's silence: the end turned about the last frame instead, back
+                    // to the sound's first frame at most (made-up history not yet written).
+                    const size_t last = m_endAt - 1, start = m_channels[c].started ? 0 : m_size - kBlock;
+                    const size_t back = at - last;
+                    sound[at] = last >= start + back ? 2.0f * sound[last] - sound[last - back] : sound[last];
+                }
+            }
         }
         std::memcpy(out, m_queue.data() + m_queueRead * ch, n * ch * sizeof(float));
         m_queueRead += n;
@@ -87,6 +107,7 @@ void CrackleKernel::Process(const float* in, float* out, size_t frames)
             std::memmove(sound, sound + kBlock, (m_size - kBlock) * sizeof(float));
             channel.resumeAt = channel.resumeAt > kBlock ? channel.resumeAt - kBlock : 0;
         }
+        m_endAt = m_endAt > kBlock ? m_endAt - kBlock : 0;
         m_fill = m_size - kBlock;
         m_queueRead = 0;
     }
@@ -144,6 +165,7 @@ void CrackleKernel::RunBlock(Channel& channel)
         return;
     }
     m_realFrom = firstBlock ? m_size - kBlock : 0;
+    m_realTo = m_ended ? m_endAt : m_size;
     Scan(channel);
     if (m_gaps.empty())
         return;
@@ -231,8 +253,8 @@ void CrackleKernel::Scan(Channel& channel)
         // Filled roughly now, so that the blocks after it and the long model see no click.
         if (m_detector.Fill(sound + from, to - from)) {
             m_gaps.push_back({from, to});
-            // One made up before the first frame is no click of the sound.
-            if (to > m_realFrom)
+            // One made up before the first frame or after the last is no click of the sound.
+            if (to > m_realFrom && from < m_realTo)
                 ++m_found;
         }
         n = std::max(i, to + p);

@@ -10,9 +10,9 @@
 // model, then the block's clicks again with those of a long model (order 200, its context
 // holds a period of a low note) fitted to the mended sound. The filling is in place: the
 // blocks after see the mended sound. Sound with no click comes back exactly. Before the first
-// frame the history is the sound's start turned about it (point-symmetric), not silence: a
-// step out of silence would read as a run too long for a click and hide the clicks near the
-// start.
+// frame the history is the sound's start turned about it (point-symmetric), not silence, and
+// after the last the drain is its end turned about that: a step out of or into silence would
+// read as a run too long for a click and hide the clicks near either end.
 // Latency kContext + kBlock + the lookahead (a longest click, both orders and the edges).
 #pragma once
 #include "ArModel.h"
@@ -33,6 +33,7 @@ public:
     void Update(const double* values) override;
     void Reset() override;
     size_t Latency() const override { return m_size; }
+    void EndOfInput() override;
     void Process(const float* in, float* out, size_t frames) override;
 
     // Clicks filled since Prepare, over all channels.
@@ -79,7 +80,10 @@ private:
     size_t m_longest = 132; // frames
     double m_factor = 8;    // threshold over the error's spread
     size_t m_found = 0;
-    size_t m_realFrom = 0; // the first frame of the sound in the block being scanned
+    size_t m_realFrom = 0; // the sound's frames in the block being scanned: from, to
+    size_t m_realTo = 0;
+    bool m_ended = false; // EndOfInput came: frames from m_endAt on are made up
+    size_t m_endAt = 0;   // frames of the channels' sound up to the last frame of the input
     std::vector<Channel> m_channels;
     std::vector<float> m_queue; // finished frames, interleaved
     size_t m_queueRead = 0;

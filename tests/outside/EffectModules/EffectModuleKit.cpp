@@ -310,7 +310,11 @@ std::vector<float> KernelOutput(fxkit::EffectKernel& kernel, const std::vector<f
     std::vector<float> padded(in);
     padded.resize(all * size_t(inChannels), 0.0f);
     std::vector<float> out(all * size_t(outChannels));
-    kernel.Process(padded.data(), out.data(), all);
+    // As the filter runs it: the sound and its tail, then the end told, then the drain.
+    const size_t sound = all - latency;
+    kernel.Process(padded.data(), out.data(), sound);
+    kernel.EndOfInput();
+    kernel.Process(padded.data() + sound * size_t(inChannels), out.data() + sound * size_t(outChannels), latency);
     out.erase(out.begin(), out.begin() + long(latency * size_t(outChannels)));
     return out;
 }

@@ -331,9 +331,13 @@ std::vector<Check> Checks()
              pieces.Prepare({kRate, 2, 2}, v.data());
              std::vector<float> padded(in), piecewise(in.size() + 2 * pieces.Latency());
              padded.resize(piecewise.size(), 0.0f);
-             for (size_t at = 0; at < padded.size() / 2; at += 1000)
-                 pieces.Process(padded.data() + 2 * at, piecewise.data() + 2 * at,
-                                std::min<size_t>(1000, padded.size() / 2 - at));
+             for (size_t at = 0; at < padded.size() / 2;) {
+                 if (at == frames)
+                     pieces.EndOfInput();
+                 const size_t n = std::min<size_t>(1000, (at < frames ? frames : padded.size() / 2) - at);
+                 pieces.Process(padded.data() + 2 * at, piecewise.data() + 2 * at, n);
+                 at += n;
+             }
              piecewise.erase(piecewise.begin(), piecewise.begin() + long(2 * pieces.Latency()));
              EXPECT_EQ(piecewise, out);
              // Bursts of 4 ms: no clicks at a longest click of 2 ms, clicks at 5 ms.
