@@ -9,6 +9,9 @@ const UINT kHideMessage = WM_USER + 200;
 const UINT kDialogBarId = 1002;
 const UINT kStatusBarId = 1;
 const DWORD kPaneStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+// The skinned caption is the painter's: a system caption would be handed to the window manager
+// under Wine, which then shows the pane without the painted one.
+const DWORD kSkinnedPaneStyle = WS_POPUP | WS_SYSMENU | WS_THICKFRAME;
 } // namespace
 
 IMPLEMENT_DYNCREATE(CNyAnalizeFrame, CFrameWnd)
@@ -185,7 +188,7 @@ CNyAnalizeWnd* CreateAnalysisPane(CWnd* owner, bool skinned)
     if (newline >= 0)
         title = title.Mid(newline + 1);
     // A frame whose window fails is deleted by the framework.
-    if (!frame->Create(nullptr, title, kPaneStyle, CRect(0, 0, 320, 240), owner))
+    if (!frame->Create(nullptr, title, skinned ? kSkinnedPaneStyle : kPaneStyle, CRect(0, 0, 320, 240), owner))
         return nullptr;
     auto* client = new CNyAnalizeWnd;
     if (!client->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), frame, AFX_IDW_PANE_FIRST)) {

@@ -3,6 +3,7 @@
 #include "AnalysisPaneFixture.h"
 
 #include "NyMiniFrame.h"
+#include "RealInput.h"
 #include "PanePlacement.h"
 #include "ProgressDlg.h"
 #include "SettingsIds.h"
@@ -96,6 +97,67 @@ TEST_F(AnalysisPaneTest, FrequencyAnalysisOpensThePaneBesideTheMainWindowWhileAD
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
     Pump();
     EXPECT_EQ(pane->GetView(), nullptr) << "a closed view stays bound";
+}
+
+// The pane's caption is the painted one, as on the other panes. A system caption in its style
+// is handed to the window manager under Wine's X11 driver, which then shows the pane with no
+// caption at all: nothing to drag it by, no close button.
+TEST_F(AnalysisPaneTest, ThePaintedCaptionIsThePanesOnlyOneAndMovesAndClosesIt)
+{
+    // The program's own pump: the painted caption takes its presses before they are dispatched.
+    auto AppPump = [this](DWORD ms) {
+        const DWORD until = ::GetTickCount() + ms;
+        do {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(5);
+        } while (::GetTickCount() < until);
+    };
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    HWND paneFrame = PaneFrame(pane);
+    ::SetWindowPos(paneFrame, HWND_TOP, 200, 150, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    AppPump(100);
+    EXPECT_FALSE(::GetWindowLongA(paneFrame, GWL_STYLE) & WS_CAPTION) << "the window manager would own the caption";
+    RECT window, client;
+    ::GetWindowRect(paneFrame, &window);
+    ::GetClientRect(paneFrame, &client);
+    ::MapWindowPoints(paneFrame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ASSERT_GT(client.top - window.top, 12) << "no painted caption row";
+    // The caption's drag area and close button, as the frame reports them under the pointer.
+    const int row = window.top + (client.top - window.top) / 2;
+    POINT drag = {-1, -1}, close = {-1, -1};
+    for (int x = window.left; x < window.right; ++x) {
+        const LRESULT hit = ::SendMessageA(paneFrame, WM_NCHITTEST, 0, MAKELPARAM(x, row));
+        if (hit == HTCAPTION && drag.x < 0 && x > window.left + 60)
+            drag = {x, row};
+        if (hit == HTCLOSE && close.x < 0)
+            close = {x + 3, row};
+    }
+    ASSERT_GE(drag.x, 0);
+    ASSERT_GE(close.x, 0);
+    // A drag by the caption moves the pane: the whole gesture queued at once, as the system's
+    // move loop, if the frame left the press to it, takes the moves from the queue itself.
+    std::vector<INPUT> gesture = {kvtest::MouseInput(drag, MOUSEEVENTF_MOVE),
+                                  kvtest::MouseInput(drag, MOUSEEVENTF_LEFTDOWN)};
+    for (int step = 1; step <= 4; ++step)
+        gesture.push_back(kvtest::MouseInput({drag.x + 10 * step, drag.y + 8 * step}, MOUSEEVENTF_MOVE));
+    gesture.push_back(kvtest::MouseInput({drag.x + 40, drag.y + 32}, MOUSEEVENTF_LEFTUP));
+    ::SendInput(UINT(gesture.size()), gesture.data(), sizeof(INPUT));
+    AppPump(500);
+    RECT moved;
+    ::GetWindowRect(paneFrame, &moved);
+    EXPECT_EQ(moved.left, window.left + 40);
+    EXPECT_EQ(moved.top, window.top + 32);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    // Its close button hides it.
+    kvtest::Click({close.x + 40, close.y + 32});
+    for (int i = 0; i < 50 && ::IsWindowVisible(paneFrame); ++i)
+        AppPump(10);
+    EXPECT_FALSE(::IsWindowVisible(paneFrame));
+    EXPECT_TRUE(::IsWindow(paneFrame));
 }
 
 TEST_F(AnalysisPaneTest, APlacementSavedAtCloseIsWhereThePaneComesBack)
