@@ -343,6 +343,13 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
         emptyFile = emptyFile || FileSize(fileNames[size_t(2 * k)]) <= 0;
     if (FAILED(hr) || hr == kConvertedNothing || emptyFile || files == 0) {
         dropFiles();
+        // A file that holds no sound at all (a WAV of no frames) would otherwise open nothing
+        // without a word; a cancel stays silent.
+        if (emptyFile && SUCCEEDED(hr) && hr != kConvertedNothing) {
+            char text[800];
+            std::snprintf(text, sizeof(text), Text(kIdsNoSoundTrack).c_str(), path);
+            host.ShowMessageText(text, MB_OK | MB_ICONEXCLAMATION);
+        }
         throw CKvSSException(FAILED(hr) && hr != kConvertedNothing ? hr : kCancelled);
     }
     if (m_fileInfoTaken && !importFlag && attributes)

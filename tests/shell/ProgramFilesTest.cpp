@@ -1117,6 +1117,30 @@ TEST_F(ProgramFilesTest, AProjectWhoseLabelChunkRunsPastTheFileOpensNothingAndSa
     EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 
+// A WAV of no frames (stereo and mono) opened from File Open says that it holds no sound, where
+// it opened nothing without a word.
+TEST_F(ProgramFilesTest, AWavOfNoFramesSaysItHoldsNoSound)
+{
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    for (WORD channels : {WORD(2), WORD(1)}) {
+        SCOPED_TRACE(channels);
+        const std::string empty = scratch_.File("empty" + std::to_string(channels) + ".wav");
+        ASSERT_TRUE(kvtest::WriteWav16(empty, channels, 44100, {}));
+        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+        ASSERT_TRUE(ChooseInFileDialog(program, empty));
+        std::string said;
+        EXPECT_TRUE(WaitFor([&] {
+            said = AnswerOtherBox(program, IDOK);
+            return !said.empty();
+        }));
+        EXPECT_EQ("Unable to load " + empty + ", as this file does not have any sound track.", said);
+        EXPECT_FALSE(kvtest::HasChildTitled(frame, "empty"));
+    }
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
+}
+
 TEST_F(ProgramFilesTest, AKilledSessionWithUndoneMarksComesBackAsItsUncrashedTwinSavesIt)
 {
     const std::string twin = scratch_.File("twin.wav"), recovered = scratch_.File("recovered.wav");
