@@ -392,7 +392,7 @@ HRESULT CChannelSplitter::CopyInterleavedWithProgress(IMtItem* stream, WORD stor
     }
 }
 
-void CChannelSplitter::SplitBlocks(IMtPeakReader* stream, WORD channels)
+void CChannelSplitter::SplitBlocks(IMtPeakReader* stream, WORD channels, int peakShift)
 {
     if (!stream)
         throw CKvSSException(E_INVALIDARG);
@@ -415,6 +415,13 @@ void CChannelSplitter::SplitBlocks(IMtPeakReader* stream, WORD channels)
             ThrowIfFailed(stream->Read(reinterpret_cast<MtPeakItem*>(read.Get()), want, &got));
             if (got > want)
                 throw CKvSSException(E_UNEXPECTED);
+            if (peakShift > 0) {
+                MtPeakItem* items = reinterpret_cast<MtPeakItem*>(read.Get());
+                for (DWORD k = 0; k < got; ++k) {
+                    items[k].minimum >>= peakShift;
+                    items[k].maximum >>= peakShift;
+                }
+            }
             const DWORD points = got / channels;
             Deal(read.Get(), points, channels, sizeof(MtPeakItem), out);
             // A last point the reader cut short still goes to the channels it reached.

@@ -54,8 +54,9 @@ public:
     // containers, every other depth as the stream gives it. Returns and fails as above.
     HRESULT CopyInterleavedWithProgress(IMtItem* stream, WORD storedBits, DWORD rate, WORD channels, LONGLONG length);
     // One peak file per channel / one interleaved peak file, no progress. Failures are thrown
-    // as CKvSSException and leave the peak files for the caller to delete.
-    void SplitBlocks(IMtPeakReader* stream, WORD channels);
+    // as CKvSSException and leave the peak files for the caller to delete. peakShift divides
+    // every value by 2^peakShift (rounding down), for a file whose stored depth has other units.
+    void SplitBlocks(IMtPeakReader* stream, WORD channels, int peakShift = 0);
     void CopyBlocks(IMtPeakReader* stream, WORD channels);
 
     // Bytes per sample the engine's reader delivers for a document depth (1, 2 or 4).

@@ -230,11 +230,14 @@ void CChunkProjectFile::WriteTrackChunks(IChunkFile* file, WORD bits)
     ThrowIfFailed(set->GetTrackCount(&count));
     const int total = CountChannels();
     int stored = 0;
+    // A 20- or 24-bit track is stored as floats, whose peaks the reader takes in 16-bit units:
+    // the track's own peaks would read 16 or 256 times too loud and fill the waveform.
+    const int peakShift = bits == 24 ? 8 : bits == 20 ? 4 : 0;
     ThrowIfFailed(file->CreateChunkById(kIdTrackList, 0));
     for (LONG t = 0; t < count; ++t) {
         ComRef<IMtTrack> track;
         ThrowIfFailed(set->GetTrack(t, track.Out()));
-        TrackExport out(track.Get(), bits, m_info.samplesPerSec, false);
+        TrackExport out(track.Get(), bits, m_info.samplesPerSec, false, peakShift);
         float volume = 1, pan = 0;
         ReadStoredMix(track.Get(), &volume, &pan);
         for (WORD c = 0; c < out.channels; ++c) {

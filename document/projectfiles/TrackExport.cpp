@@ -3,17 +3,17 @@
 #include "KvSSException.h"
 #include "ProjectRecords.h"
 
-TrackExport::TrackExport(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved)
+TrackExport::TrackExport(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved, int peakShift)
 {
     try {
-        Export(track, storedBits, rate, interleaved);
+        Export(track, storedBits, rate, interleaved, peakShift);
     } catch (...) {
         Remove();
         throw;
     }
 }
 
-void TrackExport::Export(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved)
+void TrackExport::Export(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved, int peakShift)
 {
     ComRef<IMtItem> item;
     ThrowIfFailed(track->CreateReader(item.Out(), 0));
@@ -35,7 +35,7 @@ void TrackExport::Export(IMtTrack* track, WORD storedBits, DWORD rate, bool inte
     if (interleaved)
         split.CopyBlocks(peaks.Get(), channels);
     else
-        split.SplitBlocks(peaks.Get(), channels);
+        split.SplitBlocks(peaks.Get(), channels, peakShift);
     peaks->End();
     split.ClosePeakFiles();
 }

@@ -8,8 +8,9 @@
 
 struct TrackExport {
     // interleaved: one file of all channels (storedBits 20 and 24 packed in 3 bytes), else
-    // one file per channel; peaks likewise, 1024 frames a point.
-    TrackExport(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved);
+    // one file per channel; peaks likewise, 1024 frames a point, divided by 2^peakShift
+    // (per-channel files only).
+    TrackExport(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved, int peakShift = 0);
     ~TrackExport();
     TrackExport(const TrackExport&) = delete;
     TrackExport& operator=(const TrackExport&) = delete;
@@ -20,6 +21,6 @@ struct TrackExport {
     LONGLONG start = 0;
 
 private:
-    void Export(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved);
+    void Export(IMtTrack* track, WORD storedBits, DWORD rate, bool interleaved, int peakShift);
     void Remove();
 };

@@ -301,6 +301,48 @@ TEST_F(DocumentFileTest, ProjectSaveKilledMidwayLeavesTheOldFile)
     EXPECT_EQ(old, ReadBytes(target));
 }
 
+// A 24-bit sound saved as a chunked project and opened again shows the waveform it had:
+// the project held the track's peaks in its own depth's units while the reopened float track
+// reads them as 16-bit ones, so every block showed as clipped at full scale.
+TEST_F(DocumentFileTest, AProjectOfADeepSoundReopensWithItsPeaksAtTheirLevel)
+{
+    // Mono: one block at +0.25 of full scale, one at -0.5, in 3-byte containers.
+    WavSpec wav;
+    wav.form = {"pcm24", 1, 24, 24, false};
+    wav.channels = 1;
+    wav.rate = 48000;
+    for (int i = 0; i < 2048; ++i) {
+        const int32_t v = i < 1024 ? 1 << 21 : -(1 << 22);
+        for (int b = 0; b < 3; ++b)
+            wav.data.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+    }
+    const std::string path = scratch_.File("deep.wav");
+    ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    CNyMultiTrackDoc* doc = NewDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
+    SaveAsChoice choice;
+    choice.path = scratch_.File("deep.kvs");
+    choice.type = 1;
+    ASSERT_TRUE(doc->SaveAsChosen(1, choice)) << Shown();
+
+    CNyMultiTrackDoc* reopened = NewDocument();
+    ASSERT_TRUE(reopened->OnOpenDocument(choice.path.c_str())) << Shown();
+    ASSERT_EQ(1, reopened->GetTrackCount());
+    ComRef<IMtPeakReader> peaks;
+    ASSERT_EQ(S_OK, reopened->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
+    ASSERT_EQ(S_OK, peaks->Seek(0));
+    MtPeakItem read[4] = {};
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
+    peaks->End();
+    ASSERT_EQ(2u, got);
+    // The float track's units are 16-bit: a quarter is 8192, a half -16384.
+    for (LONG v : {read[0].minimum, read[0].maximum})
+        EXPECT_NEAR(8192, v, 2);
+    for (LONG v : {read[1].minimum, read[1].maximum})
+        EXPECT_NEAR(-16384, v, 2);
+}
+
 TEST_F(DocumentFileTest, FolderWriteTest)
 {
     EXPECT_TRUE(CNyMultiTrackDoc::IsFolderWritable(scratch_.Path().c_str()));
