@@ -364,7 +364,6 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
             MtFileItemRecord request =
                 StoredItemRequest(importFlag ? data.c_str() : path, converted, !importFlag && split ? k + 1 : 0,
                                   WORD(channelsPerFile ? channelsPerFile : 1));
-            request.bitsPerSample = GetBitsPerSample();
             request.samplesPerSec = GetSamplesPerSec();
             ComRef<IMtItemList> items;
             ThrowIfFailed(MtEngine::CreateItemList(items));
@@ -387,7 +386,10 @@ MtFileItemRecord CNyMultiTrackDoc::StoredItemRequest(const char* path, const Fil
     lstrcpynA(request.path, path, sizeof(request.path));
     request.trackNumber = WORD(firstChannel);
     request.channels = channels;
-    request.bitsPerSample = GetBitsPerSample();
+    // The module's peaks of a 20-bit file are in 20-bit units, while an empty document takes
+    // such a file as 24 bits: the item keeps the file's depth, or its waveform is drawn 16
+    // times too small.
+    request.bitsPerSample = record.bitsPerSample == 20 ? 20 : GetBitsPerSample();
     request.samplesPerSec = record.samplesPerSec ? record.samplesPerSec : GetSamplesPerSec();
     return request;
 }
