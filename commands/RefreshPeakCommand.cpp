@@ -109,7 +109,9 @@ void RefreshPeakCommand::RefreshTrack(int index, int count)
     MtFileItemRecord record{};
     ThrowIfFailed(pending.file->GetDataFileName(record.path, sizeof record.path));
     record.channels = channels;
-    record.bitsPerSample = bits;
+    // The bits of the data and peak files written: above 16 they are floats, whose peaks are
+    // in 16-bit units; the document's 24 would read them 256 times too small.
+    record.bitsPerSample = format.bitsPerSample;
     record.samplesPerSec = rate;
     char peakName[MAX_PATH] = {};
     ThrowIfFailed(pending.file->GetPeakFileName(peakName, sizeof peakName));

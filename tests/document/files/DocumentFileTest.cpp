@@ -379,6 +379,40 @@ TEST_F(DocumentFileTest, ATwentyBitSoundShowsItsPeaksAtTheirLevel)
         EXPECT_NEAR(-(1 << 22), v, 512);
 }
 
+// Refresh Waveforms, which every save of a project runs too, keeps a 24-bit sound's waveform
+// at its level: the rebuilt float peaks, in 16-bit units, were taken as 24-bit ones and the
+// waveform fell to a flat line.
+TEST_F(DocumentFileTest, RefreshedWaveformsOfADeepSoundKeepTheirLevel)
+{
+    WavSpec wav;
+    wav.form = {"pcm24", 1, 24, 24, false};
+    wav.channels = 1;
+    wav.rate = 48000;
+    for (int i = 0; i < 2048; ++i) {
+        const int32_t v = i < 1024 ? 1 << 21 : -(1 << 22);
+        for (int b = 0; b < 3; ++b)
+            wav.data.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+    }
+    const std::string path = scratch_.File("deep.wav");
+    ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    CNyMultiTrackDoc* doc = NewDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
+    ASSERT_EQ(S_OK, doc->RefreshPeaks());
+    ComRef<IMtPeakReader> peaks;
+    ASSERT_EQ(S_OK, doc->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
+    ASSERT_EQ(S_OK, peaks->Seek(0));
+    MtPeakItem read[4] = {};
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
+    peaks->End();
+    ASSERT_EQ(2u, got);
+    // In the document's 24-bit units, to within the engine's 16-bit steps.
+    for (LONG v : {read[0].minimum, read[0].maximum})
+        EXPECT_NEAR(1 << 21, v, 512);
+    for (LONG v : {read[1].minimum, read[1].maximum})
+        EXPECT_NEAR(-(1 << 22), v, 512);
+}
+
 TEST_F(DocumentFileTest, FolderWriteTest)
 {
     EXPECT_TRUE(CNyMultiTrackDoc::IsFolderWritable(scratch_.Path().c_str()));
