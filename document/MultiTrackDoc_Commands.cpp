@@ -136,6 +136,11 @@ WORD CNyMultiTrackDoc::GetStoredBits()
 
 void CNyMultiTrackDoc::SetFileFormatInfo(WORD bits, DWORD rate)
 {
+    // A save writes the coding this record names: after a change of depth that is the new
+    // depth's (32 bits are float samples), not the integer coding of the file it came from.
+    const WORD tag = m_fileInfo.formatTag;
+    if (bits != m_fileInfo.bitsPerSample && (tag == 0 || tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT))
+        m_fileInfo.formatTag = bits == 32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     m_fileInfo.bitsPerSample = bits;
     m_fileInfo.samplesPerSec = rate;
 }

@@ -16,6 +16,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <initializer_list>
 #include <cstdlib>
@@ -32,7 +33,8 @@ namespace {
 constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoTrack = 1040, kAddStereoTrack = 1041,
                kGoToEnd = 1030;
 constexpr int kFrames = 4410;
-constexpr UINT kGoToStart = 1029, kNewCue = 1033;
+constexpr UINT kGoToStart = 1029, kNewCue = 1033, kSampleType = 2018;
+constexpr int kBitsList = 1002; // the bits list on the Sample Type dialog's page
 
 // The records of a journal file: where each starts, after the journal's own header.
 std::vector<size_t> RecordStarts(const std::vector<uint8_t>& bytes)
@@ -146,6 +148,71 @@ bool WriteSongWithCue(const std::string& path)
     u32(0);
     u32(100); // sample offset
     return std::fclose(f) == 0;
+}
+
+// A WAV file of interleaved 24-bit samples (tag 1) or 32-bit floats (tag 3); false when it
+// cannot be written.
+bool WriteWavOf(const std::string& path, uint16_t tag, uint16_t bits, uint16_t channels, uint32_t rate,
+                const std::vector<uint8_t>& data)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    const uint16_t align = uint16_t(channels * bits / 8);
+    std::fwrite("RIFF", 1, 4, f);
+    u32(uint32_t(36 + data.size()));
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16);
+    u16(tag);
+    u16(channels);
+    u32(rate);
+    u32(rate * align);
+    u16(align);
+    u16(bits);
+    std::fwrite("data", 1, 4, f);
+    u32(uint32_t(data.size()));
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Quiet 24-bit values of two channels that no 16-bit sample holds: each is exact as a float.
+std::vector<int32_t> FineSamples()
+{
+    std::vector<int32_t> out(kFrames * 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = int32_t((i * 2654435761u) % 40001u) - 20000 + int32_t(i % 2 ? 3 : -5);
+    return out;
+}
+
+// A WAV file as written: its format tag (the sub-format's for an extensible one), its bits per
+// sample and its data.
+struct WrittenWav {
+    uint16_t tag = 0, bits = 0, channels = 0;
+    std::vector<uint8_t> data;
+};
+
+WrittenWav ReadWav(const std::string& path)
+{
+    WrittenWav wav;
+    const std::vector<uint8_t> bytes = FileBytes(path);
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        const uint8_t* body = &bytes[at + 8];
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
+            std::memcpy(&wav.tag, body, 2);
+            std::memcpy(&wav.channels, body + 2, 2);
+            std::memcpy(&wav.bits, body + 14, 2);
+            if (wav.tag == 0xFFFE && size >= 26)
+                std::memcpy(&wav.tag, body + 24, 2);
+        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            wav.data.assign(body, body + std::min<size_t>(size, bytes.size() - at - 8));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return wav;
 }
 
 // The program's file dialog (the system's explorer dialog with the name box), or null.
@@ -504,6 +571,35 @@ protected:
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }
 
+    // Export through the program's save dialog to `path`, answering No to a question after it:
+    // the format's description the dialog showed.
+    std::string ExportDescribed(const ProgramProcess& program, HWND frame, const std::string& path)
+    {
+        PostMessageA(frame, WM_COMMAND, kExport, 0);
+        HWND dialog = nullptr;
+        std::string description;
+        EXPECT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        EXPECT_TRUE(WaitFor([&] {
+            // The format's description sits in the dialog's own part, a child of the system's.
+            HWND part = GetDlgItem(dialog, 5011);
+            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
+                part = GetDlgItem(child, 5011);
+            char text[256] = {};
+            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            description = text;
+            return !description.empty();
+        }));
+        EXPECT_TRUE(ChooseInFileDialog(program, path));
+        EXPECT_TRUE(WaitFor([&] {
+            AnswerOtherBox(program, IDNO);
+            return Exists(path) && program.Boxes().empty();
+        }));
+        Sleep(200);
+        DWORD_PTR result = 0; // the export has returned
+        SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
+        return description;
+    }
+
     kvtest::ScratchFolder scratch_;
     std::string song_;
 };
@@ -609,6 +705,106 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
     ReadBack paste(pasted);
     ASSERT_TRUE(paste.Opened());
     EXPECT_TRUE(paste.AllChannels() == std::vector<std::vector<int16_t>>({Channel(0), Channel(1)}));
+}
+
+namespace {
+
+// The child window with the control id `id` anywhere below `top`, or null.
+HWND DescendantWithId(HWND top, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+// Float samples as a user gets them: a 24-bit song turned to "32-bit (float)" in the Sample
+// Type dialog, and the Mix Tracks to New of a float song, each exported as the WAV whose
+// format the export dialog names. The file is a float file holding every 24-bit step of the
+// song, not 32-bit integers under a float description.
+TEST_F(ProgramFilesTest, FloatSamplesOfASampleTypeChangeOrAMixExportAsTheFloatFileTheDialogNames)
+{
+    const std::vector<int32_t> fine = FineSamples();
+    std::vector<uint8_t> pcm24, floats;
+    for (int32_t v : fine) {
+        for (int b = 0; b < 3; ++b)
+            pcm24.push_back(uint8_t(uint32_t(v) >> (8 * b)));
+        const float f = float(v) / 8388608.0f;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&f);
+        floats.insert(floats.end(), p, p + 4);
+    }
+    const std::string song24 = scratch_.File("song24.wav"), songFloat = scratch_.File("songfloat.wav");
+    ASSERT_TRUE(WriteWavOf(song24, 1, 24, 2, 44100, pcm24));
+    ASSERT_TRUE(WriteWavOf(songFloat, 3, 32, 2, 44100, floats));
+
+    struct Case {
+        const char* what;
+        const std::string& song;
+        const char* title;
+        bool mix;
+    };
+    for (const Case& c : {Case{"Sample Type", song24, "song24.wav", false},
+                          Case{"Mix Tracks to New", songFloat, "songfloat.wav", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string exported = scratch_.File(std::string("exported-") + (c.mix ? "mix" : "type") + ".wav");
+        {
+            ProgramProcess program(Program());
+            HWND frame = Start(program);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(OpenThroughDialog(program, frame, c.song, c.title)) << AnswerOtherBox(program, IDOK);
+            std::string shown = c.title;
+            if (c.mix) {
+                PostMessageA(frame, WM_COMMAND, kMixTracksToNew, 0);
+                shown = "Sound1 *";
+            } else {
+                PostMessageA(frame, WM_COMMAND, kSampleType, 0);
+                HWND dialog = program.WaitForBox();
+                ASSERT_NE(dialog, nullptr) << "no Sample Type dialog";
+                HWND bits = nullptr;
+                ASSERT_TRUE(WaitFor([&] { return (bits = DescendantWithId(dialog, kBitsList)) != nullptr; }));
+                // End in the closed list picks its last entry, "32-bit (float)".
+                PostMessageA(bits, WM_KEYDOWN, VK_END, 0);
+                PostMessageA(bits, WM_KEYUP, VK_END, 0);
+                ASSERT_TRUE(WaitFor([&] { return SendMessageA(bits, CB_GETCURSEL, 0, 0) == 4; }));
+                PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+                shown += " *";
+            }
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, shown) && program.Boxes().empty(); }))
+                << AnswerOtherBox(program, IDOK);
+            EXPECT_EQ(" 44,100Hz 32Bit", kvtest::DocumentStatusPart(program, frame, shown, 1));
+            const std::string description = ExportDescribed(program, frame, exported);
+            EXPECT_NE(description.find("32-bit float"), std::string::npos) << description;
+            ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        }
+        const WrittenWav wav = ReadWav(exported);
+        EXPECT_EQ(3, wav.tag) << "not the float file the dialog named";
+        EXPECT_EQ(32, wav.bits);
+        ASSERT_EQ(2, wav.channels);
+        ASSERT_EQ(fine.size() * 4, wav.data.size());
+        if (wav.tag != 3)
+            continue;
+        int off = 0;
+        for (size_t i = 0; i < fine.size(); ++i) {
+            float f = 0;
+            std::memcpy(&f, &wav.data[i * 4], 4);
+            if (std::fabs(f * 8388608.0 - fine[i]) > 0.5 && ++off <= 3)
+                ADD_FAILURE() << "sample " << i << " is " << f * 8388608.0 << ", the song's " << fine[i];
+        }
+        EXPECT_EQ(0, off) << "samples off the song's 24-bit steps";
+    }
 }
 
 // A mono song with a second mono track exported as a WAV: the save dialog describes a stereo
