@@ -301,14 +301,12 @@ TEST_F(DocumentFileTest, ProjectSaveKilledMidwayLeavesTheOldFile)
     EXPECT_EQ(old, ReadBytes(target));
 }
 
-// A 24-bit sound saved as a chunked project and opened again shows the waveform it had:
-// the project held the track's peaks in its own depth's units while the reopened float track
-// reads them as 16-bit ones, so every block showed as clipped at full scale.
-TEST_F(DocumentFileTest, AProjectOfADeepSoundReopensWithItsPeaksAtTheirLevel)
+// A mono WAV of two 1024-frame blocks, one at +0.25 of full scale and one at -0.5, with
+// `valid` significant bits in 3-byte containers.
+std::string TwoBlockWav(const std::string& path, WORD valid)
 {
-    // Mono: one block at +0.25 of full scale, one at -0.5, in 3-byte containers.
     WavSpec wav;
-    wav.form = {"pcm24", 1, 24, 24, false};
+    wav.form = {valid == 20 ? "pcm20" : "pcm24", 1, 24, valid, valid == 20};
     wav.channels = 1;
     wav.rate = 48000;
     for (int i = 0; i < 2048; ++i) {
@@ -316,8 +314,33 @@ TEST_F(DocumentFileTest, AProjectOfADeepSoundReopensWithItsPeaksAtTheirLevel)
         for (int b = 0; b < 3; ++b)
             wav.data.push_back(uint8_t(uint32_t(v) >> (8 * b)));
     }
-    const std::string path = scratch_.File("deep.wav");
-    ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    return WriteBytes(path, BuildWav(wav).b) ? path : std::string();
+}
+
+// The first track's peaks of the two blocks are at `high` and `low` within `within`.
+void ExpectTwoBlockPeaks(CNyMultiTrackDoc* doc, LONG high, LONG low, LONG within)
+{
+    ComRef<IMtPeakReader> peaks;
+    ASSERT_EQ(S_OK, doc->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
+    ASSERT_EQ(S_OK, peaks->Seek(0));
+    MtPeakItem read[4] = {};
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
+    peaks->End();
+    ASSERT_EQ(2u, got);
+    for (LONG v : {read[0].minimum, read[0].maximum})
+        EXPECT_NEAR(high, v, within);
+    for (LONG v : {read[1].minimum, read[1].maximum})
+        EXPECT_NEAR(low, v, within);
+}
+
+// A 24-bit sound saved as a chunked project and opened again shows the waveform it had:
+// the project held the track's peaks in its own depth's units while the reopened float track
+// reads them as 16-bit ones, so every block showed as clipped at full scale.
+TEST_F(DocumentFileTest, AProjectOfADeepSoundReopensWithItsPeaksAtTheirLevel)
+{
+    const std::string path = TwoBlockWav(scratch_.File("deep.wav"), 24);
+    ASSERT_FALSE(path.empty());
     CNyMultiTrackDoc* doc = NewDocument();
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
     SaveAsChoice choice;
@@ -328,55 +351,23 @@ TEST_F(DocumentFileTest, AProjectOfADeepSoundReopensWithItsPeaksAtTheirLevel)
     CNyMultiTrackDoc* reopened = NewDocument();
     ASSERT_TRUE(reopened->OnOpenDocument(choice.path.c_str())) << Shown();
     ASSERT_EQ(1, reopened->GetTrackCount());
-    ComRef<IMtPeakReader> peaks;
-    ASSERT_EQ(S_OK, reopened->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
-    ASSERT_EQ(S_OK, peaks->Seek(0));
-    MtPeakItem read[4] = {};
-    DWORD got = 0;
-    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
-    peaks->End();
-    ASSERT_EQ(2u, got);
     // The float track's units are 16-bit: a quarter is 8192, a half -16384.
-    for (LONG v : {read[0].minimum, read[0].maximum})
-        EXPECT_NEAR(8192, v, 2);
-    for (LONG v : {read[1].minimum, read[1].maximum})
-        EXPECT_NEAR(-16384, v, 2);
+    ExpectTwoBlockPeaks(reopened, 8192, -16384, 2);
 }
 
 // A 20-bit sound opens as a 24-bit document whose waveform has the sound's level: the track's
 // peaks were taken in 20-bit units as 24-bit ones, and drew the waveform 16 times too small.
 TEST_F(DocumentFileTest, ATwentyBitSoundShowsItsPeaksAtTheirLevel)
 {
-    // Mono: one block at +0.25 of full scale, one at -0.5, 20 bits in 3-byte containers.
-    WavSpec wav;
-    wav.form = {"pcm20", 1, 24, 20, true};
-    wav.channels = 1;
-    wav.rate = 48000;
-    for (int i = 0; i < 2048; ++i) {
-        const int32_t v = i < 1024 ? 1 << 21 : -(1 << 22);
-        for (int b = 0; b < 3; ++b)
-            wav.data.push_back(uint8_t(uint32_t(v) >> (8 * b)));
-    }
-    const std::string path = scratch_.File("twenty.wav");
-    ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    const std::string path = TwoBlockWav(scratch_.File("twenty.wav"), 20);
+    ASSERT_FALSE(path.empty());
     CNyMultiTrackDoc* doc = NewDocument();
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
     WORD bits = 0;
     ASSERT_EQ(S_OK, doc->GetTrackSet()->GetBitsPerSample(&bits));
     ASSERT_EQ(24, bits);
-    ComRef<IMtPeakReader> peaks;
-    ASSERT_EQ(S_OK, doc->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
-    ASSERT_EQ(S_OK, peaks->Seek(0));
-    MtPeakItem read[4] = {};
-    DWORD got = 0;
-    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
-    peaks->End();
-    ASSERT_EQ(2u, got);
     // In the document's 24-bit units, to within the engine's 16-bit steps.
-    for (LONG v : {read[0].minimum, read[0].maximum})
-        EXPECT_NEAR(1 << 21, v, 512);
-    for (LONG v : {read[1].minimum, read[1].maximum})
-        EXPECT_NEAR(-(1 << 22), v, 512);
+    ExpectTwoBlockPeaks(doc, 1 << 21, -(1 << 22), 512);
 }
 
 // Refresh Waveforms, which every save of a project runs too, keeps a 24-bit sound's waveform
@@ -384,33 +375,12 @@ TEST_F(DocumentFileTest, ATwentyBitSoundShowsItsPeaksAtTheirLevel)
 // waveform fell to a flat line.
 TEST_F(DocumentFileTest, RefreshedWaveformsOfADeepSoundKeepTheirLevel)
 {
-    WavSpec wav;
-    wav.form = {"pcm24", 1, 24, 24, false};
-    wav.channels = 1;
-    wav.rate = 48000;
-    for (int i = 0; i < 2048; ++i) {
-        const int32_t v = i < 1024 ? 1 << 21 : -(1 << 22);
-        for (int b = 0; b < 3; ++b)
-            wav.data.push_back(uint8_t(uint32_t(v) >> (8 * b)));
-    }
-    const std::string path = scratch_.File("deep.wav");
-    ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    const std::string path = TwoBlockWav(scratch_.File("deep.wav"), 24);
+    ASSERT_FALSE(path.empty());
     CNyMultiTrackDoc* doc = NewDocument();
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
     ASSERT_EQ(S_OK, doc->RefreshPeaks());
-    ComRef<IMtPeakReader> peaks;
-    ASSERT_EQ(S_OK, doc->GetTrack(0)->CreatePeakReader(peaks.Out(), 1024, 0));
-    ASSERT_EQ(S_OK, peaks->Seek(0));
-    MtPeakItem read[4] = {};
-    DWORD got = 0;
-    ASSERT_EQ(S_OK, peaks->Read(read, 4, &got));
-    peaks->End();
-    ASSERT_EQ(2u, got);
-    // In the document's 24-bit units, to within the engine's 16-bit steps.
-    for (LONG v : {read[0].minimum, read[0].maximum})
-        EXPECT_NEAR(1 << 21, v, 512);
-    for (LONG v : {read[1].minimum, read[1].maximum})
-        EXPECT_NEAR(-(1 << 22), v, 512);
+    ExpectTwoBlockPeaks(doc, 1 << 21, -(1 << 22), 512);
 }
 
 TEST_F(DocumentFileTest, FolderWriteTest)
