@@ -601,7 +601,8 @@ struct IMtTransport : IUnknown {
     // kMtErrDeviceInUse, kMtErrPlaybackOpen or kMtErrRecordOpen when a device will not open;
     // E_UNEXPECTED when nothing fitting is attached.
     virtual HRESULT STDMETHODCALLTYPE Start(LONG mode) = 0;
-    // 5: stops, closes the devices and finishes the takes; S_OK when stopped already.
+    // 5: stops, closes the devices, finishes the takes and lets go of the attached set;
+    // S_OK when stopped already.
     virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved6() = 0;
     // 7: 1 stopped, 2 playing (paused too, and after the end until Stop), 3 recording.
@@ -641,7 +642,8 @@ struct IMtPlayStatus : IUnknown {
 
 struct IMtSourceLink : IUnknown {
     // 3: the track set to play or record: mode 1 play, 2 record, 3 record while playing.
-    // The transport holds a reference until it is released or attached anew.
+    // The transport holds a reference until Stop, a failed Start, its release or the next
+    // Attach; Start needs an Attach after each of these.
     virtual HRESULT STDMETHODCALLTYPE Attach(IUnknown* trackSet, LONG mode) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;
     // 5: input level monitoring in the set's record format (levels only, nothing written).

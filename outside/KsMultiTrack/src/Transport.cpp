@@ -75,19 +75,41 @@ STDMETHODIMP CTransport::Start(LONG mode)
 {
     if (mode != 0 && mode != 1)
         return E_INVALIDARG;
-    Stop();
+    Halt();
+    HRESULT hr = S_OK;
     try {
-        return mode == 0 ? StartPlayback() : StartRecording();
+        hr = mode == 0 ? StartPlayback() : StartRecording();
     } catch (const CKvSSException& e) {
         CloseSession();
-        return e.m_hr;
+        hr = e.m_hr;
     } catch (const std::bad_alloc&) {
         CloseSession();
-        return E_OUTOFMEMORY;
+        hr = E_OUTOFMEMORY;
     }
+    if (FAILED(hr))
+        ReleaseSet();
+    return hr;
 }
 
 STDMETHODIMP CTransport::Stop()
+{
+    HRESULT hr = Halt();
+    ReleaseSet();
+    return hr;
+}
+
+// A stopped transport keeps no set: the document it belongs to may close, and its tracks'
+// temporary files go with the last reference.
+void CTransport::ReleaseSet()
+{
+    ComRef<IMtTrackSet> set;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        set = std::move(m_set);
+    }
+}
+
+HRESULT CTransport::Halt()
 {
     JoinWorker();
     std::lock_guard<std::mutex> guard(m_lock);

@@ -87,6 +87,9 @@ private:
     void PlayRange(LONGLONG* start, LONGLONG* end);
     HRESULT Refuse(const DeviceSettings& settings, bool playback, bool record);
     void CloseSession();
+    // Stop without letting go of the attached set (Start's own stop).
+    HRESULT Halt();
+    void ReleaseSet();
     void Post(HRESULT code);
     void StartWorker();
     void JoinWorker();

@@ -26,6 +26,8 @@
 #include "HistorySteps.h"
 #include "InProcessProgram.h"
 #include "TestSupport.h"
+#include "TempFilePaths.h"
+#include "WavFile.h"
 #include "ViewIds.h"
 #include "AppIds.h"
 #include "resource.h"
@@ -921,6 +923,97 @@ TEST_F(ProgramAudioTest, AfterARecordingStoppedFromAnotherDocumentCtrlSpaceRecor
     second->SetModifiedFlag(FALSE);
 }
 
+std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((folder + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(folder + found.cFileName);
+    while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
+// A sound played and stopped, then closed while another document stays open: the temporary
+// files of its tracks go with it. The transport kept the closed document's tracks after Stop,
+// and their files (gigabytes for a long sound) stayed until another document was played.
+TEST_F(ProgramAudioTest, ASoundPlayedStoppedAndClosedLeavesNoTemporaryFiles)
+{
+    // The sound file module reads the scratch folder from the program's own settings, not
+    // from this test's: it is given the same one, as in the program.
+    TempFilePaths paths;
+    const std::string folder = paths.GetFolder();
+    ASSERT_FALSE(folder.empty());
+    struct ModuleTempPath {
+        HKEY key = nullptr;
+        explicit ModuleTempPath(const std::string& value)
+        {
+            const std::string path = std::string(kDefaultSettingsRoot) + "\\" + kSettingsSection;
+            if (::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr) == ERROR_SUCCESS)
+                ::RegSetValueExA(key, "TempPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 DWORD(value.size() + 1));
+        }
+        ~ModuleTempPath()
+        {
+            if (key) {
+                ::RegDeleteValueA(key, "TempPath");
+                ::RegCloseKey(key);
+            }
+        }
+    };
+    std::string programPath;
+    GetSettingString(kSettingsSection, "TempPath", "", &programPath);
+    ASSERT_FALSE(programPath.empty());
+    ModuleTempPath modulePath(programPath);
+    auto tracksFiles = [&] { return FilesIn(folder.back() == '\\' ? folder : folder + "\\", "NY*.tmp"); };
+    // Two sounds open; the one in front is played.
+    auto open = [&](const char* name) -> CNyMultiTrackView* {
+        const std::string wav = scratch_.File(name);
+        if (!kvtest::WriteWav16(wav, 2, kRate, Tone(3 * kRate, 2)) || !app_.OpenDocumentFile(wav.c_str()))
+            return nullptr;
+        Run(0);
+        view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
+        doc_ = view_ ? view_->GetMultiTrackDoc() : nullptr;
+        return view_;
+    };
+    CNyMultiTrackView* const kept = open("kept.wav");
+    ASSERT_NE(kept, nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    const std::vector<std::string> before = tracksFiles();
+    ASSERT_NE(open("played.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_NE(view_, kept);
+    CNyMultiTrackDoc* const played = doc_;
+    view_->SetFocus();
+    std::vector<std::string> made;
+    for (const std::string& file : tracksFiles())
+        if (std::find(before.begin(), before.end(), file) == before.end())
+            made.push_back(file);
+    ASSERT_FALSE(made.empty()) << "opening the sound made no temporary track files";
+
+    PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying()) << (boxes_.empty() ? "" : boxes_.front());
+    Run(700);
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+
+    Key(VK_F4, false, true); // Ctrl+F4 closes the document's window
+    Run(300);
+    view_ = kept;
+    doc_ = kept->GetMultiTrackDoc();
+    int count = 0;
+    POSITION pos = app_.GetFirstDocTemplatePosition();
+    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
+    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
+        ASSERT_NE(docTemplate->GetNextDoc(d), played) << "the played document is still open";
+    ASSERT_EQ(count, 1) << "the other document was closed too";
+    for (const std::string& file : made)
+        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 TEST_F(ProgramAudioTest, NextMarkerStopsAtTheStartOfATrackThatBeginsAtOneSecond)
 {
     AddTrack(3 * kRate, 2, kRate);
@@ -938,20 +1031,6 @@ TEST_F(ProgramAudioTest, NextMarkerStopsAtTheStartOfATrackThatBeginsAtOneSecond)
 // A recording killed after 5 s: its takes come back at the next start, as one "Record" step of
 // the document it was recorded into, holding every frame the killed program had written.
 constexpr const char* kRecordKillVariable = "KV_RECORD_KILL_CHILD";
-
-std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA((folder + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(folder + found.cFileName);
-    while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    return names;
-}
 
 // Run only as the child of the test below: records the sink's tone until killed.
 TEST_F(ProgramAudioTest, DISABLED_RecordsUntilKilled)
