@@ -534,6 +534,18 @@ protected:
             20000);
     }
 
+    // The format's description the program's save dialog shows: it sits in the dialog's own
+    // part, a child of the system's.
+    static std::string FormatDescriptionIn(HWND dialog)
+    {
+        HWND part = GetDlgItem(dialog, 5011);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
+            part = GetDlgItem(child, 5011);
+        char text[256] = {};
+        SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
     // Opens a mono song, adds a track with addTrack and exports the song at path through the
     // file dialog, answering No to the save's question; the format's description the dialog
     // showed comes back in description.
@@ -551,16 +563,7 @@ protected:
         PostMessageA(frame, WM_COMMAND, kExport, 0);
         HWND dialog = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
-        ASSERT_TRUE(WaitFor([&] {
-            // The format's description sits in the dialog's own part, a child of the system's.
-            HWND part = GetDlgItem(dialog, 5011);
-            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
-                part = GetDlgItem(child, 5011);
-            char text[256] = {};
-            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-            *description = text;
-            return !description->empty();
-        }));
+        ASSERT_TRUE(WaitFor([&] { return !(*description = FormatDescriptionIn(dialog)).empty(); }));
         ASSERT_TRUE(ChooseInFileDialog(program, path));
         std::string asked;
         ASSERT_TRUE(WaitFor([&] {
@@ -579,16 +582,7 @@ protected:
         HWND dialog = nullptr;
         std::string description;
         EXPECT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
-        EXPECT_TRUE(WaitFor([&] {
-            // The format's description sits in the dialog's own part, a child of the system's.
-            HWND part = GetDlgItem(dialog, 5011);
-            for (HWND child = GetWindow(dialog, GW_CHILD); child && !part; child = GetWindow(child, GW_HWNDNEXT))
-                part = GetDlgItem(child, 5011);
-            char text[256] = {};
-            SendMessageA(part, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-            description = text;
-            return !description.empty();
-        }));
+        EXPECT_TRUE(WaitFor([&] { return !(description = FormatDescriptionIn(dialog)).empty(); }));
         EXPECT_TRUE(ChooseInFileDialog(program, path));
         EXPECT_TRUE(WaitFor([&] {
             AnswerOtherBox(program, IDNO);
