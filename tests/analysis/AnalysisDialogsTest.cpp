@@ -205,21 +205,35 @@ TEST(AnalysisRangeDialogTest, RangesAreCheckedAndEqualValuesRefused)
     }
 }
 
-TEST_F(AnalysisPaneTest, AmplitudeRangeOfUpperBelowLowerIsStoredTheRightWayUp)
+namespace {
+
+// The pane's Amplitude Range, with enter run on the dialog once it shows; the pane, or null.
+CNyAnalizeWnd* ChooseAmplitudeRange(CNyAnalizeWnd* pane, void (*enter)(HWND))
 {
-    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
-    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
-    ASSERT_NE(pane, nullptr);
-    ModalScript script([] {
+    if (!pane)
+        return nullptr;
+    ModalScript script([enter] {
         HWND dialog = ::GetActiveWindow();
         if (!dialog || !::GetDlgItem(dialog, IDC_ANALYSIS_MAX))
             return false;
-        Type(dialog, IDC_ANALYSIS_MAX, "-20");
-        Type(dialog, IDC_ANALYSIS_MIN, "0");
-        Click(dialog, IDOK);
+        enter(dialog);
         return true;
     });
     pane->GetFrame()->SendMessage(WM_COMMAND, ID_ANALYSIS_AMP_RANGE, 0);
+    return pane;
+}
+
+} // namespace
+
+TEST_F(AnalysisPaneTest, AmplitudeRangeOfUpperBelowLowerIsStoredTheRightWayUp)
+{
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CNyAnalizeWnd* pane = ChooseAmplitudeRange(ChooseFrequencyAnalysis(), [](HWND dialog) {
+        Type(dialog, IDC_ANALYSIS_MAX, "-20");
+        Type(dialog, IDC_ANALYSIS_MIN, "0");
+        Click(dialog, IDOK);
+    });
+    ASSERT_NE(pane, nullptr);
     EXPECT_EQ(GetSettingInt(kSettingsSection, "AnalizeAmpRange", 99), 0);
     EXPECT_EQ(GetSettingInt(kSettingsSection, "AnalizeAmpRangeLow", 99), -20);
     EXPECT_EQ(pane->GetSettings().ampUpper, 0);
@@ -231,12 +245,7 @@ TEST_F(AnalysisPaneTest, AmplitudeRangeOfUpperBelowLowerIsStoredTheRightWayUp)
 TEST_F(AnalysisPaneTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
 {
     frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
-    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
-    ASSERT_NE(pane, nullptr);
-    ModalScript script([] {
-        HWND dialog = ::GetActiveWindow();
-        if (!dialog || !::GetDlgItem(dialog, IDC_ANALYSIS_MAX))
-            return false;
+    CNyAnalizeWnd* pane = ChooseAmplitudeRange(ChooseFrequencyAnalysis(), [](HWND) {
         kvtest::KeyStrokes()
             .Alt('D')
             .Press({VK_OEM_MINUS, '6'})
@@ -244,9 +253,8 @@ TEST_F(AnalysisPaneTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
             .Press({VK_OEM_MINUS, '6', '0'})
             .Press(VK_RETURN)
             .Send();
-        return true;
     });
-    pane->GetFrame()->SendMessage(WM_COMMAND, ID_ANALYSIS_AMP_RANGE, 0);
+    ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetSettings().ampUpper, -6);
     EXPECT_EQ(pane->GetSettings().ampLower, -60);
 }

@@ -92,6 +92,28 @@ protected:
         HWND d = FindDialogWith(IDC_FFTEQ_TRACKS);
         return d && ::IsWindowEnabled(::GetDlgItem(d, IDOK)) ? d : nullptr;
     }
+    // A step that posts a click on the idle equaliser's button id (Amplitude Range, …).
+    static std::function<bool()> PostClickWhenIdle(int id)
+    {
+        return [id] {
+            HWND d = IdleDialog();
+            if (!d)
+                return false;
+            PostClick(d, id);
+            return true;
+        };
+    }
+    // A step that runs then on the equaliser once it is idle again with Amplitude Range closed.
+    static std::function<bool()> WhenRangeClosed(std::function<void(HWND)> then)
+    {
+        return [then] {
+            HWND d = IdleDialog();
+            if (!d || FindDialogWith(IDC_RANGE_MINIMUM))
+                return false;
+            then(d);
+            return true;
+        };
+    }
     static CFftEqDialog* DialogOf(HWND window)
     {
         return dynamic_cast<CFftEqDialog*>(CWnd::FromHandlePermanent(window));
@@ -366,13 +388,7 @@ TEST_F(FftEqDialogTest, AnAmplitudeRangeTheEqualiserCannotShowIsRefusedAndSaysSo
         return true;
     });
     for (const auto& c : cases) {
-        steps.push_back([&] {
-            HWND d = IdleDialog();
-            if (!d)
-                return false;
-            PostClick(d, IDC_FFTEQ_RANGE);
-            return true;
-        });
+        steps.push_back(PostClickWhenIdle(IDC_FFTEQ_RANGE));
         steps.push_back([&c] {
             HWND r = FindDialogWith(IDC_RANGE_MINIMUM);
             if (!r)
@@ -382,14 +398,10 @@ TEST_F(FftEqDialogTest, AnAmplitudeRangeTheEqualiserCannotShowIsRefusedAndSaysSo
             PostClick(r, IDOK);
             return true;
         });
-        steps.push_back([&] {
-            HWND d = IdleDialog();
-            if (!d || FindDialogWith(IDC_RANGE_MINIMUM))
-                return false;
+        steps.push_back(WhenRangeClosed([&](HWND d) {
             after.push_back(Parameters(d));
             boxesAfter.push_back(boxes_.size());
-            return true;
-        });
+        }));
     }
     steps.push_back([&] {
         HWND d = IdleDialog();
@@ -429,13 +441,7 @@ TEST_F(FftEqDialogTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
     FftEqParameters after{};
     bool typed = false;
     std::vector<std::function<bool()>> steps;
-    steps.push_back([&] {
-        HWND d = IdleDialog();
-        if (!d)
-            return false;
-        PostClick(d, IDC_FFTEQ_RANGE);
-        return true;
-    });
+    steps.push_back(PostClickWhenIdle(IDC_FFTEQ_RANGE));
     steps.push_back([&] {
         HWND r = FindDialogWith(IDC_RANGE_MINIMUM);
         if (!r || ::GetForegroundWindow() != r)
@@ -450,14 +456,10 @@ TEST_F(FftEqDialogTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
         typed = true;
         return true;
     });
-    steps.push_back([&] {
-        HWND d = IdleDialog();
-        if (!d || FindDialogWith(IDC_RANGE_MINIMUM))
-            return false;
+    steps.push_back(WhenRangeClosed([&](HWND d) {
         after = Parameters(d);
         Click(d, IDCANCEL);
-        return true;
-    });
+    }));
     Script script(steps);
     main_->SendMessage(WM_COMMAND, kFftEqCommand, 0);
     ASSERT_TRUE(script.Finished());
