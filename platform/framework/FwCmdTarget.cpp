@@ -114,6 +114,8 @@ void CCmdTarget::EndWaitCursor()
 
 void CCmdUI::Enable(BOOL on)
 {
+    if (m_hSubMenu)
+        return; // a popup entry stays reachable: handlers that grey one do it by position themselves
     if (m_hMenu) {
         ::EnableMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
     } else if (m_pOther) {
@@ -128,7 +130,7 @@ void CCmdUI::Enable(BOOL on)
 void CCmdUI::SetCheck(int check)
 {
     if (m_hSubMenu)
-        return; // the popup's entry is only enabled for its first item, never marked
+        return; // the popup's entry is never marked for its first item
     if (m_hMenu) {
         ::CheckMenuItem(m_hMenu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
     } else if (m_pOther) {

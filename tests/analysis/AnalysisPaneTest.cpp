@@ -160,6 +160,38 @@ TEST_F(AnalysisPaneTest, ThePaintedCaptionIsThePanesOnlyOneAndMovesAndClosesIt)
     EXPECT_TRUE(::IsWindow(paneFrame));
 }
 
+// With nothing to save, the context menu's File entry still opens, and its Close closes the pane.
+TEST_F(AnalysisPaneTest, TheContextMenusFileEntryReachesCloseWhenThereIsNothingToSave)
+{
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    HWND paneFrame = PaneFrame(pane);
+    ASSERT_TRUE(::IsWindowVisible(paneFrame));
+    // The keys a user presses once the menu shows: File, open it, Close, choose.
+    static int ticks;
+    ticks = 0;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND menu = ::FindWindowA("#32768", nullptr);
+        if (!menu || !::IsWindowVisible(menu))
+            return;
+        if (++ticks == 1)
+            for (WORD key : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN})
+                kvtest::PressKey(key);
+        else if (ticks > 50)
+            ::EndMenu(); // the keys were not taken
+    });
+    RECT client;
+    pane->GetClientRect(&client);
+    POINT at = {client.right / 2, client.bottom / 2};
+    ::ClientToScreen(pane->m_hWnd, &at);
+    pane->SendMessage(WM_CONTEXTMENU, WPARAM(pane->m_hWnd), MAKELPARAM(at.x, at.y));
+    ::KillTimer(nullptr, timer);
+    Pump();
+    EXPECT_LE(ticks, 50) << "the menu stayed open";
+    EXPECT_FALSE(::IsWindowVisible(paneFrame));
+}
+
 TEST_F(AnalysisPaneTest, APlacementSavedAtCloseIsWhereThePaneComesBack)
 {
     SetSettingString(kSettingsSection, "AnalizeWndPos", "0:1:-1:-1:-1:-1:40:60:440:400:0");

@@ -98,9 +98,9 @@ TEST_F(FrameworkTest, MenuItemsAreDisabledAndCheckedWhenThePopupOpens)
     // An item handled by the application stays enabled; one nobody handles is greyed.
     EXPECT_FALSE(ItemState(edit, ID_SAMPLE_PING) & MF_GRAYED);
     EXPECT_TRUE(ItemState(edit, ID_SAMPLE_ORPHAN) & MF_GRAYED);
-    // The "Pick" popup entry follows its first item's handler.
+    // The "Pick" popup entry stays reachable though its first item's handler disables it.
     UINT pickState = ::GetMenuState(edit, 3, MF_BYPOSITION);
-    EXPECT_TRUE(pickState & MF_GRAYED);
+    EXPECT_FALSE(pickState & MF_GRAYED);
 
     doc->m_locked = false;
     doc->m_toggled = false;
@@ -126,7 +126,7 @@ TEST_F(FrameworkTest, RadioUpdateMarksOnlyThePickedItem)
     EXPECT_TRUE(info.fType & MFT_RADIOCHECK);
 }
 
-TEST(FrameworkCommandUI, AnEntryOpeningAPopupIsEnabledByItsFirstItemButNeverMarkedOrRenamed)
+TEST(FrameworkCommandUI, AnEntryOpeningAPopupIsNeitherGreyedNorMarkedNorRenamedByItsFirstItemsHandler)
 {
     HMENU menu = ::CreatePopupMenu(), sub = ::CreatePopupMenu();
     ::AppendMenuA(sub, MF_STRING, 40010, "First");
@@ -141,7 +141,7 @@ TEST(FrameworkCommandUI, AnEntryOpeningAPopupIsEnabledByItsFirstItemButNeverMark
     state.Enable(FALSE);
     UINT entry = ::GetMenuState(menu, 0, MF_BYPOSITION);
     EXPECT_FALSE(entry & MF_CHECKED);
-    EXPECT_TRUE(entry & MF_GRAYED);
+    EXPECT_FALSE(entry & MF_GRAYED);
     char name[64] = "";
     ::GetMenuStringA(menu, 0, name, sizeof name, MF_BYPOSITION);
     EXPECT_STREQ(name, "&Popup");

@@ -91,7 +91,7 @@ void CSampleDoc::OnPick(UINT id)
 void CSampleDoc::OnUpdatePick(CCmdUI* cmdUI)
 {
     if (cmdUI->m_hSubMenu) {
-        // The "Pick" entry of the Edit menu itself.
+        // The "Pick" entry of the Edit menu itself: the framework leaves it enabled.
         cmdUI->Enable(!m_locked);
         return;
     }
