@@ -510,6 +510,12 @@ void CNyControlView::JumpToMarker(bool next)
     if (target != position) {
         selection->SetSelection(target, target, TRUE);
         m_view->SelectionMoved();
+        // The caret is hidden while the sound runs and the stop puts it where the sound got to:
+        // the jump is the sound's, as a wind step is.
+        if (IsPlaying() && m_position) {
+            m_position->SetPosition(target);
+            m_counterPosition = target;
+        }
     }
 }
 

@@ -1028,6 +1028,63 @@ TEST_F(ProgramAudioTest, NextMarkerStopsAtTheStartOfATrackThatBeginsAtOneSecond)
     EXPECT_EQ(e, 4 * kRate) << "then at its end";
 }
 
+// N and P while the sound plays are heard: the sound goes on from the cue they go to, and after
+// the stop the caret is where the sound got to from there. Moving only the hidden caret left the
+// sound running on and threw the jump away at the stop.
+TEST_F(ProgramAudioTest, NextAndPreviousMarkerWhilePlayingGoOnFromTheCue)
+{
+    const int64_t length = 8 * kRate;
+    const int64_t cue = 4 * kRate;
+    AddTrack(StereoRamp(length), 2, 0);
+    LabelRecord record{};
+    record.kind = kLabelCue;
+    record.trackId = -1;
+    record.start = record.end = cue;
+    std::strcpy(record.name, "verse");
+    ASSERT_GT(doc_->AddLabel(record), 0);
+
+    rig::Capture& capture = rig::Capture::Get();
+    const LONGLONG mark = PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    // Each key from where the sound has got to then: N from before the cue, P from past it.
+    struct Step {
+        UINT key;
+        int64_t from; // the counter when the key is pressed
+    };
+    std::vector<Step> steps = {{'N', 0}, {'P', 0}};
+    for (Step& step : steps) {
+        Run(700);
+        step.from = Position();
+        Key(step.key);
+    }
+    Run(500);
+    const int64_t before = Position();
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+    int64_t s = -1, e = -1;
+    doc_->GetSelection()->GetSelection(&s, &e);
+    EXPECT_GE(s, cue) << "the caret after the stop";
+    EXPECT_NEAR(double(s), double(before), kRate * 0.15) << "the caret after the stop";
+
+    const LONGLONG until = capture.Now() + kRate * 6 / 10;
+    ASSERT_TRUE(capture.WaitFor(until, 3400));
+    // Joined across the server's stalls and the capture's drops: a piece per jump.
+    const auto pieces = rig::HeardRamp(mark, until, length);
+    ASSERT_EQ(pieces.size(), steps.size() + 1) << Describe(pieces);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(std::string("key ") + char(steps[i].key) + " from " + std::to_string(steps[i].from));
+        // Heard on from the press by no more than the output's delay, then from the cue (less
+        // what a restarted stream loses).
+        EXPECT_GE(pieces[i].lastPosition, double(steps[i].from) - kRate * 0.05) << Describe(pieces);
+        EXPECT_LE(pieces[i].lastPosition, double(steps[i].from) + kRate * 0.35) << Describe(pieces);
+        EXPECT_GE(pieces[i + 1].firstPosition, double(cue) - kRate * 0.002) << Describe(pieces);
+        EXPECT_LE(pieces[i + 1].firstPosition, double(cue + rig::kStartLoss) + kRate * 0.01) << Describe(pieces);
+    }
+    EXPECT_LT(steps[0].from, cue - kRate / 2);
+    EXPECT_GT(steps[1].from, cue + kRate / 4);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A recording killed after 5 s: its takes come back at the next start, as one "Record" step of
 // the document it was recorded into, holding every frame the killed program had written.
 constexpr const char* kRecordKillVariable = "KV_RECORD_KILL_CHILD";
