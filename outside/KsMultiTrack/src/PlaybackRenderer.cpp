@@ -123,7 +123,9 @@ size_t PlaybackRenderer::Render(int16_t* out, size_t frames, LONGLONG* from, HRE
     m_position += got;
     m_sinceRefresh += got;
     if (m_position >= boundary || static_cast<LONGLONG>(got) < want) {
-        if (repeat && boundary == b && b > a && static_cast<LONGLONG>(got) == want) {
+        // Sent past the loop's end (a wind or a marker jump), the sound comes round at the end
+        // of what plays: a loop ends only when it is switched off.
+        if (repeat && b > a && static_cast<LONGLONG>(got) == want) {
             m_position = a;
             m_reader->Seek(a);
         } else {

@@ -133,6 +133,7 @@ struct LoopCase {
     LONGLONG rangeStart, rangeEnd;                    // the selection
     std::vector<std::pair<LONGLONG, LONGLONG>> heard; // stretches, in order
     bool ends;                                        // done after them
+    LONGLONG seek = -1;                               // where a wind sends it first
 };
 
 class RendererLoopTest : public EngineTest, public ::testing::WithParamInterface<LoopCase> {};
@@ -160,6 +161,8 @@ TEST_P(RendererLoopTest, PlaysTheStretchesTheSwitchAndRangeGive)
         expected += s.second - s.first;
     PlaybackRenderer renderer;
     ASSERT_EQ(S_OK, renderer.Begin(set_.Get(), c.rangeStart, c.rangeEnd));
+    if (c.seek >= 0)
+        renderer.Seek(c.seek);
     std::vector<LONGLONG> heard;
     std::vector<int16_t> block(2 * 64);
     while (LONGLONG(heard.size()) < expected && !renderer.Done()) {
@@ -190,7 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
             "SwitchWrapsTheLoopRange", 1, 200, 400, 0, 1000, {{0, 400}, {200, 400}, {200, 400}, {200, 400}}, false},
         LoopCase{"SwitchWithoutRangeWrapsWhatPlays", 1, 0, 0, 100, 300, {{100, 300}, {100, 300}}, false},
         LoopCase{"RangeOutsideWhatPlaysWrapsWhatPlays", 1, 500, 600, 100, 300, {{100, 300}, {100, 200}}, false},
-        LoopCase{"RangeCutToWhatPlays", 1, 200, 900, 100, 300, {{100, 300}, {200, 300}}, false}),
+        LoopCase{"RangeCutToWhatPlays", 1, 200, 900, 100, 300, {{100, 300}, {200, 300}}, false},
+        LoopCase{"SentPastTheRangeComesRoundAtTheEnd",
+                 1,
+                 200,
+                 400,
+                 0,
+                 1000,
+                 {{600, 1000}, {200, 400}, {200, 400}},
+                 false,
+                 600},
+        LoopCase{"SentPastTheRangeWithoutTheSwitchEnds", 0, 200, 400, 0, 1000, {{600, 1000}}, true, 600}),
     [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });
 
 } // namespace

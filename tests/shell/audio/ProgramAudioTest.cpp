@@ -1085,6 +1085,47 @@ TEST_F(ProgramAudioTest, NextAndPreviousMarkerWhilePlayingGoOnFromTheCue)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Looping a loop marker, F winds on past the marker's end: the sound plays on to the end of the
+// document and comes round to the marker's start, as long as the loop is on. It stopped at the
+// end of the document, loop or not.
+TEST_F(ProgramAudioTest, AWindPastTheLoopMarkerComesRoundToItAtTheEndOfTheDocument)
+{
+    const int64_t length = 3 * kRate;
+    const int64_t loopStart = kRate / 2, loopEnd = kRate * 3 / 2;
+    AddTrack(StereoRamp(length), 2, 0);
+    doc_->GetSelection()->SetSelection(loopStart, loopEnd, TRUE);
+    Char('l'); // New Loop over the selection
+    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
+    // Control > Write Automation off (on from the first start), then Control > Loop.
+    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
+    ASSERT_TRUE(controller_->IsLooping());
+
+    rig::Capture& capture = rig::Capture::Get();
+    const LONGLONG mark = PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    Run(700);
+    const int64_t from = Position();
+    Char('f');
+    // 1.3 s to the end of the document, then a while round the marker.
+    Run(2200);
+    EXPECT_TRUE(controller_->IsPlaying()) << "the loop ended";
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+
+    const LONGLONG until = capture.Now() + kRate * 6 / 10;
+    ASSERT_TRUE(capture.WaitFor(until, 3400));
+    const auto pieces = rig::HeardRamp(mark, until, length);
+    ASSERT_GE(pieces.size(), 3u) << Describe(pieces);
+    // From the start to past the press; from a second on to the end; the marker from its start.
+    EXPECT_LE(pieces[0].lastPosition, double(from) + kRate * 0.35) << Describe(pieces);
+    EXPECT_NEAR(pieces[1].firstPosition, double(from + kRate), kRate * 0.1) << Describe(pieces);
+    EXPECT_NEAR(pieces[1].lastPosition, double(length - 1), kRate * 0.005) << Describe(pieces);
+    EXPECT_NEAR(pieces[2].firstPosition, double(loopStart), kRate * 0.005) << Describe(pieces);
+    EXPECT_LE(pieces[2].lastPosition, double(loopEnd) + kRate * 0.002) << Describe(pieces);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A recording killed after 5 s: its takes come back at the next start, as one "Record" step of
 // the document it was recorded into, holding every frame the killed program had written.
 constexpr const char* kRecordKillVariable = "KV_RECORD_KILL_CHILD";
