@@ -75,10 +75,32 @@ HRESULT PlaybackRenderer::Refresh()
     return S_OK;
 }
 
+void PlaybackRenderer::LoopBounds(LONGLONG* a, LONGLONG* b) const
+{
+    LONGLONG loopStart = 0, loopEnd = 0;
+    m_set->GetLoopRange(&loopStart, &loopEnd);
+    *a = m_start;
+    *b = m_end;
+    if (loopEnd > loopStart && loopEnd > m_start && loopStart < m_end) {
+        *a = std::max(loopStart, m_start);
+        *b = std::min(loopEnd, m_end);
+    }
+}
+
 void PlaybackRenderer::Seek(LONGLONG position)
 {
     m_position = std::max(m_start, std::min(position, m_end));
     m_done = m_position >= m_end;
+    // A jump to the end of what plays comes round, as playing to it does.
+    LONG repeat = 0;
+    if (m_done && m_set && SUCCEEDED(m_set->GetShuttleStart(&repeat)) && repeat) {
+        LONGLONG a = 0, b = 0;
+        LoopBounds(&a, &b);
+        if (b > a) {
+            m_position = a;
+            m_done = false;
+        }
+    }
     if (m_reader)
         m_reader->Seek(m_position);
 }
@@ -96,14 +118,9 @@ size_t PlaybackRenderer::Render(int16_t* out, size_t frames, LONGLONG* from, HRE
     }
     // The repeat switch and the loop range are read for every stretch.
     LONG repeat = 0;
-    LONGLONG loopStart = 0, loopEnd = 0;
     m_set->GetShuttleStart(&repeat);
-    m_set->GetLoopRange(&loopStart, &loopEnd);
     LONGLONG a = m_start, b = m_end;
-    if (loopEnd > loopStart && loopEnd > m_start && loopStart < m_end) {
-        a = std::max(loopStart, m_start);
-        b = std::min(loopEnd, m_end);
-    }
+    LoopBounds(&a, &b);
     const LONGLONG boundary = (repeat && m_position < b) ? b : m_end;
     const LONGLONG want = std::min<LONGLONG>(static_cast<LONGLONG>(frames), boundary - m_position);
     m_mix.resize(static_cast<size_t>(std::max<LONGLONG>(want, 0)) * 2);

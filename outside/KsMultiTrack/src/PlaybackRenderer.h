@@ -22,8 +22,11 @@ public:
     // Up to frames stereo frames of one stretch of the time line (it stops at a wrap):
     // *from gets its first position. 0 once the range is over (or on failure, in *hr).
     size_t Render(int16_t* out, size_t frames, LONGLONG* from, HRESULT* hr);
-    // The next Render starts at position, clamped to the range.
+    // The next Render starts at position, clamped to the range; at its end with the repeat
+    // switch on, at the loop's start.
     void Seek(LONGLONG position);
+    // Nothing more is rendered.
+    void Finish() { m_done = true; }
     bool Done() const { return m_done; }
     LONGLONG Position() const { return m_position; }
     LONGLONG RangeStart() const { return m_start; }
@@ -36,6 +39,8 @@ public:
 
 private:
     HRESULT Refresh();
+    // What a repeat wraps: the loop range cut to what plays, or all that plays.
+    void LoopBounds(LONGLONG* a, LONGLONG* b) const;
 
     ComRef<IMtTrackSet> m_set;
     ComRef<IMtMixReader> m_reader;

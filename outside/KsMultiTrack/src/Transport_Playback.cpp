@@ -157,7 +157,7 @@ void CTransport::FillOutput()
         size_t got = m_renderer.Render(m_block.data(), block, &from, &hr);
         if (FAILED(hr)) {
             Post(hr);
-            m_renderer.Seek(m_renderer.RangeEnd());
+            m_renderer.Finish();
             break;
         }
         if (got > 0) {

@@ -203,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{600, 1000}, {200, 400}, {200, 400}},
                  false,
                  600},
-        LoopCase{"SentPastTheRangeWithoutTheSwitchEnds", 0, 200, 400, 0, 1000, {{600, 1000}}, true, 600}),
+        LoopCase{"SentPastTheRangeWithoutTheSwitchEnds", 0, 200, 400, 0, 1000, {{600, 1000}}, true, 600},
+        LoopCase{"SentToTheEndComesRoundToTheLoopRange", 1, 200, 400, 0, 1000, {{200, 400}, {200, 400}}, false, 1000},
+        LoopCase{"SentToTheEndComesRoundToWhatPlays", 1, 0, 0, 100, 300, {{100, 300}, {100, 300}}, false, 300}),
     [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });
 
 } // namespace

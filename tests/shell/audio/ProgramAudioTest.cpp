@@ -1126,6 +1126,50 @@ TEST_F(ProgramAudioTest, AWindPastTheLoopMarkerComesRoundToItAtTheEndOfTheDocume
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Looping a selection, N goes to a cue past its end: the sound comes round to the selection's
+// start, as at its end, and the loop plays on. The jump to the end of what plays ended it.
+TEST_F(ProgramAudioTest, NextMarkerPastALoopedSelectionComesRoundToItsStart)
+{
+    const int64_t length = 4 * kRate;
+    const int64_t start = kRate, end = 2 * kRate;
+    AddTrack(StereoRamp(length), 2, 0);
+    LabelRecord record{};
+    record.kind = kLabelCue;
+    record.trackId = -1;
+    record.start = record.end = 3 * kRate;
+    std::strcpy(record.name, "coda");
+    ASSERT_GT(doc_->AddLabel(record), 0);
+    // Control > Write Automation off (on from the first start), then Control > Loop.
+    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
+    ASSERT_TRUE(controller_->IsLooping());
+
+    rig::Capture& capture = rig::Capture::Get();
+    doc_->GetSelection()->SetSelection(start, end, TRUE);
+    const LONGLONG mark = capture.Now();
+    Key(VK_SPACE);
+    ASSERT_TRUE(controller_->IsPlaying());
+    Run(500);
+    const int64_t from = Position();
+    Key('N');
+    Run(1500);
+    EXPECT_TRUE(controller_->IsPlaying()) << "the loop ended";
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+
+    const LONGLONG until = capture.Now() + kRate * 6 / 10;
+    ASSERT_TRUE(capture.WaitFor(until, 3400));
+    const auto pieces = rig::HeardRamp(mark, until, length);
+    ASSERT_GE(pieces.size(), 2u) << Describe(pieces);
+    EXPECT_LE(pieces[0].lastPosition, double(from) + kRate * 0.35) << Describe(pieces);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        EXPECT_NEAR(pieces[i].firstPosition, double(start), kRate * 0.02) << Describe(pieces);
+        EXPECT_LE(pieces[i].lastPosition, double(end) + kRate * 0.002) << Describe(pieces);
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A recording killed after 5 s: its takes come back at the next start, as one "Record" step of
 // the document it was recorded into, holding every frame the killed program had written.
 constexpr const char* kRecordKillVariable = "KV_RECORD_KILL_CHILD";
