@@ -30,6 +30,7 @@
 #include "WavFile.h"
 #include "ViewIds.h"
 #include "AppIds.h"
+#include "FileDialogIds.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -548,6 +550,135 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
     ASSERT_LT(quiet, heard.size());
     EXPECT_EQ(rig::SoundingFrames(std::vector<int16_t>(heard.begin() + quiet, heard.end()), 0, 0.02), 0);
     EXPECT_EQ(UndoNames().size(), 0u) << "the preview changes nothing";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The files the tests read, made at build time beside the test programs.
+std::string TestData(const std::string& name)
+{
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + "testdata\\" + name;
+}
+
+// File Open: a sound file chosen in the dialog's list shows its format, properties, length and
+// time in the panel, and Preview plays it (the button then "Sto&p") until clicked again.
+TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntilStopped)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+        const char* format;
+        const char* properties;
+        const char* samples;
+        const char* time;
+        double hz;
+    };
+    const Case cases[] = {
+        {"tone.wav", [](const std::string& path) { return rig::SaveWav(path, rig::Tone(660, 0.25, 3 * kRate, 2)); },
+         "Wave", "48000 Hz, 16 bit, Stereo", "144,000", "00:03.000", 660},
+        // ffmpeg's 440-Hz tone, 12 s, encoded by LAME at 128 kbit/s.
+        {"tone.mp3",
+         [](const std::string& path) {
+             return ::CopyFileA(TestData("mp3\\cbr128-1.mp3").c_str(), path.c_str(), FALSE);
+         },
+         "MPEG Audio", "44100 Hz, 16 bit, Mono", "529,200", "00:12.000", 440},
+    };
+    rig::Capture& capture = rig::Capture::Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = scratch_.File(std::string("open-") + c.name);
+        ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(c.make(folder + "\\" + c.name));
+        SetSettingString(kSettingsSection, "LastLoadDir", folder.c_str());
+
+        std::string panel[4], playingCaption, stoppedCaption;
+        bool previewEnabled = false;
+        LONGLONG started = -1, stopped = -1;
+        DWORD clicked = 0;
+        int step = 0, ticks = 0;
+        kvtest::TimerScript script([&] {
+            HWND explorer = kvtest::FindFileDialog();
+            if (!explorer)
+                return false;
+            if (++ticks > 400) { // 20 s: the checks below tell what did not come
+                ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+                return true;
+            }
+            HWND own = nullptr;
+            for (HWND child = ::FindWindowExA(explorer, nullptr, "#32770", nullptr); child && !own;
+                 child = ::FindWindowExA(explorer, child, "#32770", nullptr))
+                own = ::GetDlgItem(child, IDC_OPEN_PREVIEW) ? child : nullptr;
+            HWND shellView = ::FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
+            HWND list = shellView ? ::FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+            if (!own || !list)
+                return false;
+            HWND preview = ::GetDlgItem(own, IDC_OPEN_PREVIEW);
+            const auto clickPreview = [&](LONGLONG* mark, std::string* caption) {
+                *mark = capture.Now();
+                ::SendMessageA(preview, BM_CLICK, 0, 0);
+                char text[32] = {};
+                ::GetWindowTextA(preview, text, sizeof text);
+                *caption = text;
+                clicked = ::GetTickCount();
+                ++step;
+            };
+            if (step == 0) {
+                // The file chosen in the list as a click chooses it.
+                LVFINDINFOA find{};
+                find.flags = LVFI_STRING;
+                find.psz = c.name;
+                const int index = int(::SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+                if (index < 0)
+                    return false;
+                LVITEMA item{};
+                item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+                ::SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+                ++step;
+            } else if (step == 1) {
+                const int ids[4] = {IDC_OPEN_FORMAT, IDC_OPEN_PROPERTIES, IDC_OPEN_SAMPLES, IDC_OPEN_TIME};
+                for (int i = 0; i < 4; ++i) {
+                    char text[256] = {};
+                    ::GetDlgItemTextA(own, ids[i], text, sizeof text);
+                    panel[i] = text;
+                }
+                previewEnabled = ::IsWindowEnabled(preview) != FALSE;
+                if (!previewEnabled) {
+                    ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+                    return true;
+                }
+                clickPreview(&started, &playingCaption);
+            } else if (step == 2 && ::GetTickCount() - clicked >= 1500) {
+                clickPreview(&stopped, &stoppedCaption);
+            } else if (step == 3 && ::GetTickCount() - clicked >= 100) {
+                ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+                return true;
+            }
+            return false;
+        });
+        frame_->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+        EXPECT_EQ(panel[0], c.format);
+        EXPECT_EQ(panel[1], c.properties);
+        EXPECT_EQ(panel[2], c.samples);
+        EXPECT_EQ(panel[3], c.time);
+        ASSERT_TRUE(previewEnabled) << "Preview stayed off";
+        ASSERT_EQ(step, 3) << "the dialog closed early";
+        EXPECT_EQ(playingCaption, "Sto&p");
+        EXPECT_EQ(stoppedCaption, "&Preview");
+
+        const LONGLONG until = stopped + kRate * 6 / 10;
+        ASSERT_TRUE(capture.WaitFor(until, 3400));
+        const std::vector<int16_t> heard = capture.Take(started, until);
+        const std::vector<int16_t> playing(heard.begin(), heard.begin() + (stopped - started) * 2);
+        EXPECT_GT(rig::ClearToneAmplitude(playing, 0, c.hz, kRate / 2), 0.05)
+            << "the file's tone was not heard" << rig::CaptureLossNote(started, stopped);
+        // Stopped, nothing more is heard once the output's delay has passed.
+        const size_t quiet = size_t(stopped - started + kRate * 25 / 100) * 2;
+        ASSERT_LT(quiet, heard.size());
+        EXPECT_EQ(rig::SoundingFrames(std::vector<int16_t>(heard.begin() + quiet, heard.end()), 0, 0.02), 0);
+    }
+    EXPECT_EQ(frame_->MDIGetActive()->GetActiveDocument(), doc_) << "Cancel opened nothing";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
