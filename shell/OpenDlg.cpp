@@ -297,8 +297,9 @@ void COpenDlg::OnFileNameChange()
     SetDlgItemText(IDC_OPEN_PROPERTIES, m_info.description);
     SetDlgItemText(IDC_OPEN_SAMPLES, FormatSampleCount(m_info.lengthSamples).c_str());
     SetDlgItemText(IDC_OPEN_TIME, FormatDuration(m_info.duration).c_str());
-    // 10 is the file module's MPEG audio, which its player plays like the others.
-    static const int kPreviewable[] = {0, 1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 17, 18, 19, 20, 21, 22, 23};
+    // 10 is the file module's MPEG audio, which its player plays like the others. Projects (0,
+    // 1, 20) are left out: the player plays sound files only, and Preview would do nothing.
+    static const int kPreviewable[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 17, 18, 19, 21, 22, 23};
     bool previewable = false;
     for (int code : kPreviewable)
         previewable = previewable || code == m_info.fileType;

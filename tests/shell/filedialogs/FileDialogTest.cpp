@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 using namespace fiotest;
 using namespace kvtest;
@@ -413,6 +414,103 @@ TEST_F(FileDialogTest, OpenAddTrackSaveAsProjectExportAndReopen)
     ASSERT_TRUE(mix.OnOpenDocument(exported.path.c_str()));
     EXPECT_EQ(2, mix.GetTrackCount());
     EXPECT_EQ(3000, mix.GetLength());
+}
+
+// Each file chosen in the dialog's list: the panel names its format and Preview is offered only
+// for a sound the player can play; a project, a file of too many channels, an empty file and one
+// of noise leave it off (the last two with an empty panel), and none of them hangs the dialog.
+TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    const std::string wav = Wav("tone.wav", kPcm16, 2);
+    Wav("six.wav", kPcm16, 6);
+    ASSERT_TRUE(WriteBytes(scratch_.File("empty.wav"), {}));
+    std::vector<uint8_t> noise(5000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 7919 >> 3);
+    ASSERT_TRUE(WriteBytes(scratch_.File("noise.wav"), noise));
+    {
+        CNyMultiTrackDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        CNyMultiTrackView view;
+        doc.AddView(&view);
+        ASSERT_TRUE(doc.OnOpenDocument(wav.c_str()));
+        SaveAsChoice project;
+        project.path = scratch_.File("song.kvs");
+        project.type = 1;
+        ASSERT_TRUE(doc.SaveAsChosen(1, project));
+    }
+
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* samples;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"tone.wav", "Wave", "1,000", true}, {"six.wav", "Wave", "1,000", false}, {"song.kvs", "Project V2", "", false},
+        {"empty.wav", "", "", false},        {"noise.wav", "", "", false},
+    };
+    struct Seen {
+        std::string format, samples;
+        bool preview = false;
+        bool chosen = false;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    COpenDlg dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "All (*.*)|*.*||", nullptr, "Open",
+                    57601);
+    dialog.m_ofn.lpstrInitialDir = scratch_.Path().c_str();
+    dialog.SetFormatTable(fio.Get(), 0, nullptr, nullptr);
+    size_t next = 0;
+    int ticks = 0;
+    bool waiting = false;
+    TimerScript script([&] {
+        if (!dialog.m_hWnd)
+            return false;
+        HWND explorer = dialog.GetExplorerWindow();
+        HWND shellView = FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
+        HWND list = shellView ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+        if (++ticks > 200 || next == seen.size()) { // 10 s, or every file seen
+            PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        if (!list)
+            return false;
+        if (waiting) {
+            // What the panel shows for the file chosen a tick ago.
+            char text[256] = {};
+            GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_FORMAT, text, sizeof text);
+            seen[next].format = text;
+            GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_SAMPLES, text, sizeof text);
+            seen[next].samples = text;
+            seen[next].preview = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDC_OPEN_PREVIEW)) != FALSE;
+            seen[next].chosen = true;
+            ++next;
+            waiting = false;
+            return false;
+        }
+        // The next file chosen in the list as a click chooses it.
+        LVFINDINFOA find{};
+        find.flags = LVFI_STRING;
+        find.psz = cases[next].name;
+        const int index = int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+        if (index < 0)
+            return false;
+        LVITEMA item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+        waiting = true;
+        return false;
+    });
+    dialog.DoModal();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(seen[i].chosen) << "not found in the dialog's list";
+        EXPECT_EQ(cases[i].format, seen[i].format);
+        EXPECT_EQ(cases[i].samples, seen[i].samples);
+        EXPECT_EQ(cases[i].preview, seen[i].preview);
+    }
 }
 
 TEST_F(FileDialogTest, PanelTexts)
