@@ -296,7 +296,8 @@ void COpenDlg::OnFileNameChange()
     SetDlgItemText(IDC_OPEN_FORMAT, m_info.formatName);
     SetDlgItemText(IDC_OPEN_PROPERTIES, m_info.description);
     SetDlgItemText(IDC_OPEN_SAMPLES, FormatSampleCount(m_info.lengthSamples).c_str());
-    SetDlgItemText(IDC_OPEN_TIME, FormatDuration(m_info.duration).c_str());
+    // Without a length (a project) the player has no time either: its 0 would show as a false one.
+    SetDlgItemText(IDC_OPEN_TIME, m_info.lengthSamples < 0 ? "" : FormatDuration(m_info.duration).c_str());
     // 10 is the file module's MPEG audio, which its player plays like the others. Projects (0,
     // 1, 20) are left out: the player plays sound files only, and Preview would do nothing.
     static const int kPreviewable[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 17, 18, 19, 21, 22, 23};

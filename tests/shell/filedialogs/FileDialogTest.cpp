@@ -416,9 +416,10 @@ TEST_F(FileDialogTest, OpenAddTrackSaveAsProjectExportAndReopen)
     EXPECT_EQ(3000, mix.GetLength());
 }
 
-// Each file chosen in the dialog's list: the panel names its format and Preview is offered only
-// for a sound the player can play; a project, a file of too many channels, an empty file and one
-// of noise leave it off (the last two with an empty panel), and none of them hangs the dialog.
+// Each file chosen in the dialog's list: the panel names its format, length and time (none for a
+// project, whose length the player does not know) and Preview is offered only for a sound the
+// player can play; a project, a file of too many channels, an empty file and one of noise leave
+// it off (the last two with an empty panel), and none of them hangs the dialog.
 TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
 {
     Fio fio;
@@ -446,14 +447,18 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
         const char* name;
         const char* format;
         const char* samples;
+        const char* time;
         bool preview;
     };
     const Case cases[] = {
-        {"tone.wav", "Wave", "1,000", true}, {"six.wav", "Wave", "1,000", false}, {"song.kvs", "Project V2", "", false},
-        {"empty.wav", "", "", false},        {"noise.wav", "", "", false},
+        {"tone.wav", "Wave", "1,000", "00:00.022", true},
+        {"six.wav", "Wave", "1,000", "00:00.022", false},
+        {"song.kvs", "Project V2", "", "", false},
+        {"empty.wav", "", "", "", false},
+        {"noise.wav", "", "", "", false},
     };
     struct Seen {
-        std::string format, samples;
+        std::string format, samples, time;
         bool preview = false;
         bool chosen = false;
     };
@@ -484,6 +489,8 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
             seen[next].format = text;
             GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_SAMPLES, text, sizeof text);
             seen[next].samples = text;
+            GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_TIME, text, sizeof text);
+            seen[next].time = text;
             seen[next].preview = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDC_OPEN_PREVIEW)) != FALSE;
             seen[next].chosen = true;
             ++next;
@@ -509,6 +516,7 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
         ASSERT_TRUE(seen[i].chosen) << "not found in the dialog's list";
         EXPECT_EQ(cases[i].format, seen[i].format);
         EXPECT_EQ(cases[i].samples, seen[i].samples);
+        EXPECT_EQ(cases[i].time, seen[i].time);
         EXPECT_EQ(cases[i].preview, seen[i].preview);
     }
 }
