@@ -71,6 +71,7 @@ BEGIN_MESSAGE_MAP(CEffectPaletteView, CView)
     ON_WM_TIMER()
     ON_WM_MOUSEWHEEL()
     ON_WM_GETDLGCODE()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 END_MESSAGE_MAP()
 
 const std::vector<CEffectPaletteView::Row>& CEffectPaletteView::Rows(int tab)
@@ -388,6 +389,12 @@ void CEffectPaletteView::OnLButtonUp(UINT, CPoint point)
 
 void CEffectPaletteView::OnMouseMove(UINT, CPoint point)
 {
+    // The pane hears no more moves once the pointer has left it: told of the leaving, it puts
+    // out the tab it lit.
+    if (!m_trackingLeave) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, m_hWnd, 0};
+        m_trackingLeave = ::TrackMouseEvent(&track) != FALSE;
+    }
     const Hit hit = HitTest(point);
     if (m_pressState == kPressButton) {
         const bool inside = hit.kind == kPressButton && hit.index == m_pressedIndex;
@@ -402,6 +409,16 @@ void CEffectPaletteView::OnMouseMove(UINT, CPoint point)
         m_hoveredIndex = hovered;
         Invalidate(FALSE);
     }
+}
+
+LRESULT CEffectPaletteView::OnMouseLeave(WPARAM, LPARAM)
+{
+    m_trackingLeave = false;
+    if (m_pressState == kPressNothing && m_hoveredIndex != -1) {
+        m_hoveredIndex = -1;
+        Invalidate(FALSE);
+    }
+    return 0;
 }
 
 void CEffectPaletteView::SendCommand(int index)

@@ -78,6 +78,7 @@ public:
     void OnTimer(UINT_PTR id);
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     UINT OnGetDlgCode();
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -107,6 +108,7 @@ private:
     HWND m_toolTip = nullptr;
     size_t m_toolCount = 0;
     int m_hoveredIndex = -1;
+    bool m_trackingLeave = false;
     Press m_pressState = kPressNothing;
     int m_focusIndex = 0;
     int m_pressedIndex = -1;

@@ -5,12 +5,14 @@
 #include "MainFrameIds.h"
 #include "PanelElement.h"
 #include "ProgramFixture.h"
+#include "RealInput.h"
 #include "ScreenShot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -332,6 +334,58 @@ TEST_F(LauncherTest, TheButtonOfTheRunningFadeOrEnvelopeEditIsDrawnOn)
         Refresh();
         EXPECT_FALSE(teal(topColour(index))) << "the edit ended";
     }
+}
+
+// The pointer over a tab lights it; moved away out of the pane, the tab is drawn as before
+// (it stayed lit until the pointer came back, the pane hearing no more moves).
+TEST_F(LauncherTest, ATabLitByThePointerGoesOutWhenThePointerLeavesThePane)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    CRect client;
+    palette->GetClientRect(&client);
+    const CRect tab = palette->TabRect(1);
+    ASSERT_FALSE(tab.IsRectEmpty());
+    // The tab's pixels as the pane draws it now.
+    const auto tabPixels = [&] {
+        BITMAPINFO info = kvtest::TopDownInfo32(client.Width(), client.Height());
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        CDC dc(::CreateCompatibleDC(nullptr));
+        HGDIOBJ old = ::SelectObject(dc.m_hDC, bitmap);
+        palette->OnDraw(&dc);
+        ::GdiFlush();
+        std::vector<DWORD> out;
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        for (int y = tab.top; y < tab.bottom; ++y)
+            for (int x = tab.left; x < tab.right; ++x)
+                out.push_back(pixels[y * client.Width() + x]);
+        ::SelectObject(dc.m_hDC, old);
+        ::DeleteDC(dc.m_hDC);
+        ::DeleteObject(bitmap);
+        return out;
+    };
+    // Pumps until the tab's look is (or is not) `look`, for at most 2 s.
+    const auto waitFor = [&](const std::vector<DWORD>& look, bool same) {
+        for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 2000; ::Sleep(20)) {
+            Pump();
+            if ((tabPixels() == look) == same)
+                return true;
+        }
+        return false;
+    };
+    CRect frame;
+    ::GetWindowRect(::GetParent(palette->m_hWnd), &frame);
+    const CPoint away(frame.left > 40 ? frame.left - 20 : frame.right + 20, frame.top + frame.Height() / 2);
+    kvtest::MouseMove(away);
+    Pump();
+    const std::vector<DWORD> normal = tabPixels();
+    CPoint over = tab.CenterPoint();
+    palette->ClientToScreen(&over);
+    kvtest::MouseMove(over);
+    ASSERT_TRUE(waitFor(normal, false)) << "the pointer over the tab did not light it";
+    kvtest::MouseMove(away);
+    EXPECT_TRUE(waitFor(normal, true)) << "the tab stayed lit after the pointer left the pane";
 }
 
 TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)
