@@ -562,8 +562,30 @@ std::string TestData(const std::string& name)
     return folder.substr(0, folder.find_last_of('\\') + 1) + "testdata\\" + name;
 }
 
+// A 16-bit WAV file of kRate of any number of channels, interleaved samples as given.
+bool SaveWavOf(const std::string& path, const std::vector<int16_t>& samples, WORD channels)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = channels;
+    format.nSamplesPerSec = kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = WORD(2 * channels);
+    format.nAvgBytesPerSec = format.nBlockAlign * kRate;
+    const uint32_t data = uint32_t(samples.size() * 2), riff = 36 + data, fmt = 16;
+    bool ok = std::fwrite("RIFF", 1, 4, f) == 4 && std::fwrite(&riff, 4, 1, f) == 1 &&
+              std::fwrite("WAVEfmt ", 1, 8, f) == 8 && std::fwrite(&fmt, 4, 1, f) == 1 &&
+              std::fwrite(&format, 16, 1, f) == 1 && std::fwrite("data", 1, 4, f) == 4 &&
+              std::fwrite(&data, 4, 1, f) == 1 && std::fwrite(samples.data(), 2, samples.size(), f) == samples.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // File Open: a sound file chosen in the dialog's list shows its format, properties, length and
-// time in the panel, and Preview plays it (the button then "Sto&p") until clicked again.
+// time in the panel, and Preview plays it (the button then "Sto&p") until clicked again. A 5.1
+// file, offered in a multichannel document, is heard folded down: its centre on both sides.
 TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntilStopped)
 {
     struct Case {
@@ -574,16 +596,27 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
         const char* samples;
         const char* time;
         double hz;
+        int documentType;
     };
     const Case cases[] = {
         {"tone.wav", [](const std::string& path) { return rig::SaveWav(path, rig::Tone(660, 0.25, 3 * kRate, 2)); },
-         "Wave", "48000 Hz, 16 bit, Stereo", "144,000", "00:03.000", 660},
+         "Wave", "48000 Hz, 16 bit, Stereo", "144,000", "00:03.000", 660, 0},
         // ffmpeg's 440-Hz tone, 12 s, encoded by LAME at 128 kbit/s.
         {"tone.mp3",
          [](const std::string& path) {
              return ::CopyFileA(TestData("mp3\\cbr128-1.mp3").c_str(), path.c_str(), FALSE);
          },
-         "MPEG Audio", "44100 Hz, 16 bit, Mono", "529,200", "00:12.000", 440},
+         "MPEG Audio", "44100 Hz, 16 bit, Mono", "529,200", "00:12.000", 440, 0},
+        // A tone on the centre channel only.
+        {"centre.wav",
+         [](const std::string& path) {
+             const std::vector<int16_t> tone = rig::Tone(550, 0.5, 2 * kRate, 1);
+             std::vector<int16_t> six(tone.size() * 6, 0);
+             for (size_t i = 0; i < tone.size(); ++i)
+                 six[i * 6 + 2] = tone[i];
+             return SaveWavOf(path, six, 6);
+         },
+         "Wave", "48000 Hz, 16 bit, 6 channels", "96,000", "00:02.000", 550, 1},
     };
     rig::Capture& capture = rig::Capture::Get();
     for (const Case& c : cases) {
@@ -592,6 +625,7 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
         ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(c.make(folder + "\\" + c.name));
         SetSettingString(kSettingsSection, "LastLoadDir", folder.c_str());
+        SetSettingInt(kSettingsSection, "DefaultDocumentType", c.documentType);
 
         std::string panel[4], playingCaption, stoppedCaption;
         bool previewEnabled = false;
@@ -671,8 +705,9 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
         ASSERT_TRUE(capture.WaitFor(until, 3400));
         const std::vector<int16_t> heard = capture.Take(started, until);
         const std::vector<int16_t> playing(heard.begin(), heard.begin() + (stopped - started) * 2);
-        EXPECT_GT(rig::ClearToneAmplitude(playing, 0, c.hz, kRate / 2), 0.05)
-            << "the file's tone was not heard" << rig::CaptureLossNote(started, stopped);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_GT(rig::ClearToneAmplitude(playing, ch, c.hz, kRate / 2), 0.05)
+                << "the file's tone was not heard in channel " << ch << rig::CaptureLossNote(started, stopped);
         // Stopped, nothing more is heard once the output's delay has passed.
         const size_t quiet = size_t(stopped - started + kRate * 25 / 100) * 2;
         ASSERT_LT(quiet, heard.size());
