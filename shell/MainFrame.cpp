@@ -143,6 +143,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA cs)
         ::EmptyClipboard();
         ::CloseClipboard();
     }
+    // Told of every change of the clipboard by a posted message, so that the idle update
+    // follows it: Paste is offered only while our copy is there.
+    ::AddClipboardFormatListener(m_hWnd);
     return 0;
 }
 

@@ -703,6 +703,85 @@ TEST_F(ProgramFilesTest, AStereoMixAndAStereoPasteFillANewDocumentsMonoTrack)
 
 namespace {
 
+// Whether the main frame's tool bar shows its Paste button enabled.
+bool PasteButtonEnabled(HWND frame)
+{
+    struct Search {
+        HWND found;
+    } search{nullptr};
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM data) -> BOOL {
+            char cls[32] = "";
+            GetClassNameA(child, cls, sizeof cls);
+            if (lstrcmpiA(cls, TOOLBARCLASSNAMEA) != 0 || SendMessageA(child, TB_COMMANDTOINDEX, ID_EDIT_PASTE, 0) < 0)
+                return TRUE;
+            reinterpret_cast<Search*>(data)->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found && SendMessageA(search.found, TB_ISBUTTONENABLED, ID_EDIT_PASTE, 0) != 0;
+}
+
+// Empties the clipboard for `owner` (null: no window), as another program copying does, and
+// puts `format` there with `bytes` (format 0: nothing).
+bool PutOnClipboard(HWND owner, UINT format, const std::vector<uint8_t>& bytes)
+{
+    if (!OpenClipboard(owner))
+        return false;
+    bool put = EmptyClipboard() != FALSE;
+    if (put && format) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        put = SetClipboardData(format, block) != nullptr;
+        if (!put)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return put;
+}
+
+} // namespace
+
+// Another program copying while the song's copy is on the clipboard greys the tool bar's
+// Paste button at once, with no further input to the program: the button must not offer the
+// copy that is gone.
+TEST_F(ProgramFilesTest, AnotherProgramsCopyGreysTheToolBarsPasteAtOnce)
+{
+    HWND other = CreateWindowA("STATIC", "other program", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ProgramProcess program(Program());
+    HWND frame = StartWithSong(program);
+    ASSERT_NE(frame, nullptr);
+    BITMAPINFOHEADER image{};
+    image.biSize = sizeof image;
+    image.biWidth = image.biHeight = image.biPlanes = 1;
+    image.biBitCount = 32;
+    image.biSizeImage = 4;
+    std::vector<uint8_t> dib(reinterpret_cast<const uint8_t*>(&image),
+                             reinterpret_cast<const uint8_t*>(&image) + sizeof image);
+    dib.resize(dib.size() + 4, 0x80);
+    struct Case {
+        const char* what;
+        UINT format;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {{"text", CF_TEXT, {'h', 'i', 0}}, {"an image", CF_DIB, dib}, {"nothing", 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Command(frame, ID_EDIT_SELECT_ALL);
+        Command(frame, ID_EDIT_COPY);
+        ASSERT_TRUE(WaitFor([&] { return PasteButtonEnabled(frame); })) << "a copy made here offers Paste";
+        ASSERT_TRUE(PutOnClipboard(other, c.format, c.bytes));
+        EXPECT_TRUE(WaitFor([&] { return !PasteButtonEnabled(frame); }, 5000));
+    }
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    DestroyWindow(other);
+}
+
+namespace {
+
 // The child window with the control id `id` anywhere below `top`, or null.
 HWND DescendantWithId(HWND top, int id)
 {
