@@ -25,6 +25,10 @@ size_t PendingCopyCount();
 // set here (null puts the main window back).
 void SetClipboardOwnerWindow(HWND window);
 
+// True while the clipboard holds a copy made by this process: a block of another run or
+// program names nothing here and cannot be pasted.
+bool HasOwnCopyOnClipboard();
+
 // The pending copies that a clipboard block names, each with a reference; E_FAIL when the
 // block is refused (see above). The clipboard must be open.
 HRESULT ReadClipboardCopies(std::vector<ComRef<IMtClip>>& copies);

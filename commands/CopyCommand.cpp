@@ -30,6 +30,13 @@ HWND OwnerWindow()
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
+bool ClipboardOwnedHere()
+{
+    HWND owner = ::GetClipboardOwner();
+    DWORD process = 0;
+    return owner && ::GetWindowThreadProcessId(owner, &process) && process == ::GetCurrentProcessId();
+}
+
 HRESULT LastError()
 {
     DWORD error = ::GetLastError();
@@ -63,12 +70,15 @@ void SetClipboardOwnerWindow(HWND window)
     g_ownerWindow = window;
 }
 
+bool HasOwnCopyOnClipboard()
+{
+    return ::IsClipboardFormatAvailable(GetCopyClipboardFormat()) && ClipboardOwnedHere();
+}
+
 HRESULT ReadClipboardCopies(std::vector<ComRef<IMtClip>>& copies)
 {
     copies.clear();
-    HWND owner = ::GetClipboardOwner();
-    DWORD process = 0;
-    if (!owner || !::GetWindowThreadProcessId(owner, &process) || process != ::GetCurrentProcessId())
+    if (!ClipboardOwnedHere())
         return E_FAIL;
     HANDLE block = ::GetClipboardData(GetCopyClipboardFormat());
     if (!block)

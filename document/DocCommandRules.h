@@ -30,7 +30,7 @@ struct DocCommandState {
     std::vector<DocTrackState> tracks;
     bool readOnly = false;
     bool multichannel = false;
-    bool privateClipboard = false; // the clipboard offers our copy format
+    bool privateClipboard = false; // the clipboard offers a copy made in this run
     bool historyModified = false;
     bool hasUndo = false;
     bool hasRedo = false;

@@ -196,7 +196,7 @@ DocCommandState CNyMultiTrackDoc::CaptureCommandState()
     s.loopCount = m_labels.GetCount(4);
     s.allTracksMode = m_selection->IsAllTracksMode() != 0;
     s.selLength = m_selection->GetStartAndLength(&s.selStart);
-    s.privateClipboard = ::IsClipboardFormatAvailable(GetCopyClipboardFormat()) != FALSE;
+    s.privateClipboard = HasOwnCopyOnClipboard();
     if (m_engine) {
         LONG count = 0;
         s.trackCountOk = SUCCEEDED(m_engine->GetTrackCount(&count));

@@ -780,6 +780,34 @@ TEST_F(ProgramFilesTest, AnotherProgramsCopyGreysTheToolBarsPasteAtOnce)
     DestroyWindow(other);
 }
 
+// A copy that another run or copy of the program put on the clipboard names nothing in this
+// one: Paste is not offered, and its key does nothing (no error box, the song unchanged).
+TEST_F(ProgramFilesTest, ACopyFromAnotherRunOfTheProgramIsNotOfferedForPaste)
+{
+    HWND other = CreateWindowA("STATIC", "other run", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ProgramProcess program(Program());
+    HWND frame = StartWithSong(program);
+    ASSERT_NE(frame, nullptr);
+    const UINT format = RegisterClipboardFormatA("KorvaneSound4 Copy");
+    const std::vector<uint8_t> block = {1, 0, 0, 0, 1, 0, 0, 0}; // one copy, number 1
+    struct Case {
+        const char* what;
+        HWND owner;
+    };
+    for (const Case& c : {Case{"owned by the other run's window", other}, Case{"owned by no window", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PutOnClipboard(c.owner, format, block));
+        Command(frame, ID_EDIT_PASTE);
+        EXPECT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        AnswerOtherBox(program, IDOK);
+        EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav *")) << "the paste changed the song";
+        EXPECT_FALSE(PasteButtonEnabled(frame));
+    }
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    DestroyWindow(other);
+}
+
 namespace {
 
 // The child window with the control id `id` anywhere below `top`, or null.
