@@ -302,6 +302,13 @@ void CNyControlView::FinishRecording()
         }
     }
     ReleaseRecording();
+    // The document holds the takes now, or nothing does: left in the transport's list, their
+    // files would stay on disk after the document closed, until the next recording.
+    ComRef<IMtRecordItems> records;
+    ComRef<IMtItemList> items;
+    if (m_engine && SUCCEEDED(m_engine->QueryInterface(__uuidof(IMtRecordItems), records.OutVoid())) &&
+        SUCCEEDED(records->GetItemList(items.Out())) && items)
+        items->Clear();
     Check(failure);
 }
 

@@ -66,7 +66,11 @@ protected:
         ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
         SetSettingInt(kSettingsSection, "DefaultSamplesPerSec", int(kRate));
         SetSettingInt(kSettingsSection, "DefaultDataChannels", 2);
-        AfxSetMessageBoxHook([this](const char* text, const char*, UINT) {
+        AfxSetMessageBoxHook([this](const char* text, const char*, UINT type) {
+            if (yesNoCancelAnswer_ && (type & MB_TYPEMASK) == MB_YESNOCANCEL) {
+                questions_.push_back(text);
+                return yesNoCancelAnswer_;
+            }
             boxes_.push_back(text);
             return IDOK;
         });
@@ -208,6 +212,9 @@ protected:
     CNyMultiTrackView* view_ = nullptr;
     CNyMultiTrackDoc* doc_ = nullptr;
     std::vector<std::string> boxes_;
+    // The answer to Yes/No/Cancel questions, kept in questions_; 0: they go to boxes_.
+    int yesNoCancelAnswer_ = 0;
+    std::vector<std::string> questions_;
 };
 
 TEST_F(ProgramAudioTest, SpacePlaysShiftSpacePausesAndTheShuttleRewindsASecondEvery100Ms)
@@ -1174,6 +1181,56 @@ TEST_F(ProgramAudioTest, ASoundPlayedStoppedAndClosedLeavesNoTemporaryFiles)
     CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
     for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
         ASSERT_NE(docTemplate->GetNextDoc(d), played) << "the played document is still open";
+    ASSERT_EQ(count, 1) << "the other document was closed too";
+    for (const std::string& file : made)
+        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A recording closed unsaved while another document stays open: its take files go with it.
+// The transport held the finished takes until the next recording, so they stayed on disk.
+TEST_F(ProgramAudioTest, ARecordingClosedUnsavedWhileAnotherDocumentStaysOpenLeavesNoTakeFiles)
+{
+    const std::string folder = TempFilePaths().GetFolder();
+    ASSERT_FALSE(folder.empty());
+    auto takeFiles = [&] { return FilesIn(folder.back() == '\\' ? folder : folder + "\\", "KMT*.tmp"); };
+    const std::vector<std::string> before = takeFiles();
+    CNyMultiTrackView* const kept = view_;
+    frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
+    Run(0);
+    view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
+    ASSERT_NE(view_, nullptr);
+    ASSERT_NE(view_, kept);
+    doc_ = view_->GetMultiTrackDoc();
+    CNyMultiTrackDoc* const recorded = doc_;
+    view_->SetFocus();
+    {
+        rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 3, 2));
+        Key(VK_SPACE, false, true); // armed
+        Key(VK_SPACE, false, true); // released
+        ASSERT_TRUE(controller_->IsRecording()) << (boxes_.empty() ? "" : boxes_.front());
+        Run(1500);
+        Key(VK_SPACE, false, true); // stopped
+    }
+    ASSERT_FALSE(controller_->IsRecording());
+    ASSERT_EQ(std::vector<std::string>{"Record"}, UndoNames());
+    std::vector<std::string> made;
+    for (const std::string& file : takeFiles())
+        if (std::find(before.begin(), before.end(), file) == before.end())
+            made.push_back(file);
+    ASSERT_FALSE(made.empty()) << "the recording made no take files";
+
+    yesNoCancelAnswer_ = IDNO; // the save question
+    Key(VK_F4, false, true);   // Ctrl+F4 closes the document's window
+    Run(300);
+    EXPECT_EQ(1u, questions_.size()) << "no save question for the recording";
+    view_ = kept;
+    doc_ = kept->GetMultiTrackDoc();
+    int count = 0;
+    POSITION pos = app_.GetFirstDocTemplatePosition();
+    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
+    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
+        ASSERT_NE(docTemplate->GetNextDoc(d), recorded) << "the recorded document is still open";
     ASSERT_EQ(count, 1) << "the other document was closed too";
     for (const std::string& file : made)
         EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
