@@ -150,6 +150,9 @@ HRESULT CNyMultiTrackDoc::WriteSoundFile(const char* path, FileInfoRecord* recor
         GlobalUnlock(m_fileMarkerBlock);
     if (SUCCEEDED(hr))
         hr = fio->GetCompletionResult();
+    // The module is shared by all documents: holding this one's tracks, it would keep their
+    // temporary files on disk after the document closed, until another save.
+    fio->SetTrackSet(nullptr);
     // A file cut off at the format's limit (kCutOff) is a failure like any other: the old
     // file stays and the document stays modified.
     return hr;

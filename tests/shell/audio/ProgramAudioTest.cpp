@@ -71,6 +71,12 @@ protected:
                 questions_.push_back(text);
                 return yesNoCancelAnswer_;
             }
+            if (!yesNoAnswers_.empty() && (type & MB_TYPEMASK) == MB_YESNO) {
+                questions_.push_back(text);
+                const int answer = yesNoAnswers_.front();
+                yesNoAnswers_.erase(yesNoAnswers_.begin());
+                return answer;
+            }
             boxes_.push_back(text);
             return IDOK;
         });
@@ -212,8 +218,10 @@ protected:
     CNyMultiTrackView* view_ = nullptr;
     CNyMultiTrackDoc* doc_ = nullptr;
     std::vector<std::string> boxes_;
-    // The answer to Yes/No/Cancel questions, kept in questions_; 0: they go to boxes_.
+    // The answer to Yes/No/Cancel questions, and the answers to the next Yes/No ones in turn;
+    // such questions are kept in questions_. 0 or none left: they go to boxes_.
     int yesNoCancelAnswer_ = 0;
+    std::vector<int> yesNoAnswers_;
     std::vector<std::string> questions_;
 };
 
@@ -1390,6 +1398,76 @@ TEST_F(ProgramAudioTest, NextMarkerPastALoopedSelectionComesRoundToItsStart)
         EXPECT_NEAR(pieces[i].firstPosition, double(start), kRate * 0.02) << Describe(pieces);
         EXPECT_LE(pieces[i].lastPosition, double(end) + kRate * 0.002) << Describe(pieces);
     }
+}
+
+// A recording into an opened sound, saved into that file as a mixdown and closed while another
+// document stays open: the track files the save left the document with go with it. The sound
+// file module kept the document's tracks after the write, so they stayed until another save.
+TEST_F(ProgramAudioTest, ARecordingSavedIntoItsSoundAndClosedLeavesNoTemporaryFiles)
+{
+    const std::string folder = TempFilePaths().GetFolder();
+    ASSERT_FALSE(folder.empty());
+    auto scratchFiles = [&] {
+        std::vector<std::string> files;
+        for (const char* pattern : {"KMT*.tmp", "NY*.tmp"})
+            for (const std::string& file : FilesIn(folder.back() == '\\' ? folder : folder + "\\", pattern))
+                files.push_back(file);
+        return files;
+    };
+    // Two sounds open (the first replaces the untouched new document); the one in front is
+    // recorded into.
+    auto open = [&](const char* name) -> CNyMultiTrackView* {
+        const std::string wav = scratch_.File(name);
+        if (!kvtest::WriteWav16(wav, 2, kRate, Tone(3 * kRate, 2)) || !app_.OpenDocumentFile(wav.c_str()))
+            return nullptr;
+        Run(0);
+        view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
+        doc_ = view_ ? view_->GetMultiTrackDoc() : nullptr;
+        return view_;
+    };
+    CNyMultiTrackView* const kept = open("kept.wav");
+    ASSERT_NE(kept, nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_NE(open("recorded.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_NE(view_, kept);
+    CNyMultiTrackDoc* const saved = doc_;
+    view_->SetFocus();
+    const std::vector<std::string> before = scratchFiles();
+    doc_->GetSelection()->SetSelection(kRate, kRate, TRUE);
+    {
+        rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 3, 2));
+        Key(VK_SPACE, false, true); // armed
+        Key(VK_SPACE, false, true); // released
+        ASSERT_TRUE(controller_->IsRecording()) << (boxes_.empty() ? "" : boxes_.front());
+        Run(1000);
+        Key(VK_SPACE, false, true); // stopped
+    }
+    ASSERT_EQ(std::vector<std::string>{"Record"}, UndoNames());
+
+    yesNoAnswers_ = {IDYES, IDNO}; // a mixdown; the saved file not opened in a new window
+    Key('S', false, true);
+    Run(300);
+    ASSERT_EQ(2u, questions_.size()) << "the save asked other questions";
+    ASSERT_FALSE(saved->IsModified()) << "not saved";
+    std::vector<std::string> made;
+    for (const std::string& file : scratchFiles())
+        if (std::find(before.begin(), before.end(), file) == before.end())
+            made.push_back(file);
+    ASSERT_FALSE(made.empty()) << "the recording and the save made no temporary files";
+
+    yesNoCancelAnswer_ = IDNO;
+    Key(VK_F4, false, true); // Ctrl+F4 closes the document's window
+    Run(300);
+    EXPECT_EQ(2u, questions_.size()) << "a save question for the saved document";
+    view_ = kept;
+    doc_ = kept->GetMultiTrackDoc();
+    int count = 0;
+    POSITION pos = app_.GetFirstDocTemplatePosition();
+    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
+    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
+        ASSERT_NE(docTemplate->GetNextDoc(d), saved) << "the saved document is still open";
+    ASSERT_EQ(count, 1) << "the other document was closed too";
+    for (const std::string& file : made)
+        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
