@@ -206,6 +206,24 @@ protected:
         return mark;
     }
 
+    // Control > Write Automation off (on from the first start), then Control > Loop.
+    void SwitchLoopOn()
+    {
+        view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+        ASSERT_FALSE(CNyControlView::IsWriteAutomation());
+        view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
+        ASSERT_TRUE(controller_->IsLooping());
+    }
+    // The ramp heard from mark on once what is still on its way has arrived, joined across the
+    // server's stalls and the capture's drops: a piece per jump.
+    std::vector<rig::RampPiece> HeardSince(LONGLONG mark, int64_t length)
+    {
+        rig::Capture& capture = rig::Capture::Get();
+        const LONGLONG until = capture.Now() + kRate * 6 / 10;
+        EXPECT_TRUE(capture.WaitFor(until, 3400));
+        return rig::HeardRamp(mark, until, length);
+    }
+
     SettingsTestRoot root_;
     kvtest::ScratchFolder scratch_;
     int files_ = 0;
@@ -300,11 +318,7 @@ TEST_F(ProgramAudioTest, WindingBackPastTheLoopStartGoesOnBackFromASecondBeforeI
     doc_->GetSelection()->SetSelection(2 * kRate, 6 * kRate, TRUE);
     Char('l'); // New Loop over the selection
     ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
-    // Control > Write Automation off (on from the first start), then Control > Loop.
-    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
-    ASSERT_FALSE(CNyControlView::IsWriteAutomation());
-    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
-    ASSERT_TRUE(controller_->IsLooping());
+    SwitchLoopOn();
 
     Key(VK_SPACE);
     ASSERT_TRUE(controller_->IsPlaying()) << (boxes_.empty() ? "" : boxes_.front());
@@ -1274,7 +1288,6 @@ TEST_F(ProgramAudioTest, NextAndPreviousMarkerWhilePlayingGoOnFromTheCue)
     std::strcpy(record.name, "verse");
     ASSERT_GT(doc_->AddLabel(record), 0);
 
-    rig::Capture& capture = rig::Capture::Get();
     const LONGLONG mark = PlayFromStart();
     ASSERT_TRUE(controller_->IsPlaying());
     // Each key from where the sound has got to then: N from before the cue, P from past it.
@@ -1297,10 +1310,7 @@ TEST_F(ProgramAudioTest, NextAndPreviousMarkerWhilePlayingGoOnFromTheCue)
     EXPECT_GE(s, cue) << "the caret after the stop";
     EXPECT_NEAR(double(s), double(before), kRate * 0.15) << "the caret after the stop";
 
-    const LONGLONG until = capture.Now() + kRate * 6 / 10;
-    ASSERT_TRUE(capture.WaitFor(until, 3400));
-    // Joined across the server's stalls and the capture's drops: a piece per jump.
-    const auto pieces = rig::HeardRamp(mark, until, length);
+    const auto pieces = HeardSince(mark, length);
     ASSERT_EQ(pieces.size(), steps.size() + 1) << Describe(pieces);
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(std::string("key ") + char(steps[i].key) + " from " + std::to_string(steps[i].from));
@@ -1327,12 +1337,8 @@ TEST_F(ProgramAudioTest, AWindPastTheLoopMarkerComesRoundToItAtTheEndOfTheDocume
     doc_->GetSelection()->SetSelection(loopStart, loopEnd, TRUE);
     Char('l'); // New Loop over the selection
     ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
-    // Control > Write Automation off (on from the first start), then Control > Loop.
-    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
-    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
-    ASSERT_TRUE(controller_->IsLooping());
+    SwitchLoopOn();
 
-    rig::Capture& capture = rig::Capture::Get();
     const LONGLONG mark = PlayFromStart();
     ASSERT_TRUE(controller_->IsPlaying());
     Run(700);
@@ -1344,9 +1350,7 @@ TEST_F(ProgramAudioTest, AWindPastTheLoopMarkerComesRoundToItAtTheEndOfTheDocume
     Key(VK_SPACE);
     ASSERT_FALSE(controller_->IsPlaying());
 
-    const LONGLONG until = capture.Now() + kRate * 6 / 10;
-    ASSERT_TRUE(capture.WaitFor(until, 3400));
-    const auto pieces = rig::HeardRamp(mark, until, length);
+    const auto pieces = HeardSince(mark, length);
     ASSERT_GE(pieces.size(), 3u) << Describe(pieces);
     // From the start to past the press; from a second on to the end; the marker from its start.
     EXPECT_LE(pieces[0].lastPosition, double(from) + kRate * 0.35) << Describe(pieces);
@@ -1370,10 +1374,7 @@ TEST_F(ProgramAudioTest, NextMarkerPastALoopedSelectionComesRoundToItsStart)
     record.start = record.end = 3 * kRate;
     std::strcpy(record.name, "coda");
     ASSERT_GT(doc_->AddLabel(record), 0);
-    // Control > Write Automation off (on from the first start), then Control > Loop.
-    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
-    view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
-    ASSERT_TRUE(controller_->IsLooping());
+    SwitchLoopOn();
 
     rig::Capture& capture = rig::Capture::Get();
     doc_->GetSelection()->SetSelection(start, end, TRUE);
@@ -1388,9 +1389,7 @@ TEST_F(ProgramAudioTest, NextMarkerPastALoopedSelectionComesRoundToItsStart)
     Key(VK_SPACE);
     ASSERT_FALSE(controller_->IsPlaying());
 
-    const LONGLONG until = capture.Now() + kRate * 6 / 10;
-    ASSERT_TRUE(capture.WaitFor(until, 3400));
-    const auto pieces = rig::HeardRamp(mark, until, length);
+    const auto pieces = HeardSince(mark, length);
     ASSERT_GE(pieces.size(), 2u) << Describe(pieces);
     EXPECT_LE(pieces[0].lastPosition, double(from) + kRate * 0.35) << Describe(pieces);
     for (size_t i = 1; i < pieces.size(); ++i) {
