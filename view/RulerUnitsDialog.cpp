@@ -2,6 +2,7 @@
 
 #include "DocumentHost.h"
 #include "DrawIds.h"
+#include "HelpLauncher.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "RulerCore.h"
@@ -161,8 +162,7 @@ void CRulerUnitsDialog::OnUnitWithFrames()
 
 void CRulerUnitsDialog::OnHelp()
 {
-    // Help topic 305 opens through the application's help launcher, which the view cannot
-    // reach from here; the button stays for the layout.
+    HelpLauncher().ShowTopic(kTopicRulerUnits, 0);
 }
 
 void RunRulerUnitsCommand(CNyMultiTrackView* view)

@@ -1,6 +1,8 @@
 // The program's own main frame with its real tool panes: where a first start puts them, that
 // they know each other, and that the active multitrack view drives them all.
 #include "BaseWin.h"
+#include "BrowserStandIn.h"
+#include "HelpLauncher.h"
 #include "MainFrame.h"
 #include "MainFrameIds.h"
 #include "MarkerListDlg.h"
@@ -775,6 +777,37 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheSelectionControl)
     EXPECT_EQ(int64_t(rate / 4), from) << "the selection is left as it was";
     EXPECT_EQ(int64_t(rate / 2), to);
     doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Help in the Ruler Units dialog, clicked, opens the page on editing that the help index names
+// for it. The button did nothing.
+TEST_F(ProgramPanesTest, RulerUnitsHelpOpensItsPageInTheUsersBrowser)
+{
+    ASSERT_NE(FileNew(), nullptr);
+    kvtest::BrowserStandIn browser;
+    bool clicked = false;
+    int waited = 0;
+    kvtest::TimerScript script([&] {
+        HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
+        if (!dialog)
+            return false;
+        if (!clicked) {
+            RECT r{};
+            ::GetWindowRect(::GetDlgItem(dialog, IDHELP), &r);
+            kvtest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            clicked = true;
+            return false;
+        }
+        // The dialog stays until the browser has been asked, or two seconds have gone.
+        if (!browser.Asked() && ++waited < 40)
+            return false;
+        ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+    ASSERT_TRUE(clicked) << "the Ruler Units dialog never showed";
+    EXPECT_EQ(browser.Opened(), std::string(HelpLauncher().HelpFolder()) + "editing.html");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

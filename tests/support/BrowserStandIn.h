@@ -50,6 +50,8 @@ public:
         std::ifstream in(Record(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // Whether a page has been noted since the last Forget, without waiting.
+    bool Asked() const { return ::GetFileAttributesA(Record().c_str()) != INVALID_FILE_ATTRIBUTES; }
     // Forgets the page opened last, before the next is asked for.
     void Forget() const { ::DeleteFileA(Record().c_str()); }
 
