@@ -165,11 +165,19 @@ void CTrackPropertiesDialog::FillFields()
 
 void CTrackPropertiesDialog::OnSelChangeOffsetUnit()
 {
+    // The offset as typed, read in the unit it was typed in; the other fields keep what the
+    // user typed (a refill from the snapshot threw it away).
+    const std::string typed = ItemText(IDC_TP_OFFSET);
+    const int64_t offset = typed == FormatOffset(Entry().startOffset)
+                               ? Entry().startOffset
+                               : ParsePosition(typed.c_str(), m_rate, m_unit, 0.0);
     HWND combo = ::GetDlgItem(m_hWnd, IDC_TP_OFFSET_UNIT);
     LRESULT i = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
     if (i >= 0)
         m_unit = uint32_t(::SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0));
-    FillFields();
+    // A text that reads as no offset stays as it is, for OK to refuse.
+    if (offset >= 0 && offset <= 4294967295LL)
+        ::SetDlgItemTextA(m_hWnd, IDC_TP_OFFSET, FormatOffset(offset).c_str());
 }
 
 void CTrackPropertiesDialog::Spin(NMHDR* header, LRESULT* result, int edit, int low, int high)

@@ -1,7 +1,10 @@
 // The track properties dialog driven through its controls: the volume spin's limits, a value
 // out of range or no number at all refused with the focus on it, and an offset change that moves the track's
-// labels (deleting one pushed before 0) in one undo step, also after a failed first attempt.
+// labels (deleting one pushed before 0) in one undo step, also after a failed first attempt;
+// an offset unit chosen with the mouse converts the typed offset and keeps the other fields.
 #include "ViewFixture.h"
+
+#include "RealInput.h"
 
 #include "CommandInterfaces.h"
 #include "LabelRecord.h"
@@ -35,6 +38,42 @@ void ClickSpin(HWND dialog, int id, bool up)
     LPARAM at = MAKELPARAM(r.right / 2, up ? 1 : r.bottom - 2);
     ::SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
+// Pumps this thread's messages until done() holds or a second has gone; whether it held.
+template <class Done>
+bool PumpUntil(Done done)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 1000; ::Sleep(5)) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// An entry of a drop-down list chosen with the mouse: a click opens the list, a click on the
+// entry closes it.
+void ChooseWithMouse(HWND combo, int entry)
+{
+    RECT r;
+    ::GetWindowRect(combo, &r);
+    kvtest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return ::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }))
+        << "the list did not drop";
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ::GetComboBoxInfo(combo, &info);
+    ::SendMessageA(info.hwndList, LB_GETITEMRECT, WPARAM(entry), reinterpret_cast<LPARAM>(&r));
+    ::MapWindowPoints(info.hwndList, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    kvtest::Click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(PumpUntil([&] { return ::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }))
+        << "the list stayed open";
+    PumpUntil([] { return false; });
 }
 
 int AddLabel(CNyMultiTrackDoc* doc, int32_t kind, int64_t start, int64_t end)
@@ -176,4 +215,57 @@ TEST_F(TrackPropertiesTest, TheAttributesDropTheRecordingChannelWordWithItsJoint
         EXPECT_EQ(Text(hwnd_, IDC_TP_ATTRIBUTES), c.shown) << c.description;
         dialog_.DestroyWindow();
     }
+}
+
+// A unit chosen for the offset shows the offset typed so far in that unit, and what was typed
+// into the other fields stays: the choice put back the label, volume, pan and offset the
+// dialog had opened with.
+TEST_F(TrackPropertiesTest, ChoosingTheOffsetUnitKeepsWhatWasTyped)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, std::vector<int32_t>(44100, 100), 16);
+    Open();
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetForegroundWindow(hwnd_);
+    HWND unit = ::GetDlgItem(hwnd_, IDC_TP_OFFSET_UNIT);
+    ASSERT_EQ(Text(hwnd_, IDC_TP_OFFSET_UNIT), "Seconds");
+    SetText(hwnd_, IDC_TP_LABEL, "Left voice");
+    SetText(hwnd_, IDC_TP_VOLUME, "-6.00");
+    SetText(hwnd_, IDC_TP_PAN, "25.00");
+    SetText(hwnd_, IDC_TP_OFFSET, "1.5");
+
+    const struct {
+        int entry;
+        const char* unit;
+        const char* offset;
+    } steps[] = {{2, "Samples", "66150"}, {1, "Milliseconds", "1500.0"}, {0, "Seconds", "1.500"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.unit);
+        ChooseWithMouse(unit, step.entry);
+        ASSERT_EQ(Text(hwnd_, IDC_TP_OFFSET_UNIT), step.unit);
+        EXPECT_EQ(Text(hwnd_, IDC_TP_OFFSET), step.offset);
+        EXPECT_EQ(Text(hwnd_, IDC_TP_LABEL), "Left voice");
+        EXPECT_EQ(Text(hwnd_, IDC_TP_VOLUME), "-6.00");
+        EXPECT_EQ(Text(hwnd_, IDC_TP_PAN), "25.00");
+    }
+    // A text that reads as no offset is left for OK to refuse, not replaced.
+    SetText(hwnd_, IDC_TP_OFFSET, "soon");
+    ChooseWithMouse(unit, 2);
+    EXPECT_EQ(Text(hwnd_, IDC_TP_OFFSET), "soon");
+    SetText(hwnd_, IDC_TP_OFFSET, "66150");
+
+    Ok();
+    ASSERT_FALSE(::IsWindow(hwnd_));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(doc_->GetTrackExtent(0, -1), 66150);
+    // Opened again, the dialog shows what the first one applied.
+    CTrackPropertiesDialog again;
+    again.SetView(view_);
+    again.SetTrack(0);
+    ASSERT_TRUE(again.CreateModeless(view_));
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_LABEL), "Left voice");
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_VOLUME), "-6.00");
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_PAN), "25.00");
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_OFFSET), "1.500");
+    again.DestroyWindow();
 }
