@@ -304,6 +304,9 @@ int CTrackPropertiesDialog::Apply()
     }
     if (IViewMixer* mixer = GetViewHost().GetMixer())
         mixer->InvalidateAll();
+    // The track's marks moved with it: the Marker List shows their new places.
+    if (m_offsetChange != 0)
+        GetViewHost().RefreshMarkerList(-1);
     m_pending = false;
     return 1;
 }

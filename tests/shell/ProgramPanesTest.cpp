@@ -21,6 +21,8 @@
 #include "ProgramHosts.h"
 #include "SelectionControlDlg.h"
 #include "SelectionModel.h"
+#include "TrackHeaderPane.h"
+#include "ViewCore.h"
 #include "Settings.h"
 #include "SettingsTestRoot.h"
 #include "InProcessProgram.h"
@@ -809,6 +811,75 @@ TEST_F(ProgramPanesTest, RulerUnitsHelpOpensItsPageInTheUsersBrowser)
     ASSERT_TRUE(clicked) << "the Ruler Units dialog never showed";
     EXPECT_EQ(browser.Opened(), std::string(HelpLauncher().HelpFolder()) + "editing.html");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Marks moved with their track by an offset typed into the track's Properties, opened from the
+// information button of its header, show their new places in the Marker List at once. The
+// list kept the old places until another edit refilled it.
+TEST_F(ProgramPanesTest, MarksMovedByATrackOffsetInTrackPropertiesShowTheirNewPlacesInTheMarkerList)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
+    ASSERT_NE(markers, nullptr);
+    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
+    ShowInSamples(markers);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const int64_t rate = doc->GetSamplesPerSec();
+    // A cue of the first track, one second in.
+    CSelectionModel* selection = doc->GetSelection();
+    selection->SetAllTracksMode(FALSE);
+    selection->SetRowRange(0, 0);
+    selection->SetSelection(rate, rate, TRUE);
+    view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    ASSERT_EQ(markers->GetRowCount(), 1);
+    ASSERT_EQ(Cell(list, 0, 1), "1");
+    ASSERT_EQ(Cell(list, 0, 2), std::to_string(rate));
+
+    kvtest::MakeRoom(frame_, ::GetParent(markers->m_hWnd));
+    HWND header = ::GetDlgItem(view->m_hWnd, kChildTrackHeader);
+    auto* pane = dynamic_cast<CTrackHeaderPane*>(CWnd::FromHandlePermanent(header));
+    ASSERT_NE(pane, nullptr);
+    ::UpdateWindow(header);
+    const RECT track = pane->GetTrackRect(0);
+    RECT info{}, cell{};
+    for (int y = track.top; y < track.bottom && ::IsRectEmpty(&info); ++y)
+        for (int x = track.left; x < track.right; ++x)
+            if (pane->HitTest(POINT{x, y}, 0, &cell) == CTrackHeaderPane::kHitInfo) {
+                info = cell;
+                break;
+            }
+    ASSERT_FALSE(::IsRectEmpty(&info)) << "no information button on the header";
+    const POINT button = kvtest::ScreenPoint(header, (info.left + info.right) / 2, (info.top + info.bottom) / 2);
+    ASSERT_EQ(::WindowFromPoint(button), header) << "the information button is hidden";
+
+    bool applied = false;
+    kvtest::TimerScript script([&] {
+        HWND dialog = kvtest::FindDialogWithControl(IDC_TP_OFFSET);
+        if (!dialog)
+            return false;
+        HWND unit = ::GetDlgItem(dialog, IDC_TP_OFFSET_UNIT);
+        ::SendMessageA(unit, CB_SETCURSEL, 2, 0); // samples
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_TP_OFFSET_UNIT, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(unit));
+        ::SetDlgItemTextA(dialog, IDC_TP_OFFSET, std::to_string(rate / 2).c_str());
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        applied = true;
+        return true;
+    });
+    kvtest::Click(button);
+    MSG msg;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000 && !applied; ::Sleep(10))
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+    ASSERT_TRUE(applied) << "the track's Properties never showed";
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_EQ(doc->GetTrackExtent(0, -1), rate / 2) << "the track moved";
+    EXPECT_EQ(Cell(list, 0, 2), std::to_string(rate + rate / 2)) << "the cue moved with its track";
+
+    frame_->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
+    EXPECT_EQ(Cell(list, 0, 2), std::to_string(rate)) << "Undo puts it back";
+    doc->SetModifiedFlag(FALSE);
 }
 
 // A track moved in the Properties dialog past the window that showed the whole sound: the
