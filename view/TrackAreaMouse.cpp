@@ -190,7 +190,8 @@ short CTrackAreaPane::HitTest(int x, int y)
         RECT box{sx - 3, sy - 3, sx + 3, sy + 3};
         int64_t spanStart = 0, spanEnd = 0;
         doc->GetTrackSpan(track, &spanStart, &spanEnd);
-        if (!::PtInRect(&box, p) || at < spanStart || at > spanEnd)
+        // The span's end is one past its last sample: nothing there to edit.
+        if (!::PtInRect(&box, p) || at < spanStart || at >= spanEnd)
             return -1;
         m_hitCode = 1;
         return 1;

@@ -296,6 +296,43 @@ TEST_F(TrackAreaMouseTest, ASampleValueConfirmedUnchangedLeavesNoStep)
     EXPECT_EQ(LastStepName(), "Gain");
 }
 
+// Just right of a clip's last sample there is no sample to draw: the square-sized spot on the
+// middle line there is no editable sample, and neither a drag nor a double click there edits.
+TEST_F(TrackAreaMouseTest, TheSpotJustPastTheClipsLastSampleIsNoSample)
+{
+    RECT r{};
+    POINT at{};
+    ASSERT_TRUE(ZoomToSamples(&r, &at));
+    const int64_t length = doc_->GetTrackExtent(0, 0);
+    view_->SetFirstVisibleSample(length - 20);
+    const int full = FullScaleForBits(16);
+    const int lastX = r.left + 19 * 8 + 4, pastX = r.left + 20 * 8 + 4;
+    const int lastY = SampleValueToY(r.left, r.top, r.right, r.bottom, 1000, 1, full);
+    const int middle = SampleValueToY(r.left, r.top, r.right, r.bottom, 0, 1, full);
+    ASSERT_EQ(Area().HitTest(lastX, lastY), 1) << "the last sample";
+    EXPECT_EQ(Area().HitTest(pastX, middle), -1) << "one past it";
+
+    int asked = 0;
+    ViewDialogs dialogs = GetViewDialogs();
+    dialogs.sampleValue = [&asked](CNyMultiTrackView*, int64_t, int32_t* shown) {
+        ++asked;
+        *shown = 2000;
+        return true;
+    };
+    SetViewDialogs(dialogs);
+    ::PostMessageA(area_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(pastX, middle - 30));
+    ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(pastX, middle - 30));
+    ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pastX, middle));
+    Pump();
+    ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pastX, middle));
+    ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(pastX, middle));
+    Pump();
+    SetViewDialogs({});
+    EXPECT_EQ(asked, 0) << "no Set Value for a sample that is not there";
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0);
+    EXPECT_EQ(doc_->GetTrackExtent(0, 0), length);
+}
+
 TEST_F(TrackAreaMouseTest, ADoubleClickSelectsTheStretchBetweenTheMarksAroundIt)
 {
     AddMark(kLabelSection, 0, 64 * 100, 64 * 150, "Verse");
