@@ -294,7 +294,9 @@ void CTrackAreaPane::OnLButtonDblClk(UINT flags, CPoint point)
     if (!doc || !doc->IsViewIdle() || InFadeMode(m_view))
         return;
     if (m_hitCode == 1) {
-        int64_t at = std::max<int64_t>(0, m_view->XToSample(point.x - SampleHalfStep()));
+        // The sample whose square the hit test found: its box lies right of the sample's
+        // column, so the pointer's own column is that sample's on either half of the square.
+        int64_t at = std::max<int64_t>(0, m_view->XToSample(point.x));
         int32_t value = GetSampleValue(m_pressRow, at);
         const int32_t shown = value;
         const ViewDialogs& dialogs = GetViewDialogs();

@@ -333,6 +333,35 @@ TEST_F(TrackAreaMouseTest, TheSpotJustPastTheClipsLastSampleIsNoSample)
     EXPECT_EQ(doc_->GetTrackExtent(0, 0), length);
 }
 
+// Set Value is for the sample whose square was double-clicked, wherever in the square.
+TEST_F(TrackAreaMouseTest, SetValueIsForTheSampleWhoseSquareWasDoubleClicked)
+{
+    RECT r{};
+    POINT at{};
+    ASSERT_TRUE(ZoomToSamples(&r, &at));
+    int64_t asked = -1;
+    ViewDialogs dialogs = GetViewDialogs();
+    dialogs.sampleValue = [&asked](CNyMultiTrackView*, int64_t position, int32_t*) {
+        asked = position;
+        return false;
+    };
+    SetViewDialogs(dialogs);
+    for (int dx : {-3, -2, -1, 0, 1, 2}) {
+        const int x = at.x + dx, y = at.y;
+        SCOPED_TRACE(dx);
+        ASSERT_EQ(Area().HitTest(x, y), 1) << "on sample 10's square";
+        asked = -1;
+        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        Pump();
+        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Pump();
+        EXPECT_EQ(asked, 10);
+    }
+    SetViewDialogs({});
+}
+
 TEST_F(TrackAreaMouseTest, ADoubleClickSelectsTheStretchBetweenTheMarksAroundIt)
 {
     AddMark(kLabelSection, 0, 64 * 100, 64 * 150, "Verse");
