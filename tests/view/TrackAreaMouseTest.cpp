@@ -35,6 +35,16 @@ protected:
         ::SendMessageA(area_, WM_SETCURSOR, WPARAM(area_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         return ::GetCursor();
     }
+    // A double click as the system delivers it: press, release, then the second press as a
+    // double click and its release.
+    void DoubleClick(int x, int y)
+    {
+        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        Pump();
+        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
     // A right click's menu at a client point; the item at place is chosen. The menu's ids.
     std::vector<UINT> ContextMenu(POINT client, int place)
     {
@@ -272,11 +282,7 @@ TEST_F(TrackAreaMouseTest, ASampleValueConfirmedUnchangedLeavesNoStep)
     Answer dialog(&answer, &asked);
     const bool modifiedBefore = doc_->IsModified() != FALSE;
     auto doubleClick = [&] {
-        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        Pump();
-        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        DoubleClick(x, y);
         Pump();
     };
     ASSERT_EQ(Area().HitTest(x, y), 1) << "an editable sample";
@@ -351,11 +357,7 @@ TEST_F(TrackAreaMouseTest, SetValueIsForTheSampleWhoseSquareWasDoubleClicked)
         SCOPED_TRACE(dx);
         ASSERT_EQ(Area().HitTest(x, y), 1) << "on sample 10's square";
         asked = -1;
-        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        Pump();
-        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        DoubleClick(x, y);
         Pump();
         EXPECT_EQ(asked, 10);
     }
@@ -367,12 +369,7 @@ TEST_F(TrackAreaMouseTest, ADoubleClickSelectsTheStretchBetweenTheMarksAroundIt)
     AddMark(kLabelSection, 0, 64 * 100, 64 * 150, "Verse");
     int y = (wave_.top + wave_.bottom) / 2;
     auto doubleClick = [&](int px) {
-        int x = wave_.left + px;
-        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        Pump();
-        ::SendMessageA(area_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
-        ::SendMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        DoubleClick(wave_.left + px, y);
         int64_t s = 0, e = 0;
         doc_->GetSelection()->GetOrderedSelection(&s, &e);
         return std::make_pair(s, e);

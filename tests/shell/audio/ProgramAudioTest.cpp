@@ -59,6 +59,21 @@ std::vector<int16_t> Tone(int64_t frames, int channels)
     return out;
 }
 
+// The files of folder (ending in a backslash) that match pattern, with their folder.
+std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((folder + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(folder + found.cFileName);
+    while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
 class ProgramAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -206,6 +221,52 @@ protected:
         return mark;
     }
 
+    // The engine's temporary files of the given patterns in folder.
+    static std::vector<std::string> ScratchFiles(const std::string& folder, std::initializer_list<const char*> patterns)
+    {
+        std::vector<std::string> files;
+        for (const char* pattern : patterns)
+            for (const std::string& file : FilesIn(folder.back() == '\\' ? folder : folder + "\\", pattern))
+                files.push_back(file);
+        return files;
+    }
+    static std::vector<std::string> Added(const std::vector<std::string>& before, const std::vector<std::string>& now)
+    {
+        std::vector<std::string> added;
+        for (const std::string& file : now)
+            if (std::find(before.begin(), before.end(), file) == before.end())
+                added.push_back(file);
+        return added;
+    }
+    // A WAV of tone opened in a window of its own, which becomes view_; null when it does not open.
+    CNyMultiTrackView* OpenToneWav(const char* name)
+    {
+        const std::string wav = scratch_.File(name);
+        if (!kvtest::WriteWav16(wav, 2, kRate, Tone(3 * kRate, 2)) || !app_.OpenDocumentFile(wav.c_str()))
+            return nullptr;
+        Run(0);
+        view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
+        doc_ = view_ ? view_->GetMultiTrackDoc() : nullptr;
+        return view_;
+    }
+    // Ctrl+F4 on the document in front, closing; kept's stays the only one open, and none of
+    // the files made is left on disk.
+    void CloseFrontDocumentLeaving(CNyMultiTrackView* kept, CNyMultiTrackDoc* closing,
+                                   const std::vector<std::string>& made)
+    {
+        Key(VK_F4, false, true);
+        Run(300);
+        view_ = kept;
+        doc_ = kept->GetMultiTrackDoc();
+        int count = 0;
+        POSITION pos = app_.GetFirstDocTemplatePosition();
+        CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
+        for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
+            ASSERT_NE(docTemplate->GetNextDoc(d), closing) << "the closed document is still open";
+        ASSERT_EQ(count, 1) << "the other document was closed too";
+        for (const std::string& file : made)
+            EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
+    }
     // Control > Write Automation off (on from the first start), then Control > Loop.
     void SwitchLoopOn()
     {
@@ -1118,20 +1179,6 @@ TEST_F(ProgramAudioTest, AfterARecordingStoppedFromAnotherDocumentCtrlSpaceRecor
     second->SetModifiedFlag(FALSE);
 }
 
-std::vector<std::string> FilesIn(const std::string& folder, const char* pattern)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA((folder + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(folder + found.cFileName);
-    while (::FindNextFileA(find, &found));
-    ::FindClose(find);
-    return names;
-}
-
 // A sound played and stopped, then closed while another document stays open: the temporary
 // files of its tracks go with it. The transport kept the closed document's tracks after Stop,
 // and their files (gigabytes for a long sound) stayed until another document was played.
@@ -1164,28 +1211,15 @@ TEST_F(ProgramAudioTest, ASoundPlayedStoppedAndClosedLeavesNoTemporaryFiles)
     GetSettingString(kSettingsSection, "TempPath", "", &programPath);
     ASSERT_FALSE(programPath.empty());
     ModuleTempPath modulePath(programPath);
-    auto tracksFiles = [&] { return FilesIn(folder.back() == '\\' ? folder : folder + "\\", "NY*.tmp"); };
     // Two sounds open; the one in front is played.
-    auto open = [&](const char* name) -> CNyMultiTrackView* {
-        const std::string wav = scratch_.File(name);
-        if (!kvtest::WriteWav16(wav, 2, kRate, Tone(3 * kRate, 2)) || !app_.OpenDocumentFile(wav.c_str()))
-            return nullptr;
-        Run(0);
-        view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
-        doc_ = view_ ? view_->GetMultiTrackDoc() : nullptr;
-        return view_;
-    };
-    CNyMultiTrackView* const kept = open("kept.wav");
+    CNyMultiTrackView* const kept = OpenToneWav("kept.wav");
     ASSERT_NE(kept, nullptr) << (boxes_.empty() ? "" : boxes_.front());
-    const std::vector<std::string> before = tracksFiles();
-    ASSERT_NE(open("played.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    const std::vector<std::string> before = ScratchFiles(folder, {"NY*.tmp"});
+    ASSERT_NE(OpenToneWav("played.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
     ASSERT_NE(view_, kept);
     CNyMultiTrackDoc* const played = doc_;
     view_->SetFocus();
-    std::vector<std::string> made;
-    for (const std::string& file : tracksFiles())
-        if (std::find(before.begin(), before.end(), file) == before.end())
-            made.push_back(file);
+    const std::vector<std::string> made = Added(before, ScratchFiles(folder, {"NY*.tmp"}));
     ASSERT_FALSE(made.empty()) << "opening the sound made no temporary track files";
 
     PlayFromStart();
@@ -1194,18 +1228,7 @@ TEST_F(ProgramAudioTest, ASoundPlayedStoppedAndClosedLeavesNoTemporaryFiles)
     Key(VK_SPACE);
     ASSERT_FALSE(controller_->IsPlaying());
 
-    Key(VK_F4, false, true); // Ctrl+F4 closes the document's window
-    Run(300);
-    view_ = kept;
-    doc_ = kept->GetMultiTrackDoc();
-    int count = 0;
-    POSITION pos = app_.GetFirstDocTemplatePosition();
-    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
-    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
-        ASSERT_NE(docTemplate->GetNextDoc(d), played) << "the played document is still open";
-    ASSERT_EQ(count, 1) << "the other document was closed too";
-    for (const std::string& file : made)
-        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
+    CloseFrontDocumentLeaving(kept, played, made);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
@@ -1215,8 +1238,7 @@ TEST_F(ProgramAudioTest, ARecordingClosedUnsavedWhileAnotherDocumentStaysOpenLea
 {
     const std::string folder = TempFilePaths().GetFolder();
     ASSERT_FALSE(folder.empty());
-    auto takeFiles = [&] { return FilesIn(folder.back() == '\\' ? folder : folder + "\\", "KMT*.tmp"); };
-    const std::vector<std::string> before = takeFiles();
+    const std::vector<std::string> before = ScratchFiles(folder, {"KMT*.tmp"});
     CNyMultiTrackView* const kept = view_;
     frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
     Run(0);
@@ -1236,26 +1258,12 @@ TEST_F(ProgramAudioTest, ARecordingClosedUnsavedWhileAnotherDocumentStaysOpenLea
     }
     ASSERT_FALSE(controller_->IsRecording());
     ASSERT_EQ(std::vector<std::string>{"Record"}, UndoNames());
-    std::vector<std::string> made;
-    for (const std::string& file : takeFiles())
-        if (std::find(before.begin(), before.end(), file) == before.end())
-            made.push_back(file);
+    const std::vector<std::string> made = Added(before, ScratchFiles(folder, {"KMT*.tmp"}));
     ASSERT_FALSE(made.empty()) << "the recording made no take files";
 
     yesNoCancelAnswer_ = IDNO; // the save question
-    Key(VK_F4, false, true);   // Ctrl+F4 closes the document's window
-    Run(300);
+    CloseFrontDocumentLeaving(kept, recorded, made);
     EXPECT_EQ(1u, questions_.size()) << "no save question for the recording";
-    view_ = kept;
-    doc_ = kept->GetMultiTrackDoc();
-    int count = 0;
-    POSITION pos = app_.GetFirstDocTemplatePosition();
-    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
-    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
-        ASSERT_NE(docTemplate->GetNextDoc(d), recorded) << "the recorded document is still open";
-    ASSERT_EQ(count, 1) << "the other document was closed too";
-    for (const std::string& file : made)
-        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
@@ -1406,31 +1414,15 @@ TEST_F(ProgramAudioTest, ARecordingSavedIntoItsSoundAndClosedLeavesNoTemporaryFi
 {
     const std::string folder = TempFilePaths().GetFolder();
     ASSERT_FALSE(folder.empty());
-    auto scratchFiles = [&] {
-        std::vector<std::string> files;
-        for (const char* pattern : {"KMT*.tmp", "NY*.tmp"})
-            for (const std::string& file : FilesIn(folder.back() == '\\' ? folder : folder + "\\", pattern))
-                files.push_back(file);
-        return files;
-    };
     // Two sounds open (the first replaces the untouched new document); the one in front is
     // recorded into.
-    auto open = [&](const char* name) -> CNyMultiTrackView* {
-        const std::string wav = scratch_.File(name);
-        if (!kvtest::WriteWav16(wav, 2, kRate, Tone(3 * kRate, 2)) || !app_.OpenDocumentFile(wav.c_str()))
-            return nullptr;
-        Run(0);
-        view_ = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
-        doc_ = view_ ? view_->GetMultiTrackDoc() : nullptr;
-        return view_;
-    };
-    CNyMultiTrackView* const kept = open("kept.wav");
+    CNyMultiTrackView* const kept = OpenToneWav("kept.wav");
     ASSERT_NE(kept, nullptr) << (boxes_.empty() ? "" : boxes_.front());
-    ASSERT_NE(open("recorded.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
+    ASSERT_NE(OpenToneWav("recorded.wav"), nullptr) << (boxes_.empty() ? "" : boxes_.front());
     ASSERT_NE(view_, kept);
     CNyMultiTrackDoc* const saved = doc_;
     view_->SetFocus();
-    const std::vector<std::string> before = scratchFiles();
+    const std::vector<std::string> before = ScratchFiles(folder, {"KMT*.tmp", "NY*.tmp"});
     doc_->GetSelection()->SetSelection(kRate, kRate, TRUE);
     {
         rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 3, 2));
@@ -1447,26 +1439,12 @@ TEST_F(ProgramAudioTest, ARecordingSavedIntoItsSoundAndClosedLeavesNoTemporaryFi
     Run(300);
     ASSERT_EQ(2u, questions_.size()) << "the save asked other questions";
     ASSERT_FALSE(saved->IsModified()) << "not saved";
-    std::vector<std::string> made;
-    for (const std::string& file : scratchFiles())
-        if (std::find(before.begin(), before.end(), file) == before.end())
-            made.push_back(file);
+    const std::vector<std::string> made = Added(before, ScratchFiles(folder, {"KMT*.tmp", "NY*.tmp"}));
     ASSERT_FALSE(made.empty()) << "the recording and the save made no temporary files";
 
     yesNoCancelAnswer_ = IDNO;
-    Key(VK_F4, false, true); // Ctrl+F4 closes the document's window
-    Run(300);
+    CloseFrontDocumentLeaving(kept, saved, made);
     EXPECT_EQ(2u, questions_.size()) << "a save question for the saved document";
-    view_ = kept;
-    doc_ = kept->GetMultiTrackDoc();
-    int count = 0;
-    POSITION pos = app_.GetFirstDocTemplatePosition();
-    CDocTemplate* docTemplate = app_.GetNextDocTemplate(pos);
-    for (POSITION d = docTemplate->GetFirstDocPosition(); d; ++count)
-        ASSERT_NE(docTemplate->GetNextDoc(d), saved) << "the saved document is still open";
-    ASSERT_EQ(count, 1) << "the other document was closed too";
-    for (const std::string& file : made)
-        EXPECT_EQ(::GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file << " is left behind";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
