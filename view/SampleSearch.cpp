@@ -139,7 +139,9 @@ float ChunkMaximum(const float* q, uint32_t n, int stride)
         for (; i + 4 <= n; i += 4)
             acc = _mm_max_ps(acc, _mm_and_ps(_mm_loadu_ps(q + i), absMask));
     } else if (stride == 2) {
-        for (; i + 4 <= n; i += 4) {
+        // The second load reaches one float past the fourth frame's sample, which lies beyond
+        // the block for its right channel: the block's last frame is left to the plain loop.
+        for (; i + 4 < n; i += 4) {
             __m128 a = _mm_loadu_ps(q + size_t(i) * 2), b = _mm_loadu_ps(q + size_t(i) * 2 + 4);
             acc = _mm_max_ps(acc, _mm_and_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), absMask));
         }

@@ -282,3 +282,26 @@ TEST(ScanMaximum, FirstOfEqualMagnitudesWinsAcrossChunksChannelsAndSizes)
     double best = 0;
     EXPECT_EQ(ScanMaximum(pcm.data(), 16, 4, 1, &best), 1);
 }
+
+// A block read to the end of the search buffer: the scan of the last channel of a stereo block
+// must not touch the float after the block. The block ends where an inaccessible page begins.
+TEST(ScanMaximum, ReadsNoFurtherThanTheBlocksLastSample)
+{
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+    char* base = static_cast<char*>(::VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(base, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(::VirtualProtect(base + page, page, PAGE_NOACCESS, &old));
+    for (uint32_t frames : {4u, 8u, 12u, 100u, 1024u, 1028u}) {
+        float* block = reinterpret_cast<float*>(base + page) - size_t(frames) * 2;
+        for (uint32_t i = 0; i < frames * 2; ++i)
+            block[i] = (i % 2 ? 0.001f : 0.9f) * float(i % 7);
+        block[frames * 2 - 1] = -0.5f; // the right channel's loudest is its last sample
+        double best = 0;
+        EXPECT_EQ(ScanMaximum(block + 1, 32, frames, 2, &best), int64_t(frames) - 1) << frames;
+        EXPECT_EQ(best, 0.5) << frames;
+    }
+    ::VirtualFree(base, 0, MEM_RELEASE);
+}
