@@ -519,14 +519,18 @@ std::vector<COLORREF> Pixels(HWND window, const RECT& r)
     return pixels;
 }
 
-struct SelectDrag {
+// A drag a timer watches: where it goes, how far it has got, and whether the watch is over.
+struct WatchedDrag {
     HWND area = nullptr;
     POINT to{};
+    int step = 0;
+    bool done = false;
+};
+
+struct SelectDrag : WatchedDrag {
     HWND controller = nullptr;
     RECT play{};
     std::vector<COLORREF> during;
-    int step = 0;
-    bool done = false;
 };
 SelectDrag* g_select = nullptr;
 
@@ -596,17 +600,11 @@ TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
-struct CloseDrag {
-    HWND area = nullptr;
-    POINT to{};
-    int step = 0;
-    bool done = false;
-};
-CloseDrag* g_closeDrag = nullptr;
+WatchedDrag* g_closeDrag = nullptr;
 
 void CALLBACK WatchCloseDrag(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    CloseDrag& drag = *g_closeDrag;
+    WatchedDrag& drag = *g_closeDrag;
     if (!DragUnderWay(drag.area, drag.to, &drag.step))
         return;
     ::KillTimer(nullptr, timer);
@@ -633,7 +631,7 @@ TEST_F(ProgramGestureTest, AltF4WhileDraggingASelectionClosesTheProgramWithoutAF
     while (x + 60 < wave.right && !(inSight(x) && inSight(x + 60)))
         x += 10;
     ASSERT_LT(x + 60, wave.right) << "the track is hidden";
-    CloseDrag drag;
+    WatchedDrag drag;
     drag.area = area;
     drag.to = kvtest::ScreenPoint(area, x + 60, y);
 

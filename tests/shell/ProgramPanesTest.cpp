@@ -129,6 +129,16 @@ protected:
         return markers;
     }
     // The marker list's positions in samples, as the user picks them in its unit box.
+    // A tone of seconds in the shown Marker List, its times in samples; the list control.
+    HWND MarkerListInSamples(const kvtest::ScratchFolder& scratch, int seconds, CNyMultiTrackView** view,
+                             CMarkerListDlg** markers)
+    {
+        *markers = ToneInTheMarkerList(scratch, seconds, view);
+        if (!*markers)
+            return nullptr;
+        ShowInSamples(*markers);
+        return ::GetDlgItem((*markers)->m_hWnd, IDC_MARKER_LIST);
+    }
     static void ShowInSamples(CMarkerListDlg* markers)
     {
         HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
@@ -585,10 +595,9 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
-    ASSERT_NE(markers, nullptr);
-    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
-    ShowInSamples(markers);
+    CMarkerListDlg* markers = nullptr;
+    HWND list = MarkerListInSamples(scratch, 3, &view, &markers);
+    ASSERT_NE(list, nullptr);
     CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
     // The track's own row chosen, as a click into it does: its cues are the track's.
     auto chooseTrack = [&] {
@@ -634,10 +643,9 @@ TEST_F(ProgramPanesTest, AMarkDraggedByItsFlagShowsItsNewPlaceInTheMarkerList)
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
-    ASSERT_NE(markers, nullptr);
-    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
-    ShowInSamples(markers);
+    CMarkerListDlg* markers = nullptr;
+    HWND list = MarkerListInSamples(scratch, 3, &view, &markers);
+    ASSERT_NE(list, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     if (!doc->GetViewOption(IDC_VIEW_MARKERS))
         frame_->SendMessage(WM_COMMAND, IDC_VIEW_MARKERS, 0);
@@ -820,10 +828,9 @@ TEST_F(ProgramPanesTest, MarksMovedByATrackOffsetInTrackPropertiesShowTheirNewPl
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CMarkerListDlg* markers = ToneInTheMarkerList(scratch, 3, &view);
-    ASSERT_NE(markers, nullptr);
-    HWND list = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_LIST);
-    ShowInSamples(markers);
+    CMarkerListDlg* markers = nullptr;
+    HWND list = MarkerListInSamples(scratch, 3, &view, &markers);
+    ASSERT_NE(list, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const int64_t rate = doc->GetSamplesPerSec();
     // A cue of the first track, one second in.
