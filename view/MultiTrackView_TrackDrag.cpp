@@ -198,6 +198,9 @@ void CNyMultiTrackView::DragTrack(int x, int y)
         RECT r = targetRect(source);
         ::OffsetRect(&r, 0, -areaTop);
         ::InvalidateRect(m_trackArea.m_hWnd, &r, FALSE);
+        // The header draws the number of a selected track in its own colour.
+        if (m_header.m_hWnd)
+            ::InvalidateRect(m_header.m_hWnd, &r, TRUE);
         m_trackArea.SetCaretHidden(0);
         m_trackArea.InvalidateCaret(1);
         selection->SetSelection(start, end, TRUE);

@@ -179,6 +179,41 @@ TEST_F(TrackDragTest, EscapeCancelsAndAClickTogglesTheTrackSelection)
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0);
 }
 
+// A click on a track's number box took the track into the selection (or out of it), while the
+// header went on drawing the number in its old colour until something else repainted it.
+TEST_F(TrackDragTest, AClickOnTheNumberShowsTheTrackSelectedAtOnce)
+{
+    Tracks({1, 1, 1});
+    byNumber_ = true;
+    CSelectionModel* selection = doc_->GetSelection();
+    selection->SetTrackSelected(-1, FALSE);
+    selection->SetTrackSelected(0, TRUE);
+    HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+    // The pixels of track 2's number box as the header shows them now, or drawn afresh.
+    const auto numberBox = [&](bool fresh) {
+        if (fresh)
+            ::InvalidateRect(header, nullptr, TRUE);
+        ::UpdateWindow(header);
+        const RECT r = view_->GetTrackRect(2);
+        HDC dc = ::GetDC(header);
+        std::vector<COLORREF> pixels;
+        for (int y = r.top; y < r.top + 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                pixels.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(header, dc);
+        return pixels;
+    };
+    const std::vector<COLORREF> unselected = numberBox(true);
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected by a click" : "cleared by a second click");
+        Drag(2, {});
+        ASSERT_EQ(selected, selection->IsTrackSelectedAt(2) != 0);
+        const std::vector<COLORREF> shown = numberBox(false), fresh = numberBox(true);
+        EXPECT_EQ(selected, fresh != unselected) << "the number's colour tells a selected track";
+        EXPECT_EQ(shown, fresh) << "the header still shows the old selection";
+    }
+}
+
 TEST_F(TrackDragTest, AboveThePanesTheRowsScrollUpOneLinePerMove)
 {
     Tracks({1, 1, 1, 1, 1, 1});
