@@ -38,34 +38,31 @@ bool BuildSectionPath(const char* section, std::string* path)
 LONG RegistryKey::Open(const char* section)
 {
     Close();
-    std::string path;
-    if (!BuildSectionPath(section, &path))
+    if (!BuildSectionPath(section, &m_path)) {
+        m_path.clear();
         return ERROR_FILENAME_EXCED_RANGE;
-    LONG userResult = ::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &m_user);
-    if (userResult != ERROR_SUCCESS)
-        m_user = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_machine) != ERROR_SUCCESS)
-        m_machine = nullptr;
-    if (m_user || m_machine)
+    }
+    LONG userResult = ::RegOpenKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, KEY_ALL_ACCESS, &m_user);
+    if (userResult == ERROR_SUCCESS)
         return ERROR_SUCCESS;
-    return userResult;
+    m_user = nullptr;
+    return Machine() ? ERROR_SUCCESS : userResult;
 }
 
 LONG RegistryKey::Create(const char* section, DWORD* disposition)
 {
     Close();
-    std::string path;
-    if (!BuildSectionPath(section, &path))
+    if (!BuildSectionPath(section, &m_path)) {
+        m_path.clear();
         return ERROR_FILENAME_EXCED_RANGE;
+    }
     DWORD created = 0;
-    LONG result = ::RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LONG result = ::RegCreateKeyExA(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                     KEY_ALL_ACCESS, nullptr, &m_user, &created);
     if (result != ERROR_SUCCESS) {
         m_user = nullptr;
         return result;
     }
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &m_machine) != ERROR_SUCCESS)
-        m_machine = nullptr;
     if (disposition)
         *disposition = created;
     return ERROR_SUCCESS;
@@ -79,26 +76,48 @@ void RegistryKey::Close()
         ::RegCloseKey(m_machine);
     m_user = nullptr;
     m_machine = nullptr;
+    m_machineTried = false;
+    m_path.clear();
+}
+
+HKEY RegistryKey::Machine()
+{
+    if (!m_machineTried && !m_path.empty()) {
+        m_machineTried = true;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, KEY_READ, &m_machine) != ERROR_SUCCESS)
+            m_machine = nullptr;
+    }
+    return m_machine;
 }
 
 LONG RegistryKey::QueryString(const char* name, std::string* text)
 {
+    // Asked once with room for a usual value; only a longer one is asked again for its size.
+    char small[256];
     HKEY key = m_user;
     DWORD type = 0;
-    DWORD bytes = 0;
-    LONG result = key ? ::RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes) : ERROR_FILE_NOT_FOUND;
-    if (result != ERROR_SUCCESS && m_machine) {
+    DWORD bytes = sizeof small;
+    LONG result = key ? ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(small), &bytes)
+                      : ERROR_FILE_NOT_FOUND;
+    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA && Machine()) {
         key = m_machine;
-        result = ::RegQueryValueExA(key, name, nullptr, &type, nullptr, &bytes);
+        bytes = sizeof small;
+        result = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(small), &bytes);
     }
-    if (result != ERROR_SUCCESS)
+    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA)
         return result;
     if (type != REG_SZ)
         return ERROR_INVALID_DATATYPE;
+    if (result == ERROR_SUCCESS) {
+        text->assign(small, strnlen(small, bytes));
+        return ERROR_SUCCESS;
+    }
     std::vector<char> data(bytes + 1, '\0');
     result = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
     if (result != ERROR_SUCCESS)
         return result;
+    if (type != REG_SZ)
+        return ERROR_INVALID_DATATYPE;
     text->assign(data.data(), strnlen(data.data(), bytes));
     return ERROR_SUCCESS;
 }
@@ -110,7 +129,7 @@ LONG RegistryKey::QueryValue(const char* name, void* buffer, DWORD* bytes)
                          : ERROR_FILE_NOT_FOUND;
     // A user value that does not fit is the user's: the caller learns its size rather than
     // getting the machine's value in its place.
-    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA && m_machine) {
+    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA && Machine()) {
         *bytes = capacity;
         result = ::RegQueryValueExA(m_machine, name, nullptr, nullptr, static_cast<BYTE*>(buffer), bytes);
     }
@@ -131,7 +150,7 @@ LONG RegistryKey::QueryDword(const char* name, DWORD* value)
         return result;
     };
     LONG result = m_user ? query(m_user) : ERROR_FILE_NOT_FOUND;
-    if (result != ERROR_SUCCESS && m_machine)
+    if (result != ERROR_SUCCESS && Machine())
         result = query(m_machine);
     return result;
 }
@@ -162,7 +181,7 @@ LONG RegistryKey::DeleteValue(const char* name)
 
 LONG RegistryKey::EnumValue(bool fromMachine, DWORD index, char* name, DWORD* nameLength, DWORD* type)
 {
-    HKEY key = fromMachine ? m_machine : m_user;
+    HKEY key = fromMachine ? Machine() : m_user;
     if (!key)
         return ERROR_INVALID_HANDLE;
     return ::RegEnumValueA(key, index, name, nameLength, nullptr, type, nullptr, nullptr);

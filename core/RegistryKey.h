@@ -52,8 +52,13 @@ public:
     HKEY UserKey() const { return m_user; }
 
 private:
+    // The machine's key, opened at its first use: a value the user has never needs it.
+    HKEY Machine();
+
     HKEY m_user = nullptr;
     HKEY m_machine = nullptr;
+    std::string m_path;
+    bool m_machineTried = false;
 };
 
 // Root + "\" + section; false when that would not fit a path of 260 characters.
