@@ -3,6 +3,7 @@
 #include "FwDialog.h"
 #include "FwFrame.h"
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -223,9 +224,11 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
 {
     while (SendMessage(TB_BUTTONCOUNT) > 0)
         SendMessage(TB_DELETEBUTTON, 0);
+    // Added in one message: one by one, each button laid out and invalidated the whole bar again.
+    std::vector<TBBUTTON> buttons(count > 0 ? static_cast<size_t>(count) : 0u);
     int image = 0;
     for (int i = 0; i < count; ++i) {
-        TBBUTTON button = {};
+        TBBUTTON& button = buttons[static_cast<size_t>(i)];
         if (!ids || ids[i] == ID_SEPARATOR) {
             button.fsStyle = TBSTYLE_SEP;
         } else {
@@ -234,9 +237,9 @@ BOOL CToolBar::SetButtons(const UINT* ids, int count)
             button.fsState = TBSTATE_ENABLED;
             button.fsStyle = TBSTYLE_BUTTON;
         }
-        if (!SendMessage(TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button)))
-            return FALSE;
     }
+    if (!buttons.empty() && !SendMessage(TB_ADDBUTTONS, buttons.size(), reinterpret_cast<LPARAM>(buttons.data())))
+        return FALSE;
     SendMessage(TB_AUTOSIZE);
     return TRUE;
 }
