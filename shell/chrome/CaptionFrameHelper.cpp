@@ -251,7 +251,10 @@ void CaptionFrameHelper::AttachClient(CWnd* pane)
     pane->GetWindowRect(&r);
     int width = r.right - r.left + m_leftMargin + m_rightMargin;
     int height = r.bottom - r.top + m_topMargin + m_bottomMargin;
-    m_frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    // A frame still hidden is only sized: asked to activate too, it went through an activation
+    // that nothing wants before it shows.
+    const UINT activation = m_frame->IsWindowVisible() ? 0 : SWP_NOACTIVATE;
+    m_frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | activation);
 }
 
 // ---- non-client messages --------------------------------------------------------------------
