@@ -338,22 +338,28 @@ BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value)
     return rc == ERROR_SUCCESS;
 }
 
+BOOL CWinApp::QueryProfileString(HKEY key, const char* entry, CString* value)
+{
+    DWORD type = 0, size = 0;
+    if (::RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return FALSE;
+    CString text;
+    char* buffer = text.GetBuffer(static_cast<int>(size) + 1);
+    if (::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+        return FALSE;
+    buffer[size] = '\0';
+    text.ReleaseBuffer();
+    *value = text;
+    return TRUE;
+}
+
 CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue)
 {
     CString result(defaultValue);
     HKEY key = GetSectionKey(section);
     if (!key)
         return result;
-    DWORD type = 0, size = 0;
-    if (::RegQueryValueExA(key, entry, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
-        CString value;
-        char* buffer = value.GetBuffer(static_cast<int>(size) + 1);
-        if (::RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
-            buffer[size] = '\0';
-            value.ReleaseBuffer();
-            result = value;
-        }
-    }
+    QueryProfileString(key, entry, &result);
     ::RegCloseKey(key);
     return result;
 }

@@ -60,6 +60,8 @@ public:
     UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
     BOOL WriteProfileInt(const char* section, const char* entry, int value);
     CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr);
+    // A text value of an open section key; false (value untouched) for none or another type.
+    static BOOL QueryProfileString(HKEY key, const char* entry, CString* value);
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
     // Reads the recent-file list (maxRecent entries, 0 = none) from the profile.
     void LoadStdProfileSettings(UINT maxRecent = 4);

@@ -38,13 +38,18 @@ void CRecentFileList::ReadList()
     CWinApp* app = AfxGetApp();
     if (!app)
         return;
+    // The section opened once for the whole list: per entry it cost five server requests.
+    HKEY key = app->GetSectionKey(m_section);
+    if (!key)
+        return;
     for (int i = 0; i < m_size; ++i) {
         CString entry;
         entry.Format(m_entryFormat, i + 1);
-        CString name = app->GetProfileString(m_section, entry);
-        if (!name.IsEmpty())
+        CString name;
+        if (CWinApp::QueryProfileString(key, entry, &name) && !name.IsEmpty())
             m_names.push_back(name);
     }
+    ::RegCloseKey(key);
 }
 
 void CRecentFileList::WriteList()
