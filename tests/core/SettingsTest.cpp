@@ -53,6 +53,25 @@ TEST(Settings, StringsReadBackWithTheirExactLength)
     EXPECT_EQ(text, "ab");
 }
 
+// Texts longer than a usual value, around the length read at the first ask, come back whole
+// from the user's key and from the machine's.
+TEST(Settings, LongTextsReadBackWhole)
+{
+    SettingsTestRoot root;
+    for (size_t length : {255u, 256u, 257u, 1000u}) {
+        const std::string name = "Long" + std::to_string(length);
+        const std::string user(length, 'u');
+        const std::string machine(length, 'm');
+        ASSERT_EQ(SetSettingString("Settings", name.c_str(), user.c_str()), 1);
+        ASSERT_TRUE(root.SetMachineValue("Machine", name.c_str(), REG_SZ, machine.c_str(), DWORD(length + 1)));
+        std::string text;
+        EXPECT_EQ(GetSettingString("Settings", name.c_str(), "", &text), int(length));
+        EXPECT_EQ(text, user) << length;
+        EXPECT_EQ(GetSettingString("Machine", name.c_str(), "", &text), int(length));
+        EXPECT_EQ(text, machine) << length;
+    }
+}
+
 TEST(Settings, MachineValueServesUntilTheUserWritesOne)
 {
     SettingsTestRoot root;
