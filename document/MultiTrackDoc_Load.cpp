@@ -273,9 +273,10 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
         int firstEmpty = GetTrackCount();
         while (firstEmpty > 0 && GetTrackExtent(firstEmpty - 1, 0) < 1)
             --firstEmpty;
+        // A caret is an empty selection: the file goes to it as it goes to a span's start.
         int64_t start = 0, end = 0;
-        if (firstEmpty < GetTrackCount() && GetOrderedSelection(&start, &end) && start != 0 &&
-            IsTrackSelectedAt(firstEmpty))
+        GetOrderedSelection(&start, &end);
+        if (firstEmpty < GetTrackCount() && start != 0 && IsTrackSelectedAt(firstEmpty))
             position = start;
     }
     const bool split =

@@ -1322,6 +1322,54 @@ TEST_F(ProgramFilesTest, AFileImportedIntoANewDocumentShowsItsRateInTheStatusBar
 
 namespace {
 
+// A mono tone of half the song's length whose every sample tells where it came from.
+std::vector<int16_t> PlacedTone()
+{
+    std::vector<int16_t> tone(kFrames / 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(int(i) * 13 - 12000);
+    return tone;
+}
+
+// The song's program with a mono track added (the empty track at the end, chosen), the caret
+// put at the song's end with Go to End, and `file` imported through File Import.
+void ImportAtTheCaretOfAnAddedTrack(const ProgramProcess& program, HWND frame, const std::string& file)
+{
+    Command(frame, kAddMonoTrack);
+    Command(frame, kGoToEnd);
+    ASSERT_TRUE(HandlePosted(program, frame)) << "no About box";
+    PostMessageA(frame, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, file));
+    DWORD_PTR result = 0; // the import has returned
+    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
+    ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+}
+
+} // namespace
+
+// A file imported while the empty track at the end is chosen starts at the caret there, as it
+// starts at a selected span's start. With only a caret it went to the start of the song.
+TEST_F(ProgramFilesTest, AFileImportedOntoTheChosenEmptyTrackStartsAtTheCaret)
+{
+    const std::string file = scratch_.File("tone.wav"), project = scratch_.File("placed.kvs");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, PlacedTone()));
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_NO_FATAL_FAILURE(ImportAtTheCaretOfAnAddedTrack(program, frame, file));
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack saved(project);
+    ASSERT_TRUE(saved.Opened());
+    ASSERT_EQ(3, saved.Doc().GetTrackCount()) << "the file went into the added track";
+    EXPECT_EQ(kFrames, saved.Doc().GetTrackExtent(2, -1)) << "the track starts at the caret";
+    EXPECT_EQ(PlacedTone(), saved.Samples(2));
+}
+
+namespace {
+
 // Edits through the menu's commands, marks among them made and taken back: a track added
 // and undone, a cue at the end, a second one undone, the whole song pasted at the start (which
 // moves the marks after it).
