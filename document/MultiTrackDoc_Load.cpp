@@ -19,6 +19,7 @@
 #include "KvSSException.h"
 #include "MarkCommands.h"
 #include "MultiTrackDoc.h"
+#include "OffsetTrackCommand.h"
 #include "ProjectFileIds.h"
 #include "ResampleCommand.h"
 #include "ViewGeometry.h"
@@ -403,14 +404,15 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
     DoAndAddChild(list, static_cast<IEditCommand*>(import));
     ComRef<IMtTrack> track;
     ThrowIfFailed(QueryReceivingTrack(aux.Get(), track.Out()));
+    LONG trackIndex = 0;
+    ThrowIfFailed(m_engine->GetTrackIndex(track.Get(), &trackIndex));
+    // A command, so that the journal brings the track back at its place after a crash.
     if (position)
-        ThrowIfFailed(track->SetStartOffset(position));
+        DoAndAddChild(list, NewCommand<OffsetTrackCommand>(nullptr, this, int(trackIndex), position));
     if (m_splitChannelsThisLoad && fileChannels > 1)
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
     SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
     SetTrackGroup(track.Get(), GetFreeGroupNumber());
-    LONG trackIndex = 0;
-    ThrowIfFailed(m_engine->GetTrackIndex(track.Get(), &trackIndex));
     m_leadTrack = int(trackIndex);
     LabelRecord label{};
     GetTrackLabel(trackIndex, &label);

@@ -1368,6 +1368,27 @@ TEST_F(ProgramFilesTest, AFileImportedOntoTheChosenEmptyTrackStartsAtTheCaret)
     EXPECT_EQ(PlacedTone(), saved.Samples(2));
 }
 
+// The same import, then the program killed: the next start brings the track back at the caret.
+// The file's place was set on the track outside the edits, and came back at the start.
+TEST_F(ProgramFilesTest, AFileImportedAtTheCaretComesBackThereAfterAKill)
+{
+    const std::string file = scratch_.File("tone.wav"), recovered = scratch_.File("recovered.kvs");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, PlacedTone()));
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_NO_FATAL_FAILURE(ImportAtTheCaretOfAnAddedTrack(program, frame, file));
+        Kill(program);
+    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
+    ReadBack back(recovered);
+    ASSERT_TRUE(back.Opened());
+    ASSERT_EQ(3, back.Doc().GetTrackCount());
+    EXPECT_EQ(kFrames, back.Doc().GetTrackExtent(2, -1)) << "the track starts at the caret";
+    EXPECT_EQ(PlacedTone(), back.Samples(2));
+}
+
 namespace {
 
 // Edits through the menu's commands, marks among them made and taken back: a track added
