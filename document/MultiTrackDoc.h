@@ -372,6 +372,9 @@ public:
     // The document's name, path and file information follow it into its journal's header, so
     // that a recovery names it as it was named at the crash.
     void KeepJournalIdentity();
+    // The format a document never saved took from its first sound goes into its journal's
+    // header too: a recovery makes the document in it before the edits are replayed.
+    void KeepJournalFormat();
     void SetPathName(const char* path, BOOL addToRecent = TRUE) override;
     BOOL AreLabelsInsideDocument(int trackId);
     HRESULT SplitTrack(int index);

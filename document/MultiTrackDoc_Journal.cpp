@@ -10,6 +10,7 @@
 #include "TaggedInterface.h"
 #include "TempFilePaths.h"
 
+#include <cstddef>
 #include <cstring>
 
 void CNyMultiTrackDoc::OpenWorkFiles(const char* path)
@@ -96,6 +97,36 @@ void CNyMultiTrackDoc::KeepJournalIdentity()
             m_journalIdentity.assign(bytes, bytes + sizeof identity);
     } catch (const CKvSSException&) {
         // The journal's records are untouched; a recovery names the document as before.
+    }
+}
+
+void CNyMultiTrackDoc::KeepJournalFormat()
+{
+    if (!m_identityAt)
+        return;
+    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(m_history.Get());
+    ComRef<IChunkFile> file;
+    if (!journal || FAILED(journal->GetChunkFile(file.Out())) || !file)
+        return;
+    char journalPath[MAX_PATH] = {};
+    journal->GetPath(journalPath, sizeof journalPath - 1);
+    if (m_workFilePath.CompareNoCase(journalPath) != 0)
+        return;
+    // The rate and the bits lie side by side in the session header; written in place, as the name is.
+    const uint32_t rate = GetSamplesPerSec();
+    const uint16_t bits = static_cast<uint16_t>(GetStoredBits() ? GetStoredBits() : GetBitsPerSample());
+    uint8_t format[6];
+    std::memcpy(format, &rate, 4);
+    std::memcpy(format + 4, &bits, 2);
+    static_assert(offsetof(SessionHeader, bitsPerSample) == offsetof(SessionHeader, sampleRate) + 4);
+    try {
+        const uint64_t end = file->GetPosition();
+        file->Seek(static_cast<int64_t>(m_identityAt - kJournalHeaderSize + offsetof(SessionHeader, sampleRate)),
+                   kSeekBegin);
+        file->Write(format, sizeof format);
+        file->Seek(static_cast<int64_t>(end), kSeekBegin);
+    } catch (const CKvSSException&) {
+        // The journal's records are untouched; a recovery makes the document as it was made.
     }
 }
 

@@ -225,6 +225,7 @@ int CNyMultiTrackDoc::LoadFile(const char* path, int importFlag, int* status, IU
                 m_settings.validBits =
                     record.bitsPerSample == 20 || record.bitsPerSample == 24 ? record.bitsPerSample : 0;
                 SetFileFormatInfo(record.bitsPerSample, record.samplesPerSec);
+                KeepJournalFormat();
                 // No command tells the open views of the new format: the status bar and the
                 // amplitude readouts would go on showing the old one.
                 if (importFlag)

@@ -1389,6 +1389,53 @@ TEST_F(ProgramFilesTest, AFileImportedAtTheCaretComesBackThereAfterAKill)
     EXPECT_EQ(PlacedTone(), back.Samples(2));
 }
 
+// A new document takes the rate and sample size of the first file imported into it; killed
+// then, the next start brings it back in that format with the file's sound. The recovery made
+// the document in the new document's format, the import's sound did not fit, and nothing
+// came back.
+TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAKill)
+{
+    struct Case {
+        uint32_t rate;
+        uint16_t bits;
+    };
+    for (const Case& c : {Case{22050, 16}, Case{44100, 24}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
+        const std::string tag = std::to_string(c.rate) + "-" + std::to_string(c.bits);
+        const std::string file = scratch_.File("tone" + tag + ".wav"), kept = scratch_.File("kept" + tag + ".kvs");
+        const std::vector<int16_t> tone = PlacedTone();
+        std::vector<uint8_t> data;
+        for (int16_t v : tone) {
+            if (c.bits == 24)
+                data.push_back(0);
+            data.push_back(uint8_t(v & 0xFF));
+            data.push_back(uint8_t((v >> 8) & 0xFF));
+        }
+        ASSERT_TRUE(WriteWavOf(file, 1, c.bits, 1, c.rate, data));
+        {
+            ProgramProcess program(Program());
+            HWND frame = Start(program);
+            ASSERT_NE(frame, nullptr);
+            Command(frame, ID_FILE_NEW);
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1"); }));
+            PostMessageA(frame, WM_COMMAND, kImport, 0);
+            ASSERT_TRUE(ChooseInFileDialog(program, file));
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
+                << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+            Kill(program);
+        }
+        ASSERT_NO_FATAL_FAILURE(RecoverAndSave("Sound1", ID_FILE_SAVE_AS, kept));
+        ReadBack back(kept);
+        ASSERT_TRUE(back.Opened());
+        EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
+        EXPECT_EQ(c.bits, back.Doc().GetStoredBits());
+        ASSERT_EQ(1, back.Doc().GetTrackCount());
+        EXPECT_EQ(int64_t(tone.size()), back.Length(0));
+        if (c.bits == 16)
+            EXPECT_EQ(tone, back.Samples(0));
+    }
+}
+
 namespace {
 
 // Edits through the menu's commands, marks among them made and taken back: a track added
