@@ -402,8 +402,9 @@ private:
                              WORD fileChannels, int index, int fileType);
     void SetSplitChannelPan(IMtTrack* track, WORD channels, int index, int fileType);
     void FreeFileMarkerBlocks();
-    void AddFileMarkers(const FileInfoRecord& record, LONG count, const LabelRecord* markers,
-                        const FioLoopBlock* loop, ICommandList* list);
+    // The marks of a file whose sound starts at `offset` in the document move with it.
+    void AddFileMarkers(const FileInfoRecord& record, LONG count, const LabelRecord* markers, const FioLoopBlock* loop,
+                        ICommandList* list, int64_t offset = 0);
     HRESULT LoadFileMarkers(const char* path, const FileInfoRecord& record, ICommandList* list);
     void ReplaceSourceAttributes(IUnknown* attributes);
     void ReplaceUntouchedFirstDocument();

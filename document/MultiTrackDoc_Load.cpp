@@ -379,7 +379,7 @@ void CNyMultiTrackDoc::LoadSoundFile(const char* path, const FileInfoRecord& rec
     }
     AssignGroupToLeadTrack(m_leadTrack, TRUE);
     AddFileMarkers(converted, markerCount, static_cast<const LabelRecord*>(markers.block),
-                   static_cast<const FioLoopBlock*>(loop.block), list);
+                   static_cast<const FioLoopBlock*>(loop.block), list, position);
 }
 
 MtFileItemRecord CNyMultiTrackDoc::StoredItemRequest(const char* path, const FileInfoRecord& record, int firstChannel,
@@ -438,15 +438,15 @@ void CNyMultiTrackDoc::FreeFileMarkerBlocks()
 }
 
 void CNyMultiTrackDoc::AddFileMarkers(const FileInfoRecord& record, LONG count, const LabelRecord* markers,
-                                      const FioLoopBlock* loop, ICommandList* list)
+                                      const FioLoopBlock* loop, ICommandList* list, int64_t offset)
 {
     if (loop && loop->loopCount != 0 && GetLabelCount(kLabelLoop) == 0) {
         LabelRecord r{};
         r.id = 1;
         r.kind = kLabelLoop;
         r.trackId = -1;
-        r.start = int64_t(int32_t(loop->start));
-        r.end = int64_t(int32_t(loop->end));
+        r.start = int64_t(int32_t(loop->start)) + offset;
+        r.end = int64_t(int32_t(loop->end)) + offset;
         LoadStringA(GetResourceModule(), kIdsLoopName, r.name, sizeof(r.name));
         if (!r.name[0])
             std::strcpy(r.name, "LOOP");
@@ -458,6 +458,10 @@ void CNyMultiTrackDoc::AddFileMarkers(const FileInfoRecord& record, LONG count, 
         if ((r.kind & 0xFF) != 0 && record.formatSamplesPerSec && GetSamplesPerSec()) {
             r.start = int64_t(static_cast<__int128>(r.start) * GetSamplesPerSec() / record.formatSamplesPerSec);
             r.end = int64_t(static_cast<__int128>(r.end) * GetSamplesPerSec() / record.formatSamplesPerSec);
+        }
+        if ((r.kind & 0xFF) != 0) {
+            r.start += offset;
+            r.end += offset;
         }
         r.id = 0;
         DoAndAddChild(list, NewCommand<AddMarkInfoCommand>(nullptr, this, r));

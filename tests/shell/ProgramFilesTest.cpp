@@ -1368,6 +1368,33 @@ TEST_F(ProgramFilesTest, AFileImportedOntoTheChosenEmptyTrackStartsAtTheCaret)
     EXPECT_EQ(PlacedTone(), saved.Samples(2));
 }
 
+// A file with a cue point imported at the caret: the cue marks the same place in its sound, the
+// caret's distance further on. It stayed where the file has it, before the sound it marks.
+TEST_F(ProgramFilesTest, TheCueOfAFileImportedAtTheCaretMovesWithItsSound)
+{
+    const std::string tone = scratch_.File("tone.wav"), project = scratch_.File("cued.kvs");
+    ASSERT_TRUE(kvtest::WriteWav16(tone, 1, 44100, PlacedTone()));
+    const int64_t caret = int64_t(PlacedTone().size());
+    {
+        ProgramProcess program(Program(), "\"" + tone + "\"");
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "tone.wav"); })) << "no tone window";
+        ASSERT_NO_FATAL_FAILURE(ImportAtTheCaretOfAnAddedTrack(program, frame, song_));
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack saved(project);
+    ASSERT_TRUE(saved.Opened());
+    ASSERT_EQ(3, saved.Doc().GetTrackCount()) << "the song's two channels after the tone";
+    EXPECT_EQ(caret, saved.Doc().GetTrackExtent(1, -1));
+    EXPECT_EQ(Channel(0), saved.Samples(1));
+    std::vector<LabelRecord> cues;
+    saved.Doc().FindLabelsInRange(-1, cues, 0, -1, kLabelCue);
+    ASSERT_EQ(1u, cues.size());
+    EXPECT_EQ(caret + 100, cues[0].start) << "the cue at frame 100 of the song";
+}
+
 // The same import, then the program killed: the next start brings the track back at the caret.
 // The file's place was set on the track outside the edits, and came back at the start.
 TEST_F(ProgramFilesTest, AFileImportedAtTheCaretComesBackThereAfterAKill)
