@@ -99,11 +99,12 @@ BOOL CLabelEditWnd::StartEdit(CNyMultiTrackView* view, CLabelTable* table, int l
     HGDIOBJ old = font ? ::SelectObject(dc, font->m_hObject) : nullptr;
     TEXTMETRICA metrics{};
     ::GetTextMetricsA(dc, &metrics);
+    SIZE text{};
+    ::GetTextExtentPoint32A(dc, name.c_str(), int(name.size()), &text);
+    const int textWidth = text.cx;
     int width = 0;
     if (m_readOnly) {
-        SIZE size{};
-        ::GetTextExtentPoint32A(dc, name.c_str(), int(name.size()), &size);
-        width = size.cx;
+        width = textWidth;
     } else {
         int chars = std::max<int>(16, int(name.size()) * 2);
         width = (metrics.tmAveCharWidth * chars + 1) / 2;
@@ -120,6 +121,15 @@ BOOL CLabelEditWnd::StartEdit(CNyMultiTrackView* view, CLabelTable* table, int l
         return FALSE;
     if (font)
         SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font->m_hObject), TRUE);
+    // The box's border, margins and caret take room too: sized for the text alone it scrolled
+    // the name's first letters out of sight.
+    RECT shown{};
+    SendMessage(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+    const int missing = textWidth + 2 - (shown.right - shown.left);
+    if (missing > 0) {
+        box.right += missing;
+        MoveWindow(box, FALSE);
+    }
     LimitText(sizeof m_record.name - 1);
     SetWindowText(name.c_str());
     SetSel(0, -1);

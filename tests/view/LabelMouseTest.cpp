@@ -249,3 +249,29 @@ TEST_F(LabelMouseTest, ASelectedSectionStretchesWithTheSelectionEdge)
     EXPECT_EQ(Mark().end, 260 * spp_);
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 2);
 }
+
+// The name box opened sized for the text alone: its border and margins made it scroll, so
+// "CUE-0001" read "UE-0001" and "SECTION-0001" "ECTION-0001".
+TEST_F(LabelMouseTest, TheNameBoxShowsTheWholeNameFromItsFirstLetter)
+{
+    for (const char* name : {"CUE-0001", "SECTION-0001", "W", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"}) {
+        LabelRecord r = Mark();
+        std::memset(r.name, 0, sizeof r.name);
+        std::strcpy(r.name, name);
+        doc_->GetLabels().SetAt(r);
+        Drag(100, {});
+        HWND edit = Editor();
+        ASSERT_TRUE(edit) << name;
+        EXPECT_EQ(::SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << name << ": first letters scrolled away";
+        RECT shown{};
+        ::SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+        HDC dc = ::GetDC(edit);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(edit, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        ::GetTextExtentPoint32A(dc, name, int(std::strlen(name)), &text);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(edit, dc);
+        EXPECT_GE(shown.right - shown.left, text.cx) << name << ": the box is narrower than its name";
+        Type(name, VK_ESCAPE);
+    }
+}
