@@ -272,6 +272,7 @@ void DragLabel(CNyMultiTrackView* view, HWND pane, int x, int)
     if (!labels.GetCurrentLabel(&saved) || saved.id <= 0)
         return;
     moving = saved;
+    const BOOL wasModified = doc->IsModified();
     GetViewHost().RefreshMarkerList(saved.id);
     labels.SetActiveId(saved.id);
     bool onRuler = saved.trackId == -1;
@@ -325,7 +326,12 @@ void DragLabel(CNyMultiTrackView* view, HWND pane, int x, int)
     }
     if (::GetCapture() == pane)
         ::ReleaseCapture();
-    labels.SetAt(saved);
+    // Only a moved mark was written; a click or a drag taken back leaves the document as it was.
+    if (moved) {
+        labels.SetAt(saved);
+        if (cancelled)
+            doc->SetModifiedFlag(wasModified);
+    }
     if (moved && !cancelled) {
         HRESULT hr = DoModMark(doc, moving);
         if (FAILED(hr))

@@ -275,3 +275,31 @@ TEST_F(LabelMouseTest, TheNameBoxShowsTheWholeNameFromItsFirstLetter)
         Type(name, VK_ESCAPE);
     }
 }
+
+// A click on a mark (to rename it) or a drag taken back with Escape changes nothing, yet the
+// document came out marked modified, with nothing to undo, and asked to be saved on closing.
+TEST_F(LabelMouseTest, AClickOrACancelledDragLeavesTheDocumentUnmodified)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<int> moves;
+        bool escape;
+        UINT nameKey;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"a click, the name box left with Escape", {}, false, VK_ESCAPE, false},
+        {"a click, the same name entered", {}, false, VK_RETURN, false},
+        {"a drag taken back with Escape", {30, 80}, true, 0, false},
+        {"a drag", {110, 130}, false, 0, true},
+    };
+    for (const Case& c : cases) {
+        doc_->SetModifiedFlag(FALSE);
+        const LabelRecord before = Mark();
+        Drag(before.start / spp_, c.moves, c.escape);
+        if (c.nameKey)
+            Type(before.name, c.nameKey);
+        EXPECT_EQ(doc_->IsModified() != FALSE, c.modified) << c.what;
+        EXPECT_EQ(Mark().start != before.start, c.modified) << c.what;
+    }
+}
