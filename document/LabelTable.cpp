@@ -284,6 +284,12 @@ int CLabelTable::IsActiveLabelInSelection()
             m_activeId = r.trackId == -1 ? m_activeId : 0;
         else
             m_activeId = r.trackId != -1 && lower == upper ? m_activeId : 0;
+        // Only the selection that is the label stretches it: a selection made elsewhere since the
+        // label was picked carried the label off to it when its edge was dragged.
+        int64_t start = 0, end = 0;
+        selection->GetOrderedSelection(&start, &end);
+        if (m_activeId > 0 && (start != r.start || end != r.end))
+            return 0;
     }
     return m_activeId;
 }

@@ -303,3 +303,31 @@ TEST_F(LabelMouseTest, AClickOrACancelledDragLeavesTheDocumentUnmodified)
         EXPECT_EQ(Mark().start != before.start, c.modified) << c.what;
     }
 }
+
+// A section picked, then a new selection made elsewhere: dragging that selection's edge carried
+// the section off to the new range, a mark the user never touched.
+TEST_F(LabelMouseTest, ASelectionMadeElsewhereStretchesNoMark)
+{
+    Drag(100, {110, 160}); // the moved section becomes the selection
+    ASSERT_EQ(Mark().start, 160 * spp_);
+    RECT row = view_->GetChannelRect(0, 0);
+    const int y = (row.top + row.bottom) / 2;
+    auto press = [&](int x, std::initializer_list<int> moves) {
+        for (int m : moves)
+            ::PostMessageA(area_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(left_ + m, y));
+        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(left_ + (moves.size() ? *(moves.end() - 1) : x), y));
+        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left_ + x, y));
+        Pump();
+    };
+    press(300, {320, 350});
+    int64_t s = 0, e = 0;
+    doc_->GetSelection()->GetOrderedSelection(&s, &e);
+    ASSERT_EQ(s, 300 * spp_);
+    ASSERT_EQ(e, 350 * spp_);
+    press(350, {365, 380}); // the new selection's end edge
+    doc_->GetSelection()->GetOrderedSelection(&s, &e);
+    EXPECT_EQ(e, 380 * spp_) << "the edge drag extends the selection";
+    EXPECT_EQ(Mark().start, 160 * spp_) << "the section left its place";
+    EXPECT_EQ(Mark().end, 210 * spp_);
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1) << "only the section's own move is a step";
+}
