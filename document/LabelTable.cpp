@@ -271,6 +271,15 @@ void CLabelTable::RemoveAll()
     m_currentId = m_activeId = 0;
 }
 
+bool CLabelTable::RowsOfTrack(int trackId, int lower, int upper) const
+{
+    // A stereo track's mark is chosen with both its rows.
+    const int track = TrackIdToIndex(trackId);
+    if (track < 0 || !m_view)
+        return lower == upper;
+    return lower >= m_view->GetTrackRow(track, 0) && upper <= m_view->GetTrackRow(track, 1);
+}
+
 int CLabelTable::IsActiveLabelInSelection()
 {
     CSelectionModel* selection = m_owner ? m_owner->GetSelection() : nullptr;
@@ -283,7 +292,7 @@ int CLabelTable::IsActiveLabelInSelection()
         else if (selection->IsAllTracksMode())
             m_activeId = r.trackId == -1 ? m_activeId : 0;
         else
-            m_activeId = r.trackId != -1 && lower == upper ? m_activeId : 0;
+            m_activeId = r.trackId != -1 && RowsOfTrack(r.trackId, lower, upper) ? m_activeId : 0;
         // Only the selection that is the label stretches it: a selection made elsewhere since the
         // label was picked carried the label off to it when its edge was dragged.
         int64_t start = 0, end = 0;

@@ -79,6 +79,7 @@ public:
 
 private:
     bool Matches(const LabelRecord& r, int trackId, int64_t from, int64_t to, int32_t kind) const;
+    bool RowsOfTrack(int trackId, int lower, int upper) const;
     LabelRecord* PlaceOf(int id);
 
     int m_hitPart = 0;

@@ -331,3 +331,36 @@ TEST_F(LabelMouseTest, ASelectionMadeElsewhereStretchesNoMark)
     EXPECT_EQ(Mark().end, 210 * spp_);
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1) << "only the section's own move is a step";
 }
+
+// A stereo track's section is picked with both the track's rows; it stayed picked only while a
+// single row was chosen, so dragging the picked section's selection edge never stretched it.
+TEST_F(LabelMouseTest, AStereoTracksSectionStretchesWithTheSelectionEdge)
+{
+    ComRef<IMtTrack> stereo;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->InsertTrack(0, 2, stereo.Out(), -1));
+    const int track = doc_->GetTrackChannels(0) == 2 ? 0 : doc_->GetTrackCount() - 1;
+    ASSERT_EQ(doc_->GetTrackChannels(track), 2);
+    FillTrack(track, std::vector<int32_t>(64 * 2000, 1000), 16, 2);
+    view_->RecalcLayout();
+    const int section = AddMark(kLabelSection, track, 100 * spp_, 150 * spp_, "Stereo");
+    RECT strip = view_->GetTrackMarkerRect(track);
+    ASSERT_LT(strip.top, strip.bottom);
+    RECT row = view_->GetChannelRect(track, 1);
+    auto press = [&](int x, int y, std::initializer_list<int> moves) {
+        for (int m : moves)
+            ::PostMessageA(area_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(left_ + m, y));
+        ::PostMessageA(area_, WM_LBUTTONUP, 0, MAKELPARAM(left_ + (moves.size() ? *(moves.end() - 1) : x), y));
+        ::SendMessageA(area_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left_ + x, y));
+        Pump();
+    };
+    press(100, (strip.top + strip.bottom) / 2, {110, 160}); // moved to 160..210, and picked
+    if (IInPlaceEditHost* host = GetInPlaceEditHost())
+        host->EndInPlaceEdit();
+    LabelRecord r{};
+    ASSERT_TRUE(doc_->GetLabels().FindById(section, &r));
+    ASSERT_EQ(r.start, 160 * spp_);
+    press(210, (row.top + row.bottom) / 2, {240, 260}); // its end edge, on the right channel
+    ASSERT_TRUE(doc_->GetLabels().FindById(section, &r));
+    EXPECT_EQ(r.start, 160 * spp_);
+    EXPECT_EQ(r.end, 260 * spp_) << "the stereo section did not stretch";
+}
