@@ -290,12 +290,15 @@ TEST(ScanMaximum, ReadsNoFurtherThanTheBlocksLastSample)
     SYSTEM_INFO info{};
     ::GetSystemInfo(&info);
     const size_t page = info.dwPageSize;
-    char* base = static_cast<char*>(::VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    constexpr uint32_t kLargest = 1028;
+    // Room for the largest block, then the guard page.
+    const size_t room = (size_t(kLargest) * 2 * sizeof(float) + page - 1) / page * page;
+    char* base = static_cast<char*>(::VirtualAlloc(nullptr, room + page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     ASSERT_NE(base, nullptr);
     DWORD old = 0;
-    ASSERT_TRUE(::VirtualProtect(base + page, page, PAGE_NOACCESS, &old));
-    for (uint32_t frames : {4u, 8u, 12u, 100u, 1024u, 1028u}) {
-        float* block = reinterpret_cast<float*>(base + page) - size_t(frames) * 2;
+    ASSERT_TRUE(::VirtualProtect(base + room, page, PAGE_NOACCESS, &old));
+    for (uint32_t frames : {4u, 8u, 12u, 100u, 1024u, kLargest}) {
+        float* block = reinterpret_cast<float*>(base + room) - size_t(frames) * 2;
         for (uint32_t i = 0; i < frames * 2; ++i)
             block[i] = (i % 2 ? 0.001f : 0.9f) * float(i % 7);
         block[frames * 2 - 1] = -0.5f; // the right channel's loudest is its last sample
