@@ -420,8 +420,8 @@ void CNyMultiTrackView::RedrawSelectionArea(int track)
     if (selection && selection->GetOrderedSelection(&s, &e)) {
         double spp = GetSamplesPerPixel(0);
         int left = area.left;
-        int x1 = left + int(SampleToPixel(std::max<int64_t>(s - m_firstVisibleSample, 0)));
-        int x2 = left + int(SampleToPixel(std::max<int64_t>(e - m_firstVisibleSample, 0))) + 1;
+        int x1 = left + AxisPixel(SampleToPixel(std::max<int64_t>(s - m_firstVisibleSample, 0)));
+        int x2 = left + AxisPixel(SampleToPixel(std::max<int64_t>(e - m_firstVisibleSample, 0))) + 1;
         if (spp < 1.0) {
             x1 -= int(1.0 / spp);
             x2 += int(1.0 / spp);
@@ -450,8 +450,8 @@ void CNyMultiTrackView::InvalidateSampleRange(int64_t start, int64_t end, int fi
         std::swap(start, end);
     RECT axis = GetTrackWaveRect(-1);
     double spp = GetSamplesPerPixel(0);
-    int x1 = axis.left + int(SampleToPixel(std::max<int64_t>(start - m_firstVisibleSample, 0)));
-    int x2 = axis.left + int(SampleToPixel(std::max<int64_t>(end - m_firstVisibleSample, 0))) + 1;
+    int x1 = axis.left + AxisPixel(SampleToPixel(std::max<int64_t>(start - m_firstVisibleSample, 0)));
+    int x2 = axis.left + AxisPixel(SampleToPixel(std::max<int64_t>(end - m_firstVisibleSample, 0))) + 1;
     if (spp < 1.0) {
         x1 -= int(1.0 / spp);
         x2 += int(1.0 / spp);

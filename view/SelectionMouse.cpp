@@ -198,9 +198,9 @@ int SelectionEdgeAt(CNyMultiTrackView* view, int x, int y)
         return 0;
     int left = view->GetTrackWaveRect(-1).left;
     int64_t first = view->GetFirstVisibleSample();
-    if (std::abs(x - (left + int(view->SampleToPixel(start - first)))) <= 3)
+    if (std::abs(x - (left + AxisPixel(view->SampleToPixel(start - first)))) <= 3)
         return 1;
-    if (std::abs(x - (left + int(view->SampleToPixel(end - first)))) <= 3)
+    if (std::abs(x - (left + AxisPixel(view->SampleToPixel(end - first)))) <= 3)
         return 2;
     return 0;
 }

@@ -128,9 +128,9 @@ int CTimeRulerPane::HitTest(int x, int y)
     if (selection && selection->GetSelection(&start, &end)) {
         int left = m_view->GetVisibleTrackRect(0).left;
         int64_t first = m_view->GetFirstVisibleSample();
-        if (std::abs(x - (left + int(m_view->SampleToPixel(start - first)))) <= 4)
+        if (std::abs(x - (left + AxisPixel(m_view->SampleToPixel(start - first)))) <= 4)
             return 4;
-        if (std::abs(x - (left + int(m_view->SampleToPixel(end - first)))) <= 4)
+        if (std::abs(x - (left + AxisPixel(m_view->SampleToPixel(end - first)))) <= 4)
             return 5;
     }
     RECT client;
@@ -170,8 +170,8 @@ void CTimeRulerPane::PaintRuler(HDC dc, const RECT& client)
     int64_t first = m_view->GetFirstVisibleSample(), start = 0, end = 0;
     if (CSelectionModel* selection = m_view->GetSelection())
         selection->GetOrderedSelection(&start, &end);
-    RECT band{w.left + int(m_view->SampleToPixel(std::max<int64_t>(0, start - first))), client.top + 25,
-              w.left + int(m_view->SampleToPixel(std::max<int64_t>(0, end - first))), client.bottom - 2};
+    RECT band{w.left + AxisPixel(m_view->SampleToPixel(std::max<int64_t>(0, start - first))), client.top + 25,
+              w.left + AxisPixel(m_view->SampleToPixel(std::max<int64_t>(0, end - first))), client.bottom - 2};
     bool hasBand = band.right > band.left && band.right >= w.left && band.left <= w.right;
     band.right = std::min<LONG>(band.right, w.right + 1);
     if (hasBand)

@@ -197,9 +197,9 @@ short CTrackAreaPane::HitTest(int x, int y)
         return 1;
     }
     short result = -1;
-    if (std::abs(x - (int(m_view->SampleToPixel(s - first)) + rowRect.left)) <= 4)
+    if (std::abs(x - (AxisPixel(m_view->SampleToPixel(s - first)) + rowRect.left)) <= 4)
         result = 4;
-    if (std::abs(x - (int(m_view->SampleToPixel(e - first)) + rowRect.left)) <= 4)
+    if (std::abs(x - (AxisPixel(m_view->SampleToPixel(e - first)) + rowRect.left)) <= 4)
         result = 5;
     return selection->IsRowSelected(row) ? result : short(-1);
 }

@@ -141,6 +141,12 @@ int64_t ScrollSampleDistance(const TimeAxis& axis, int64_t firstVisible, int64_t
     return d;
 }
 
+int AxisPixel(double pixels)
+{
+    constexpr double kFar = 1 << 29;
+    return int(std::max(-kFar, std::min(pixels, kFar)));
+}
+
 int64_t EnsureVisibleTarget(int64_t p, int64_t first, int64_t last, int64_t half, bool canScroll)
 {
     p = std::max<int64_t>(p, 0);

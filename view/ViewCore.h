@@ -113,6 +113,11 @@ int64_t ScrollSampleDistance(const TimeAxis& axis, int64_t firstVisible, int64_t
 // of half samples, or -1 when nothing moves. canScroll: the scroll bar is not at its end.
 int64_t EnsureVisibleTarget(int64_t p, int64_t first, int64_t last, int64_t half, bool canScroll);
 
+// A pixel distance on the time axis as a window coordinate. Zoomed in, a long document spans
+// more pixels than an int holds; a far-off position stays far outside every window, on its own
+// side, instead of wrapping around.
+int AxisPixel(double pixels);
+
 // Rows that fit whole into height pixels, walking down from row `from` and then up from
 // from - 1 while height remains (rowHeights[i] is row i's height).
 int CountFittingRows(const std::vector<int>& rowHeights, int from, int height);

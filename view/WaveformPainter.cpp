@@ -221,8 +221,8 @@ void CWaveformPainter::FillSelection(HDC dc, const RECT& clipRow, const PeakDraw
         start = (start / spp + 1) * spp;
         end = start + spp;
     }
-    int x1 = int(m_view->SampleToPixel(start - first) + row.left);
-    int x2 = int(m_view->SampleToPixel(end - first) + row.left);
+    int x1 = AxisPixel(m_view->SampleToPixel(start - first)) + row.left;
+    int x2 = AxisPixel(m_view->SampleToPixel(end - first)) + row.left;
     if (spp && (end - first) % spp != 0)
         x2 += 1;
     if (x1 == x2)

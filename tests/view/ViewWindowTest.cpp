@@ -261,6 +261,73 @@ TEST_F(ViewTest, ALongDocumentScrolledByItsBarStopsWithItsEndAtTheMiddle)
 }
 
 namespace {
+// A long document zoomed in to the finest step (64 pixels a sample) at its start: its one track
+// starts 40 million samples in, 2.56 billion pixels away, more than an int holds.
+class FarTrackTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_NE(NewDocument(), nullptr);
+        HideEnvelopes();
+        FillTrack(0, Ramp(1000), 16);
+        ASSERT_EQ(S_OK, doc_->GetTrack(0)->SetStartOffset(40000000));
+        Command(kCmdFitToWindow);
+        while (view_->GetTimeZoom() > 1)
+            view_->SendMessage(WM_CHAR, ']', 1);
+    }
+
+    // Every 37th pixel of a pane's row y across the waveform area, the pane repainted whole.
+    std::vector<COLORREF> Colours(int id, int y)
+    {
+        HWND pane = ::GetDlgItem(view_->m_hWnd, id);
+        ::InvalidateRect(pane, nullptr, TRUE);
+        ::UpdateWindow(pane);
+        RECT client{};
+        ::GetClientRect(pane, &client);
+        HDC dc = ::GetDC(pane);
+        const std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
+        ::ReleaseDC(pane, dc);
+        const RECT wave = view_->GetTrackWaveRect(-1);
+        std::vector<COLORREF> row;
+        for (int x = wave.left + 2; x < wave.right - 2; x += 37) {
+            const uint32_t p = pixels[size_t(y) * size_t(client.right) + size_t(x)];
+            row.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+        return row;
+    }
+};
+} // namespace
+
+// A selection that reaches that far past the window shows in the track area and in the ruler as
+// any other: its far end wrapped round to a coordinate left of the window, and the selection
+// made with Shift+Home from the end vanished from both panes.
+TEST_F(FarTrackTest, ASelectionReachingFarPastTheWindowShows)
+{
+    Key(VK_END);
+    // The first Home stops at the track's start, the second at the document's.
+    Key(VK_HOME, true);
+    Key(VK_HOME, true);
+    Pump();
+    int64_t start = 0, end = 0;
+    ASSERT_TRUE(doc_->GetSelection()->GetOrderedSelection(&start, &end));
+    ASSERT_EQ(start, 0);
+    ASSERT_EQ(end, doc_->GetLength());
+    ASSERT_EQ(view_->GetFirstVisibleSample(), 0);
+    // Before the track's start the row holds no wave: it is the selection's colour but for the
+    // grid's lines.
+    const RECT wave = view_->GetTrackWaveRect(0);
+    const std::vector<COLORREF> area = Colours(kChildTrackArea, wave.top + (wave.bottom - wave.top) * 3 / 8);
+    EXPECT_GT(std::count(area.begin(), area.end(), SkinColorAt(6)) * 10, std::ptrdiff_t(area.size()) * 8)
+        << "the track area's selection";
+    RECT ruler{};
+    ::GetClientRect(::GetDlgItem(view_->m_hWnd, kChildTimeRuler), &ruler);
+    const std::vector<COLORREF> band = Colours(kChildTimeRuler, ruler.bottom - 4);
+    EXPECT_GT(std::count(band.begin(), band.end(), SkinColorAt(37)) * 10, std::ptrdiff_t(band.size()) * 8)
+        << "the ruler's selection band";
+}
+
+namespace {
 // The dark pixels of a window's client area inside a rectangle, row by row.
 std::vector<bool> DarkPixels(HDC dc, int width, int height, const RECT& inside)
 {
