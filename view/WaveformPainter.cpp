@@ -289,7 +289,7 @@ void CWaveformPainter::DrawChannel(HDC dc, const RECT& clip, const PeakDrawInfo&
 
     RECT before{0, 0, 0, 0}, after{0, 0, 0, 0};
     if (info.clipStart - first > 0) {
-        int x = int(m_view->SampleToPixel(info.clipStart - first) + row.left);
+        int x = AxisPixel(m_view->SampleToPixel(info.clipStart - first)) + row.left;
         before = Intersect(RECT{row.left, row.top, x, row.bottom}, clipRow);
         HatchRect(dc, before, SkinColorAt(9), SkinColorAt(20));
     }

@@ -327,6 +327,23 @@ TEST_F(FarTrackTest, ASelectionReachingFarPastTheWindowShows)
         << "the ruler's selection band";
 }
 
+// The empty stretch before the track's start is hatched to its end at the window's right edge:
+// the far start wrapped round to a coordinate left of the window, and the row showed the plain
+// background of a track's sound instead.
+TEST_F(FarTrackTest, TheStretchBeforeAFarTrackStartIsHatched)
+{
+    ASSERT_EQ(view_->GetFirstVisibleSample(), 0);
+    int64_t start = 0, end = 0;
+    ASSERT_FALSE(doc_->GetSelection()->GetOrderedSelection(&start, &end));
+    const COLORREF hatch[2] = {SkinColorAt(9), SkinColorAt(20)};
+    ASSERT_TRUE(hatch[0] != SkinColorAt(1) && hatch[1] != SkinColorAt(1));
+    const RECT wave = view_->GetTrackWaveRect(0);
+    const std::vector<COLORREF> row = Colours(kChildTrackArea, wave.top + (wave.bottom - wave.top) * 3 / 8);
+    const auto hatched =
+        std::count_if(row.begin(), row.end(), [&](COLORREF c) { return c == hatch[0] || c == hatch[1]; });
+    EXPECT_GT(hatched * 10, std::ptrdiff_t(row.size()) * 8);
+}
+
 namespace {
 // The dark pixels of a window's client area inside a rectangle, row by row.
 std::vector<bool> DarkPixels(HDC dc, int width, int height, const RECT& inside)
