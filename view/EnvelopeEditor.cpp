@@ -282,11 +282,15 @@ int CEnvelopeEditor::YToPercent(const RECT& wave, int y) const
     return std::clamp(int((y - wave.top) * 200 / h - 100), -100, 100);
 }
 
+double CEnvelopeEditor::XAt(const RECT& wave, int64_t position) const
+{
+    return wave.left + HalfSampleWidth() +
+           std::trunc(m_view->SampleToPixel(position - m_view->GetFirstVisibleSample()));
+}
+
 POINT CEnvelopeEditor::ToPixels(const RECT& wave, int64_t position, float value) const
 {
-    int x = wave.left + HalfSampleWidth() +
-            int(std::trunc(m_view->SampleToPixel(position - m_view->GetFirstVisibleSample())));
-    return POINT{x, ValueToY(wave, value)};
+    return POINT{AxisPixel(XAt(wave, position)), ValueToY(wave, value)};
 }
 
 COLORREF CEnvelopeEditor::Colour() const
@@ -335,10 +339,22 @@ void CEnvelopeEditor::Draw(HDC dc, const RECT& clip)
             ::LineTo(dc, clip.right, y);
         }
     } else {
-        POINT previous = ToPixels(wave, m_rangeStart, m_points.front().value);
+        // Columns in double: zoomed in, a stretch may reach further than an int; it is cut a
+        // million pixels out, where every strip of the window cuts it alike, so that its visible
+        // part keeps its slope however far off its ends lie.
+        struct Corner {
+            double x;
+            int y;
+        };
+        const double lo = wave.left - double(1 << 20), hi = wave.right + double(1 << 20);
+        auto corner = [&](int64_t position, float value) { return Corner{XAt(wave, position), ValueToY(wave, value)}; };
+        auto along = [](Corner a, Corner b, double x) {
+            return b.x == a.x ? b.y : int(a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+        };
+        Corner previous = corner(m_rangeStart, m_points.front().value);
         if (HalfSampleWidth()) {
             lineTo(POINT{wave.left, previous.y});
-            lineTo(previous);
+            lineTo(POINT{LONG(std::clamp(previous.x, lo, hi)), previous.y});
             flush();
         }
         // Only the points near the clip are drawn: a long envelope costs its visible part.
@@ -348,9 +364,9 @@ void CEnvelopeEditor::Draw(HDC dc, const RECT& clip)
         if (first != m_points.begin()) {
             --first;
             if (first != m_points.begin())
-                previous = ToPixels(wave, (first - 1)->position, (first - 1)->value);
+                previous = corner((first - 1)->position, (first - 1)->value);
         }
-        lineTo(previous);
+        bool entered = false;
         // Points denser than the pixels: one square per column, and a column's run of points
         // goes into the path as its first, lowest, highest and last corner, which cover the
         // same pixels as every stretch between them.
@@ -366,7 +382,16 @@ void CEnvelopeEditor::Draw(HDC dc, const RECT& clip)
             run = false;
         };
         for (auto it = first; it != m_points.end(); ++it) {
-            POINT p = ToPixels(wave, it->position, it->value);
+            const Corner q = corner(it->position, it->value);
+            POINT p{LONG(q.x), q.y};
+            if (!entered || previous.x < lo || q.x > hi) {
+                endRun();
+                const int y0 = previous.x < lo && q.x > lo ? along(previous, q, lo) : previous.y;
+                const int y1 = q.x > hi && previous.x < hi ? along(previous, q, hi) : q.y;
+                lineTo(POINT{LONG(std::clamp(previous.x, lo, hi)), y0});
+                p = POINT{LONG(std::clamp(q.x, lo, hi)), y1};
+                entered = true;
+            }
             if (run && p.x == runFirst.x) {
                 runLow = std::min<int>(runLow, p.y);
                 runHigh = std::max<int>(runHigh, p.y);
@@ -381,8 +406,8 @@ void CEnvelopeEditor::Draw(HDC dc, const RECT& clip)
                 ::PatBlt(dc, p.x - 2, p.y - 2, 5, 5, PATCOPY);
                 squareX = p.x;
             }
-            previous = p;
-            if (p.x > clip.right + 4)
+            previous = q;
+            if (q.x > clip.right + 4)
                 break;
         }
         endRun();
@@ -429,10 +454,11 @@ int CEnvelopeEditor::HitTest(int x, int y)
         a = seg[1];
         b = seg[2];
     }
-    POINT pa = ToPixels(wave, a.position, a.value), pb = ToPixels(wave, b.position, b.value);
+    const double xa = XAt(wave, a.position), xb = XAt(wave, b.position);
+    const int ya = ValueToY(wave, a.value), yb = ValueToY(wave, b.value);
     // A vertical segment has no slope: it is hit within 5 pixels of its column.
-    int lineY = pb.x == pa.x ? y : pa.y + int(int64_t(pb.y - pa.y) * (x - pa.x) / (pb.x - pa.x));
-    if (pb.x == pa.x && std::abs(x - pa.x) >= 5)
+    int lineY = xb == xa ? y : ya + int((yb - ya) * (x - xa) / (xb - xa));
+    if (xb == xa && std::abs(x - xa) >= 5)
         return kHitNone;
     if (std::abs(lineY - y) >= 5)
         return kHitNone;

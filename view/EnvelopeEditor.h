@@ -61,6 +61,9 @@ public:
 
 private:
     POINT ToPixels(const RECT& wave, int64_t position, float value) const;
+    // The column of a position, unrounded to an int: zoomed in, the points of a long envelope lie
+    // further off than an int reaches.
+    double XAt(const RECT& wave, int64_t position) const;
     // The drag's inverted line over the segments next to the dragged point (drawn twice it is
     // gone), and the points' squares in the envelope colour.
     void DrawDragLines(HDC dc, const RECT& wave, int64_t position) const;

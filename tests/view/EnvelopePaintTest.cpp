@@ -5,6 +5,8 @@
 
 #include "EnvelopeEditor.h"
 #include "KsMultiTrack.h"
+#include "SkinTables.h"
+#include "ViewIds.h"
 
 #include <cmath>
 
@@ -103,4 +105,58 @@ TEST_F(EnvelopePaintTest, DensePointsPaintThePixelsOfEveryStretchDrawnAlone)
         }
     EXPECT_EQ(0, differ);
     EXPECT_GT(painted, 3000);
+}
+
+// Zoomed in to the finest step (64 pixels a sample) halfway along a stretch of 40 million samples,
+// the volume line crosses the window at the stretch's level there, as the track area paints it:
+// the stretch's ends lay further off than an int reaches and wrapped round, and the line was
+// missing from the window.
+TEST_F(EnvelopePaintTest, AStretchFarLongerThanTheWindowCrossesItAtItsLevel)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    FillTrack(0, std::vector<int32_t>(1000, 1000), 16);
+    ComRef<IMtTrack> second;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->InsertTrack(0, 1, second.Out(), -1));
+    FillTrack(1, std::vector<int32_t>(1000, 1000), 16);
+    ASSERT_EQ(S_OK, doc_->GetTrack(1)->SetStartOffset(40000000));
+    ComRef<IMtEnvelopeSet> set = QueryCom<IMtEnvelopeSet>(doc_->GetTrack(0));
+    ComRef<IMtEnvelope> level;
+    ASSERT_TRUE(set && SUCCEEDED(set->GetEnvelope(kMtEnvLevel, level.Out())));
+    ASSERT_EQ(S_OK, level->InsertPoint(0, 1.4f));
+    ASSERT_EQ(S_OK, level->InsertPoint(40000000, 0.2f));
+    Command(kCmdFitToWindow);
+    doc_->GetSelection()->SetSelection(20000000, 20000000);
+    while (view_->GetTimeZoom() > 1)
+        view_->SendMessage(WM_CHAR, ']', 1);
+    int64_t first = 0, last = 0;
+    view_->GetVisibleRange(&first, &last);
+    ASSERT_TRUE(first < 20000000 && 20000000 < last);
+
+    HWND area = view_->GetTrackArea().m_hWnd;
+    ::InvalidateRect(area, nullptr, TRUE);
+    ::UpdateWindow(area);
+    RECT client{};
+    ::GetClientRect(area, &client);
+    HDC dc = ::GetDC(area);
+    const std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
+    ::ReleaseDC(area, dc);
+    const RECT wave = view_->GetTrackWaveRect(0);
+    CEnvelopeEditor editor;
+    editor.Load(view_, 0, 0, first, last);
+    // The volume line's colour while the mix reads the envelopes, and while it does not.
+    LONG reading = 0;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->GetReadAutomation(&reading));
+    const COLORREF colour = SkinColorAt(reading > 0 ? 29 : 31);
+    // Halfway the level is 0.8; across the window it changes by far less than a pixel.
+    const int expected = editor.ValueToY(wave, 0.8f);
+    for (int x = wave.left + 40; x < wave.right - 40; x += 97) {
+        std::vector<int> rows;
+        for (int y = wave.top; y < wave.bottom; ++y) {
+            const uint32_t p = pixels[size_t(y) * size_t(client.right) + size_t(x)];
+            if (RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) == colour)
+                rows.push_back(y);
+        }
+        ASSERT_EQ(rows.size(), 1u) << "column " << x;
+        EXPECT_NEAR(rows[0], expected, 1) << "column " << x;
+    }
 }
