@@ -351,8 +351,11 @@ void CEnvelopeEditor::Draw(HDC dc, const RECT& clip)
         auto along = [](Corner a, Corner b, double x) {
             return b.x == a.x ? b.y : int(a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
         };
-        Corner previous = corner(m_rangeStart, m_points.front().value);
-        if (HalfSampleWidth()) {
+        // Level from the range's start to the first point; a first point before the window starts
+        // the line itself, so that the edge shows the stretch that crosses it.
+        const EnvelopePoint& front = m_points.front();
+        Corner previous = corner(std::min(m_rangeStart, front.position), front.value);
+        if (HalfSampleWidth() && front.position >= m_rangeStart) {
             lineTo(POINT{wave.left, previous.y});
             lineTo(POINT{LONG(std::clamp(previous.x, lo, hi)), previous.y});
             flush();

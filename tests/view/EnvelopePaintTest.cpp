@@ -110,7 +110,8 @@ TEST_F(EnvelopePaintTest, DensePointsPaintThePixelsOfEveryStretchDrawnAlone)
 // Zoomed in to the finest step (64 pixels a sample) halfway along a stretch of 40 million samples,
 // the volume line crosses the window at the stretch's level there, as the track area paints it:
 // the stretch's ends lay further off than an int reaches and wrapped round, and the line was
-// missing from the window.
+// missing from the window. Its first half sample at the left edge is no level stub at the value
+// of the point before the window.
 TEST_F(EnvelopePaintTest, AStretchFarLongerThanTheWindowCrossesItAtItsLevel)
 {
     ASSERT_NE(NewDocument(), nullptr);
@@ -149,7 +150,7 @@ TEST_F(EnvelopePaintTest, AStretchFarLongerThanTheWindowCrossesItAtItsLevel)
     const COLORREF colour = SkinColorAt(reading > 0 ? 29 : 31);
     // Halfway the level is 0.8; across the window it changes by far less than a pixel.
     const int expected = editor.ValueToY(wave, 0.8f);
-    for (int x = wave.left + 40; x < wave.right - 40; x += 97) {
+    for (int x = wave.left + 2; x < wave.right - 2; x += 97) {
         std::vector<int> rows;
         for (int y = wave.top; y < wave.bottom; ++y) {
             const uint32_t p = pixels[size_t(y) * size_t(client.right) + size_t(x)];
