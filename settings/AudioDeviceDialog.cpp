@@ -2,6 +2,7 @@
 
 #include "AudioDeviceIds.h"
 #include "HelpLauncher.h"
+#include "Settings.h"
 #include "UiUtilities.h"
 
 namespace {
@@ -99,6 +100,9 @@ void AudioDeviceDialog::OnOK()
 {
     if (m_wavePanel && !m_wavePanel->SaveValues())
         return;
+    // The switch as the user leaves it: a driver choice stored by another build would
+    // otherwise keep the engine off the devices chosen here, with no way back.
+    SetSettingInt(kSettingsSection, "AsioUse", m_useAsio);
     EndDialog(IDOK);
 }
 

@@ -426,6 +426,9 @@ TEST(AudioDeviceCommand, TheEngineIsSuspendedExactlyWhileTheDialogIsOpen)
         });
         EXPECT_EQ(events, (std::vector<std::string>{"suspend closed", "shown", "resume closed"}));
         EXPECT_EQ(run.result, button);
-        EXPECT_EQ(run.asioUse, button == IDOK ? 1 : 0);
+        // A driver choice stored by another build: OK leaves it for the wave devices the dialog
+        // offers (else the engine refuses them all), Cancel leaves it as it was.
+        EXPECT_EQ(run.asioUse, 0);
+        EXPECT_EQ(Setting("AsioUse"), button == IDOK ? 0 : 1);
     }
 }

@@ -4,6 +4,7 @@
 #include "AudioRig.h"
 #include "RawClip.h"
 #include "RealInput.h"
+#include "ProgramProcess.h"
 #include "ComRef.h"
 #include "CommandInterfaces.h"
 #include "KsMultiTrackLoader.h"
@@ -1446,6 +1447,100 @@ TEST_F(ProgramAudioTest, ARecordingSavedIntoItsSoundAndClosedLeavesNoTemporaryFi
     CloseFrontDocumentLeaving(kept, saved, made);
     EXPECT_EQ(2u, questions_.size()) << "a save question for the saved document";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The running program's settings, removed before and after a test that starts it.
+struct ProgramKeyScope {
+    ProgramKeyScope() { kvtest::ClearProgramKey(); }
+    ~ProgramKeyScope() { kvtest::ClearProgramKey(); }
+};
+
+bool NoDeviceBox(HWND box)
+{
+    return kvtest::BoxText(box).find("No audio device is available") != std::string::npos;
+}
+
+// Settings that name an ASIO driver, which this build has none of (a setting left by another
+// build): the engine refuses every device, so Play says no device is there. Audio Device
+// Settings offers the wave devices only; its OK settles on them, and the sound comes back.
+// The running program is driven from outside, as its menus and buttons send their commands.
+TEST(ProgramProcessAudio, OKInAudioDeviceSettingsPlaysThroughTheWaveDevicesAgainAfterAStoredAsioChoice)
+{
+    rig::Capture& capture = rig::Capture::Get();
+    ASSERT_TRUE(capture.WaitRunning(8000)) << "no capture of the sound server";
+    ProgramKeyScope key;
+    kvtest::ScratchFolder scratch;
+    const std::string wav = scratch.File("tone.wav");
+    ASSERT_TRUE(rig::SaveWav(wav, rig::Tone(660, 0.25, 10 * kRate, 2)));
+
+    kvtest::ProgramProcess program(kvtest::BinFolder() + "KvSound5EU.exe", "\"" + wav + "\"");
+    const HWND frame = program.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    // The sound's own window among the frame's documents.
+    const HWND client = ::FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+    ASSERT_NE(client, nullptr);
+    HWND document = nullptr;
+    for (int i = 0; i < 300 && !(document && program.Boxes().empty()); ++i, ::Sleep(50))
+        for (HWND child = ::GetWindow(client, GW_CHILD); child && !document; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char title[MAX_PATH] = "";
+            ::GetWindowTextA(child, title, sizeof title);
+            if (std::strstr(title, "tone.wav") && ::IsWindowVisible(child))
+                document = child;
+        }
+    ASSERT_NE(document, nullptr) << "the sound did not open";
+    // The choice of a driver comes in while it runs, as another build would store it; the
+    // engine reads it when it opens its devices.
+    HKEY settings = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings",
+                                               0, nullptr, 0, KEY_WRITE, nullptr, &settings, nullptr));
+    const DWORD asio = 1;
+    ::RegSetValueExA(settings, "AsioUse", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&asio), sizeof asio);
+    ::RegCloseKey(settings);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForInputIdle(process, 5000), 0u);
+    // At a user's pace: the controller takes the new document's view after its window shows.
+    ::Sleep(1000);
+    // Control > Play, as its menu item sends it to the document's window.
+    ::PostMessageA(document, WM_COMMAND, ID_TRANSPORT_PLAY, 0);
+    HWND box = nullptr;
+    for (int i = 0; i < 100 && !box; ++i, ::Sleep(50))
+        for (HWND shown : program.Boxes())
+            if (NoDeviceBox(shown))
+                box = shown;
+    ASSERT_NE(box, nullptr) << "Play was refused without a word, or not refused";
+    ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100 && ::IsWindow(box) && ::IsWindowVisible(box); ++i)
+        ::Sleep(50);
+    ASSERT_FALSE(::IsWindowVisible(box)) << "the box stayed";
+
+    // Tools > Audio Device Settings... (the command its menu item sends), and OK.
+    ::PostMessageA(frame, WM_COMMAND, ID_AUDIO_DEVICE_SETTINGS, 0);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 100 && !dialog; ++i, ::Sleep(50))
+        for (HWND shown : program.Boxes())
+            if (::GetDlgItem(shown, IDOK) && kvtest::ChildTitled(shown, "Playback"))
+                dialog = shown;
+    ASSERT_NE(dialog, nullptr) << "the dialog did not come up";
+    ::PostMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    for (int i = 0; i < 100 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i)
+        ::Sleep(50);
+    ASSERT_FALSE(::IsWindowVisible(dialog)) << "OK left the dialog open";
+
+    EXPECT_EQ(::WaitForInputIdle(process, 5000), 0u);
+    ::CloseHandle(process);
+    const LONGLONG mark = capture.Now();
+    ::PostMessageA(document, WM_COMMAND, ID_TRANSPORT_PLAY, 0);
+    ::Sleep(1500);
+    const LONGLONG until = capture.Now();
+    ::PostMessageA(document, WM_COMMAND, ID_TRANSPORT_PLAY, 0); // Stop Playing
+    ASSERT_TRUE(capture.WaitFor(until, 3400));
+    const std::vector<int16_t> heard = capture.Take(mark, until);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_GT(rig::ClearToneAmplitude(heard, ch, 660, kRate / 2), 0.05)
+            << "the tone was not heard in channel " << ch << rig::CaptureLossNote(mark, until);
+    const std::vector<HWND> boxes = program.Boxes();
+    EXPECT_TRUE(boxes.empty()) << kvtest::BoxText(boxes.front());
 }
 
 // A recording killed after 5 s: its takes come back at the next start, as one "Record" step of
