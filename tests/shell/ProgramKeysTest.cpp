@@ -75,9 +75,16 @@ TEST(ProgramKeys, AnAltNumberTogglesItsPaneEveryTimeAndLeavesTheMenuBarAlone)
         WORD key;
         const char* pane;
     } cases[] = {{'1', "Controller"}, {'2', "Mixer"}};
+    // The start done: a pane still being shown by it would count as the first press.
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
+    ::CloseHandle(process);
     for (const Case& c : cases) {
         HWND pane = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (pane = PaneTitled(program.Id(), c.pane)) != nullptr; })) << c.pane;
+        ASSERT_TRUE(WaitFor([&] {
+            return (pane = PaneTitled(program.Id(), c.pane)) != nullptr && ::IsWindowVisible(pane);
+        })) << c.pane;
         ::SetForegroundWindow(frame);
         ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == frame; }));
         for (int press = 1; press <= 4; ++press) {
