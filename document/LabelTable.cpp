@@ -286,7 +286,7 @@ int CLabelTable::IsActiveLabelInSelection()
     if (m_activeId > 0 && selection) {
         int lower = 0, upper = 0;
         selection->GetOrderedRowRange(&lower, &upper);
-        LabelRecord r;
+        LabelRecord r{};
         if (!FindById(m_activeId, &r))
             m_activeId = 0;
         else if (selection->IsAllTracksMode())

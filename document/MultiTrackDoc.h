@@ -393,6 +393,9 @@ public:
 private:
     void EnterHandleEditMode(int command);
     MtGroupRecord ReadGroupRecord(IMtTrack* track);
+    // Writes bytes at `at` in the journal this document opened, then goes back to its end;
+    // false when it has none or the write failed.
+    bool WriteIntoOwnJournal(uint64_t at, const void* bytes, size_t size);
     // Load steps (MultiTrackDoc_Load.cpp).
     BOOL IsEmptyDocument();
     void LoadSoundFile(const char* path, const FileInfoRecord& record, int importFlag, ICommandList* list);

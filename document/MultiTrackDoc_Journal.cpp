@@ -68,18 +68,35 @@ void CNyMultiTrackDoc::SetPathName(const char* path, BOOL addToRecent)
     KeepJournalIdentity();
 }
 
-void CNyMultiTrackDoc::KeepJournalIdentity()
+bool CNyMultiTrackDoc::WriteIntoOwnJournal(uint64_t at, const void* bytes, size_t size)
 {
     if (!m_identityAt)
-        return;
+        return false;
     ComRef<IJournalFile> journal = QueryCom<IJournalFile>(m_history.Get());
     ComRef<IChunkFile> file;
     if (!journal || FAILED(journal->GetChunkFile(file.Out())) || !file)
-        return;
+        return false;
     // Only into the journal this document opened and wrote the record into.
     char journalPath[MAX_PATH] = {};
     journal->GetPath(journalPath, sizeof journalPath - 1);
     if (m_workFilePath.CompareNoCase(journalPath) != 0)
+        return false;
+    // Written in place: the records keep their sizes, and appends go on at the end.
+    try {
+        const uint64_t end = file->GetPosition();
+        file->Seek(static_cast<int64_t>(at), kSeekBegin);
+        const bool written = file->Write(bytes, size) == size;
+        file->Seek(static_cast<int64_t>(end), kSeekBegin);
+        return written;
+    } catch (const CKvSSException&) {
+        // The journal's records are untouched; a recovery makes the document as it was before.
+        return false;
+    }
+}
+
+void CNyMultiTrackDoc::KeepJournalIdentity()
+{
+    if (!m_identityAt)
         return;
     const std::string path = static_cast<const char*>(GetPathName());
     const std::string title = static_cast<const char*>(GetTitle());
@@ -87,47 +104,22 @@ void CNyMultiTrackDoc::KeepJournalIdentity()
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&identity);
     if (m_journalIdentity.size() == sizeof identity && std::memcmp(m_journalIdentity.data(), bytes, sizeof identity) == 0)
         return;
-    // Written in place: the record keeps its size, and appends go on at the end.
-    try {
-        const uint64_t end = file->GetPosition();
-        file->Seek(static_cast<int64_t>(m_identityAt), kSeekBegin);
-        const bool written = file->Write(bytes, sizeof identity) == sizeof identity;
-        file->Seek(static_cast<int64_t>(end), kSeekBegin);
-        if (written)
-            m_journalIdentity.assign(bytes, bytes + sizeof identity);
-    } catch (const CKvSSException&) {
-        // The journal's records are untouched; a recovery names the document as before.
-    }
+    if (WriteIntoOwnJournal(m_identityAt, bytes, sizeof identity))
+        m_journalIdentity.assign(bytes, bytes + sizeof identity);
 }
 
 void CNyMultiTrackDoc::KeepJournalFormat()
 {
     if (!m_identityAt)
         return;
-    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(m_history.Get());
-    ComRef<IChunkFile> file;
-    if (!journal || FAILED(journal->GetChunkFile(file.Out())) || !file)
-        return;
-    char journalPath[MAX_PATH] = {};
-    journal->GetPath(journalPath, sizeof journalPath - 1);
-    if (m_workFilePath.CompareNoCase(journalPath) != 0)
-        return;
-    // The rate and the bits lie side by side in the session header; written in place, as the name is.
+    // The rate and the bits lie side by side in the session header.
     const uint32_t rate = GetSamplesPerSec();
     const uint16_t bits = static_cast<uint16_t>(GetStoredBits() ? GetStoredBits() : GetBitsPerSample());
     uint8_t format[6];
     std::memcpy(format, &rate, 4);
     std::memcpy(format + 4, &bits, 2);
     static_assert(offsetof(SessionHeader, bitsPerSample) == offsetof(SessionHeader, sampleRate) + 4);
-    try {
-        const uint64_t end = file->GetPosition();
-        file->Seek(static_cast<int64_t>(m_identityAt - kJournalHeaderSize + offsetof(SessionHeader, sampleRate)),
-                   kSeekBegin);
-        file->Write(format, sizeof format);
-        file->Seek(static_cast<int64_t>(end), kSeekBegin);
-    } catch (const CKvSSException&) {
-        // The journal's records are untouched; a recovery makes the document as it was made.
-    }
+    WriteIntoOwnJournal(m_identityAt - kJournalHeaderSize + offsetof(SessionHeader, sampleRate), format, sizeof format);
 }
 
 void CNyMultiTrackDoc::CloseWorkFiles()

@@ -1458,8 +1458,9 @@ TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAK
         EXPECT_EQ(c.bits, back.Doc().GetStoredBits());
         ASSERT_EQ(1, back.Doc().GetTrackCount());
         EXPECT_EQ(int64_t(tone.size()), back.Length(0));
-        if (c.bits == 16)
+        if (c.bits == 16) {
             EXPECT_EQ(tone, back.Samples(0));
+        }
     }
 }
 
