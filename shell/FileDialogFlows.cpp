@@ -9,6 +9,9 @@
 #include "SaveDlg.h"
 #include "Settings.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr UINT kIdsTooManyTracks = 20245;
@@ -52,15 +55,27 @@ constexpr uint32_t FourCC(const char (&id)[5])
 }
 
 // The title (DISP) is also the file's name (INAM) when it has none: readers of the file's
-// information list show that one as its title.
-std::vector<FioInfoEntry> WithTitleAsName(std::vector<FioInfoEntry> entries)
+// information list show that one as its title. A name that was only the old title's copy
+// follows a changed title, else readers would go on showing the old one.
+std::vector<FioInfoEntry> WithTitleAsName(const std::vector<FioInfoEntry>& before, std::vector<FioInfoEntry> entries)
 {
-    const FioInfoEntry* title = nullptr;
-    for (const FioInfoEntry& e : entries) {
-        if (e.id == FourCC("INAM") && e.text[0])
-            return entries;
-        if (e.id == FourCC("DISP") && e.text[0])
-            title = &e;
+    auto find = [](const std::vector<FioInfoEntry>& list, uint32_t id) -> const FioInfoEntry* {
+        for (const FioInfoEntry& e : list)
+            if (e.id == id && e.text[0])
+                return &e;
+        return nullptr;
+    };
+    const FioInfoEntry* oldTitle = find(before, FourCC("DISP"));
+    const FioInfoEntry* oldName = find(before, FourCC("INAM"));
+    const FioInfoEntry* title = find(entries, FourCC("DISP"));
+    for (FioInfoEntry& e : entries) {
+        if (e.id != FourCC("INAM") || !e.text[0])
+            continue;
+        const bool copiedTitle = oldTitle && oldName && std::strcmp(oldName->text, oldTitle->text) == 0 &&
+                                 std::strcmp(e.text, oldName->text) == 0;
+        if (copiedTitle)
+            std::snprintf(e.text, sizeof e.text, "%s", title ? title->text : "");
+        return entries;
     }
     if (title && entries.size() < kFioMaxInfoEntries) {
         FioInfoEntry name = *title;
@@ -146,7 +161,7 @@ BOOL RunSaveAsDialog(CNyMultiTrackDoc* document, int mode, SaveAsChoice* choice)
         choice->options = settings->GetOptionWord();
     }
     if (ComRef<IKvSFileAttributes> written = QueryCom<IKvSFileAttributes>(attributes.Get())) {
-        std::vector<FioInfoEntry> entries = WithTitleAsName(dialog.InfoEntries());
+        std::vector<FioInfoEntry> entries = WithTitleAsName(info, dialog.InfoEntries());
         written->SetInfoEntries(WORD(entries.size()), entries.empty() ? nullptr : entries.data());
         choice->attributes = attributes;
     }

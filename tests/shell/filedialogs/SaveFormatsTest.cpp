@@ -247,3 +247,95 @@ TEST_F(SaveFormatsTest, AnExportThroughAdvancedSettingsWritesTheChosenChannelsAn
     EXPECT_EQ(doc.GetTotalChannels(), 2u);
     EXPECT_NE(std::string(doc.GetPathName()).find("song.wav"), std::string::npos);
 }
+
+// A file whose name entry is a copy of its title, as this program writes it, is exported with a
+// new title: the name follows, or readers would still show the old title. A name of its own, or
+// one typed in the same dialog, stays as it is.
+TEST_F(SaveFormatsTest, ANewTitleIsAlsoTheNameWhereTheNameWasTheOldTitle)
+{
+    struct Case {
+        const char* nameInFile;
+        const char* newTitle;
+        const char* typedName; // null: the Name item is not touched
+        const char* written;
+    } cases[] = {
+        {"Morning Song", "Evening Song", nullptr, "Evening Song"},
+        {"Morning Song", "", nullptr, ""},
+        {"Album Cut", "Evening Song", nullptr, "Album Cut"},
+        {"Morning Song", "Evening Song", "Live Take", "Live Take"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.nameInFile) + " -> " + c.newTitle);
+        WavSpec wav = Pcm16Spec(1, TestFrames(kPcm16, 1, 2000, 5));
+        wav.disp = "Morning Song";
+        wav.info = {{"INAM", c.nameInFile}, {"IART", "Ann Example"}};
+        const std::string song = scratch_.File("titled" + std::to_string(n) + ".wav");
+        ASSERT_TRUE(WriteBytes(song, BuildWav(wav).b));
+        const std::string path = scratch_.File("retitled" + std::to_string(n++) + ".wav");
+
+        CNyMultiTrackDoc doc;
+        doc.m_bAutoDelete = FALSE;
+        CNyMultiTrackView view;
+        doc.AddView(&view);
+        ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
+        doc.SetPathName(song.c_str(), FALSE);
+        SaveAsChoice choice;
+        int step = 0;
+        ASSERT_TRUE(RunDialog(doc, 0, &choice, [&](HWND explorer) {
+            switch (step) {
+            case 0:
+                SetWindowTextA(NameBox(explorer), path.c_str());
+                if (HWND advanced = DialogWith(IDC_SAVE_ADVANCED); advanced && IsWindowEnabled(advanced)) {
+                    Click(advanced);
+                    ++step;
+                }
+                return false;
+            case 1:
+                if (HWND copyright = DialogWith(IDC_ADV_COPYRIGHT)) {
+                    Click(copyright);
+                    ++step;
+                }
+                return false;
+            case 2:
+                if (HWND list = DialogWith(IDC_INFO_LIST)) {
+                    Type(DialogWith(IDC_INFO_TITLE), c.newTitle);
+                    if (c.typedName) {
+                        int name = int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Name")));
+                        SendMessageA(list, LB_SETCURSEL, WPARAM(name), 0);
+                        SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(IDC_INFO_LIST, LBN_SELCHANGE),
+                                     LPARAM(list));
+                        Type(DialogWith(IDC_INFO_TEXT), c.typedName);
+                    }
+                    Click(GetDlgItem(GetParent(list), IDOK));
+                    ++step;
+                }
+                return false;
+            case 3:
+                if (!DialogWith(IDC_INFO_LIST) && DialogWith(IDC_ADV_MIX)) {
+                    Click(GetDlgItem(GetParent(DialogWith(IDC_ADV_MIX)), IDOK));
+                    ++step;
+                }
+                return false;
+            default:
+                if (DialogWith(IDC_ADV_MIX))
+                    return false;
+                PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(explorer, IDOK)));
+                return true;
+            }
+        }));
+        {
+            TimerScript answer([&] {
+                HWND box = FindBox(nullptr);
+                if (!box)
+                    return false;
+                PostMessageA(box, WM_COMMAND, IDNO, 0);
+                return true;
+            });
+            ASSERT_TRUE(doc.SaveAsChosen(0, choice));
+        }
+        const std::string written = FileText(path);
+        EXPECT_EQ(InfoItem(written, "INAM"), c.written);
+        EXPECT_EQ(InfoItem(written, "IART"), "Ann Example");
+    }
+}
