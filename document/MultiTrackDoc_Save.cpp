@@ -423,6 +423,9 @@ BOOL CNyMultiTrackDoc::ExportWithFormat(const SaveAsChoice& choice)
     }
     const bool samePath = lstrcmpiA(GetPathName(), path) == 0;
     if (choice.type != 8 && IsWrittenFileDifferent(choice, mixdown, written)) {
+        // The document's own file now carries the chosen entries: its next Save keeps them.
+        if (samePath && choice.attributes)
+            m_documentAttributes = choice.attributes;
         if (Ask(kIdsSavedDifferent, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             if (samePath)
                 host.RequestReopen(this);

@@ -117,6 +117,64 @@ protected:
         return RunSaveAsDialog(&doc, mode, choice);
     }
 
+    // Export to path through Advanced Settings and its Copyright Info dialog, where edit fills
+    // the entries (given the dialog's list); the "different format" question is answered No.
+    void ExportWithInformation(CNyMultiTrackDoc& doc, const std::string& path, std::function<void(HWND)> edit)
+    {
+        SaveAsChoice choice;
+        int step = 0;
+        ASSERT_TRUE(RunDialog(doc, 0, &choice, [&](HWND explorer) {
+            switch (step) {
+            case 0:
+                SetWindowTextA(NameBox(explorer), path.c_str());
+                if (HWND advanced = DialogWith(IDC_SAVE_ADVANCED); advanced && IsWindowEnabled(advanced)) {
+                    Click(advanced);
+                    ++step;
+                }
+                return false;
+            case 1:
+                if (HWND copyright = DialogWith(IDC_ADV_COPYRIGHT)) {
+                    Click(copyright);
+                    ++step;
+                }
+                return false;
+            case 2:
+                if (HWND list = DialogWith(IDC_INFO_LIST)) {
+                    edit(list);
+                    Click(GetDlgItem(GetParent(list), IDOK));
+                    ++step;
+                }
+                return false;
+            case 3:
+                if (!DialogWith(IDC_INFO_LIST) && DialogWith(IDC_ADV_MIX)) {
+                    Click(GetDlgItem(GetParent(DialogWith(IDC_ADV_MIX)), IDOK));
+                    ++step;
+                }
+                return false;
+            case 4:
+                if (DialogWith(IDC_ADV_MIX))
+                    return false;
+                PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(explorer, IDOK)));
+                ++step;
+                return false;
+            default: // a file that is there already is replaced
+                if (HWND box = FindBox(explorer)) {
+                    PostMessageA(box, WM_COMMAND, IDYES, 0);
+                    return true;
+                }
+                return false;
+            }
+        }));
+        TimerScript answer([&] {
+            HWND box = FindBox(nullptr);
+            if (!box)
+                return false;
+            PostMessageA(box, WM_COMMAND, IDNO, 0);
+            return true;
+        });
+        ASSERT_TRUE(doc.SaveAsChosen(0, choice));
+    }
+
     SettingsTestRoot root_;
     kvtest::ScratchFolder scratch_;
     std::string shownFilter_;
@@ -280,62 +338,41 @@ TEST_F(SaveFormatsTest, ANewTitleIsAlsoTheNameWhereTheNameWasTheOldTitle)
         doc.AddView(&view);
         ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
         doc.SetPathName(song.c_str(), FALSE);
-        SaveAsChoice choice;
-        int step = 0;
-        ASSERT_TRUE(RunDialog(doc, 0, &choice, [&](HWND explorer) {
-            switch (step) {
-            case 0:
-                SetWindowTextA(NameBox(explorer), path.c_str());
-                if (HWND advanced = DialogWith(IDC_SAVE_ADVANCED); advanced && IsWindowEnabled(advanced)) {
-                    Click(advanced);
-                    ++step;
-                }
-                return false;
-            case 1:
-                if (HWND copyright = DialogWith(IDC_ADV_COPYRIGHT)) {
-                    Click(copyright);
-                    ++step;
-                }
-                return false;
-            case 2:
-                if (HWND list = DialogWith(IDC_INFO_LIST)) {
-                    Type(DialogWith(IDC_INFO_TITLE), c.newTitle);
-                    if (c.typedName) {
-                        int name = int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Name")));
-                        SendMessageA(list, LB_SETCURSEL, WPARAM(name), 0);
-                        SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(IDC_INFO_LIST, LBN_SELCHANGE),
-                                     LPARAM(list));
-                        Type(DialogWith(IDC_INFO_TEXT), c.typedName);
-                    }
-                    Click(GetDlgItem(GetParent(list), IDOK));
-                    ++step;
-                }
-                return false;
-            case 3:
-                if (!DialogWith(IDC_INFO_LIST) && DialogWith(IDC_ADV_MIX)) {
-                    Click(GetDlgItem(GetParent(DialogWith(IDC_ADV_MIX)), IDOK));
-                    ++step;
-                }
-                return false;
-            default:
-                if (DialogWith(IDC_ADV_MIX))
-                    return false;
-                PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(explorer, IDOK)));
-                return true;
+        ExportWithInformation(doc, path, [&](HWND list) {
+            Type(DialogWith(IDC_INFO_TITLE), c.newTitle);
+            if (c.typedName) {
+                int name = int(SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Name")));
+                SendMessageA(list, LB_SETCURSEL, WPARAM(name), 0);
+                SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(IDC_INFO_LIST, LBN_SELCHANGE), LPARAM(list));
+                Type(DialogWith(IDC_INFO_TEXT), c.typedName);
             }
-        }));
-        {
-            TimerScript answer([&] {
-                HWND box = FindBox(nullptr);
-                if (!box)
-                    return false;
-                PostMessageA(box, WM_COMMAND, IDNO, 0);
-                return true;
-            });
-            ASSERT_TRUE(doc.SaveAsChosen(0, choice));
-        }
+        });
         const std::string written = FileText(path);
         EXPECT_EQ(InfoItem(written, "INAM"), c.written);
         EXPECT_EQ(InfoItem(written, "IART"), "Ann Example");
     }
+}
+
+// The document's own file exported over with a new copyright, the offer to open it again
+// declined: the next Save writes the file with the new copyright, not the one it was opened with.
+TEST_F(SaveFormatsTest, ASaveAfterAnExportOverTheOwnFileKeepsTheNewCopyright)
+{
+    WavSpec wav = Pcm16Spec(1, TestFrames(kPcm16, 1, 2000, 7));
+    wav.info = {{"ICOP", "(C) 2025 Old"}, {"IART", "Ann Example"}};
+    const std::string song = scratch_.File("own.wav");
+    ASSERT_TRUE(WriteBytes(song, BuildWav(wav).b));
+    CNyMultiTrackDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    CNyMultiTrackView view;
+    doc.AddView(&view);
+    ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
+    doc.SetPathName(song.c_str(), FALSE);
+    ExportWithInformation(doc, song, [](HWND) { Type(DialogWith(IDC_INFO_COPYRIGHT), "(C) 2026 New"); });
+    ASSERT_EQ(InfoItem(FileText(song), "ICOP"), "(C) 2026 New");
+
+    doc.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc.DoFileSave());
+    const std::string saved = FileText(song);
+    EXPECT_EQ(InfoItem(saved, "ICOP"), "(C) 2026 New");
+    EXPECT_EQ(InfoItem(saved, "IART"), "Ann Example");
 }
