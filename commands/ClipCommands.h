@@ -109,7 +109,7 @@ public:
                       IUnknown* item);
 
     STDMETHODIMP Do() override;
-    STDMETHODIMP OnLoaded() override { return Do(); }
+    STDMETHODIMP OnLoaded() override;
     STDMETHODIMP GetTypeName(char* b, UINT n) override { return CopyTypeName(TypeName(), b, n); }
 
 protected:

@@ -117,6 +117,9 @@ public:
 
     // The document's own sample format record (one channel) follows a format change.
     virtual void SetDocumentFormat(DWORD, WORD) {}
+    // A document holding no sound takes the rate and bits of a file's sound when they differ
+    // from its own, as an import into it does; false when it kept its format.
+    virtual bool TakeFormatOfSound(WORD, DWORD) { return false; }
     // The track the mixer's group controls follow.
     virtual void SetLeadTrack(int) {}
 

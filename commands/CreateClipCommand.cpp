@@ -26,6 +26,19 @@ HRESULT CreateClipCommand::Do()
     });
 }
 
+HRESULT CreateClipCommand::OnLoaded()
+{
+    return RunAtEdge([&] {
+        // A document emptied of its sound took the format of a file imported into it outside
+        // the edits: the item replayed here is the journal's only word of it.
+        MtFileItemRecord info{};
+        ComRef<IMtItem> item = QueryCom<IMtItem>(m_item.Get());
+        if (item && SUCCEEDED(item->GetInfo(&info)) && info.samplesPerSec)
+            m_document->TakeFormatOfSound(info.bitsPerSample, info.samplesPerSec);
+        return Do();
+    });
+}
+
 void CreateClipCommand::PutItem(uint8_t* at) const
 {
     ComRef<IMtItem> item = QueryCom<IMtItem>(m_item.Get());

@@ -199,6 +199,7 @@ public:
     int64_t GetPlayPositionNow() override;
     void RepaintAllViews() override;
     void SetDocumentFormat(DWORD samplesPerSec, WORD bitsPerSample) override;
+    bool TakeFormatOfSound(WORD fileBits, DWORD samplesPerSec) override;
 
     CSelectionModel* GetSelection() const { return m_selection.get(); }
     CLabelTable& GetLabels() { return m_labels; }
@@ -398,6 +399,8 @@ private:
     bool WriteIntoOwnJournal(uint64_t at, const void* bytes, size_t size);
     // Load steps (MultiTrackDoc_Load.cpp).
     BOOL IsEmptyDocument();
+    // The rate and bits of a file's sound become the document's, outside any edit.
+    void TakeFileFormat(WORD fileBits, DWORD samplesPerSec);
     void LoadSoundFile(const char* path, const FileInfoRecord& record, int importFlag, ICommandList* list);
     MtFileItemRecord StoredItemRequest(const char* path, const FileInfoRecord& record, int firstChannel,
                                        WORD channels);

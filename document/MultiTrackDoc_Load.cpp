@@ -145,6 +145,30 @@ BOOL CNyMultiTrackDoc::IsEmptyDocument()
     return TRUE;
 }
 
+void CNyMultiTrackDoc::TakeFileFormat(WORD fileBits, DWORD samplesPerSec)
+{
+    const WORD engineBits = fileBits == 20 ? 24 : fileBits;
+    ThrowIfFailed(m_engine->SetFormat(engineBits, samplesPerSec));
+    SetDocumentFormat(samplesPerSec, engineBits);
+    m_settings.samplesPerSec = samplesPerSec;
+    m_settings.bitsPerSample = engineBits > 16 ? 32 : engineBits;
+    m_settings.validBits = fileBits == 20 || fileBits == 24 ? fileBits : 0;
+    SetFileFormatInfo(fileBits, samplesPerSec);
+    KeepJournalFormat();
+    // The file information goes with the name: a recovery puts it back after the replay.
+    KeepJournalIdentity();
+}
+
+bool CNyMultiTrackDoc::TakeFormatOfSound(WORD fileBits, DWORD samplesPerSec)
+{
+    const WORD engineBits = fileBits == 20 ? 24 : fileBits;
+    if (!m_engine || !IsEmptyDocument() || (samplesPerSec == GetSamplesPerSec() && engineBits == GetBitsPerSample()))
+        return false;
+    TakeFileFormat(fileBits, samplesPerSec);
+    UpdateAllViews(nullptr, 0, nullptr);
+    return true;
+}
+
 void CNyMultiTrackDoc::SetSplitChannelPan(IMtTrack* track, WORD channels, int index, int fileType)
 {
     const uint32_t type = m_settings.documentType;
@@ -217,15 +241,7 @@ int CNyMultiTrackDoc::LoadFile(const char* path, int importFlag, int* status, IU
             (record.samplesPerSec != GetSamplesPerSec() || record.bitsPerSample != GetStoredBits())) {
             if (IsEmptyDocument()) {
                 loadStatus = 1;
-                WORD engineBits = record.bitsPerSample == 20 ? 24 : record.bitsPerSample;
-                ThrowIfFailed(m_engine->SetFormat(engineBits, record.samplesPerSec));
-                SetDocumentFormat(record.samplesPerSec, engineBits);
-                m_settings.samplesPerSec = record.samplesPerSec;
-                m_settings.bitsPerSample = engineBits > 16 ? 32 : engineBits;
-                m_settings.validBits =
-                    record.bitsPerSample == 20 || record.bitsPerSample == 24 ? record.bitsPerSample : 0;
-                SetFileFormatInfo(record.bitsPerSample, record.samplesPerSec);
-                KeepJournalFormat();
+                TakeFileFormat(record.bitsPerSample, record.samplesPerSec);
                 // No command tells the open views of the new format: the status bar and the
                 // amplitude readouts would go on showing the old one.
                 if (importFlag)

@@ -31,7 +31,7 @@ using kvtest::ProgramProcess;
 namespace {
 
 constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoTrack = 1040, kAddStereoTrack = 1041,
-               kGoToEnd = 1030;
+               kGoToEnd = 1030, kDeleteTrack = 1028;
 constexpr int kFrames = 4410;
 constexpr UINT kGoToStart = 1029, kNewCue = 1033, kSampleType = 2018;
 constexpr int kBitsList = 1002; // the bits list on the Sample Type dialog's page
@@ -1461,6 +1461,67 @@ TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAK
         if (c.bits == 16) {
             EXPECT_EQ(tone, back.Samples(0));
         }
+    }
+}
+
+// A song opened from its file, every track of it removed, then a file of another rate or
+// sample size imported: the emptied song takes the file's format. Killed then, the next start
+// brings the song back in that format with the file's sound alone.
+TEST_F(ProgramFilesTest, AnEmptiedSongTakingAnImportedFilesFormatComesBackAfterAKill)
+{
+    struct Case {
+        uint32_t rate;
+        uint16_t bits;
+    };
+    for (const Case& c : {Case{22050, 16}, Case{44100, 24}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
+        const std::string tag = std::to_string(c.rate) + "-" + std::to_string(c.bits);
+        const std::string file = scratch_.File("tone" + tag + ".wav"), kept = scratch_.File("kept" + tag + ".kvs");
+        const std::vector<int16_t> tone = PlacedTone();
+        std::vector<uint8_t> data;
+        for (int16_t v : tone) {
+            if (c.bits == 24)
+                data.push_back(0);
+            data.push_back(uint8_t(v & 0xFF));
+            data.push_back(uint8_t((v >> 8) & 0xFF));
+        }
+        ASSERT_TRUE(WriteWavOf(file, 1, c.bits, 1, c.rate, data));
+        {
+            ProgramProcess program(Program(), "\"" + song_ + "\"");
+            HWND frame = StartOnSong(program);
+            ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+            Command(frame, ID_EDIT_SELECT_ALL);
+            Command(frame, kDeleteTrack);
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }));
+            PostMessageA(frame, WM_COMMAND, kImport, 0);
+            ASSERT_TRUE(ChooseInFileDialog(program, file));
+            ASSERT_TRUE(WaitFor([&] {
+                return kvtest::DocumentStatusPart(program, frame, "song.wav *", 1)
+                               .find(c.rate == 22050 ? "22,050Hz" : "24Bit") != std::string::npos &&
+                       program.Boxes().empty();
+            })) << "the import changed nothing: "
+                << AnswerOtherBox(program, IDOK);
+            Kill(program);
+        }
+        {
+            ProgramProcess program(Program());
+            HWND frame = StartRecovering(program);
+            ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+                << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
+            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+            EXPECT_EQ(c.rate == 22050 ? " 22,050Hz 16Bit" : " 44,100Hz 24Bit",
+                      kvtest::DocumentStatusPart(program, frame, "song.wav *", 1));
+            ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
+            ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        }
+        ReadBack back(kept);
+        ASSERT_TRUE(back.Opened());
+        EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
+        ASSERT_EQ(1, back.Doc().GetTrackCount());
+        EXPECT_EQ(int64_t(tone.size()), back.Length(0));
+        if (c.bits == 16)
+            EXPECT_EQ(tone, back.Samples(0));
     }
 }
 
