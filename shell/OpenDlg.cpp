@@ -181,11 +181,15 @@ HRESULT COpenDlg::CheckSelection(IKvSKsFIO* player, IMtTrackSet* target, const s
             ThrowIfFailed(player->QueryFileInfo(nullptr, path.c_str(), formatHint, 1, &info));
             if (info.fileType == 6)
                 continue;
+            const bool project = info.fileType == 0 || info.fileType == 1 || info.fileType == 20;
+            // The file module tells a chunked project's format as 0 bits; a project's reader
+            // checks its own format as it loads, and names what is wrong.
             const WORD bits = info.bitsPerSample;
-            if ((bits != 8 && bits != 16 && bits != 20 && bits != 24 && bits != 32) || info.samplesPerSec > 192000)
+            if (!project &&
+                ((bits != 8 && bits != 16 && bits != 20 && bits != 24 && bits != 32) || info.samplesPerSec > 192000))
                 throw CKvSSException(kErrFormat);
             int channels = info.fileType == 11 ? 2 : info.channels;
-            if (info.fileType == 0 || info.fileType == 1 || info.fileType == 20) {
+            if (project) {
                 channels = CProjectFile::ReadStoredChannels(path.c_str());
                 if (channels < 0)
                     throw CKvSSException(kErrFormat);

@@ -1525,6 +1525,55 @@ TEST_F(ProgramFilesTest, AnEmptiedSongTakingAnImportedFilesFormatComesBackAfterA
     }
 }
 
+// A project imported through File Import into an open song: the open dialog took a chunked
+// project's format for an unknown sample size and refused every such file with "Specified
+// file format is not supported."; it now adds the project's tracks. A multichannel document's
+// project is refused in the words of its reader.
+TEST_F(ProgramFilesTest, AProjectImportedIntoASongAddsItsTracksAndAMultichannelOneSaysWhyNot)
+{
+    const std::string chunked = scratch_.File("chunked.kvs"), multi = scratch_.File("multi.kvs"),
+                      kept = scratch_.File("kept.kvs");
+    {
+        ReadBack song(song_);
+        ASSERT_TRUE(song.Opened());
+        ASSERT_EQ(1, song.Doc().SaveProjectFile(chunked.c_str(), 1));
+        ASSERT_TRUE(song.Doc().SetEngineMode(1));
+        ASSERT_EQ(1, song.Doc().SaveProjectFile(multi.c_str(), 20));
+    }
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+
+    PostMessageA(frame, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, multi)) << "the open dialog refused it: " << AnswerOtherBox(program, IDOK);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND shown : program.Boxes())
+            if (!FileDialogOf(program) && GetDlgItem(shown, IDOK))
+                box = shown;
+        return box != nullptr;
+    })) << "no word on the refused project";
+    EXPECT_EQ("Multichannel document could not be imported.", kvtest::BoxText(box));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return program.Boxes().empty() && !FileDialogOf(program); }))
+        << AnswerOtherBox(program, IDCANCEL);
+    EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav *")) << "the refused project changed the song";
+
+    PostMessageA(frame, WM_COMMAND, kImport, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, chunked))
+        << "the open dialog refused it: " << AnswerOtherBox(program, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *") && program.Boxes().empty(); }))
+        << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+    ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+
+    ReadBack back(kept);
+    ASSERT_TRUE(back.Opened());
+    ASSERT_EQ(4, back.Doc().GetTrackCount());
+    EXPECT_EQ(Channel(0), back.Samples(2));
+    EXPECT_EQ(Channel(1), back.Samples(3));
+}
+
 namespace {
 
 // Edits through the menu's commands, marks among them made and taken back: a track added
