@@ -1331,6 +1331,27 @@ std::vector<int16_t> PlacedTone()
     return tone;
 }
 
+// A format a file imported into an emptied document brings with it.
+struct ImportFormat {
+    uint32_t rate;
+    uint16_t bits;
+};
+
+// The placed tone written as a mono WAV of format f (16 or 24 bits), into a file named after
+// the format; the file's path.
+std::string WritePlacedToneOf(kvtest::ScratchFolder& scratch, const ImportFormat& f)
+{
+    const std::string file = scratch.File("tone" + std::to_string(f.rate) + "-" + std::to_string(f.bits) + ".wav");
+    std::vector<uint8_t> data;
+    for (int16_t v : PlacedTone()) {
+        if (f.bits == 24)
+            data.push_back(0);
+        data.push_back(uint8_t(v & 0xFF));
+        data.push_back(uint8_t((v >> 8) & 0xFF));
+    }
+    return WriteWavOf(file, 1, f.bits, 1, f.rate, data) ? file : std::string();
+}
+
 // The song's program with a mono track added (the empty track at the end, chosen), the caret
 // put at the song's end with Go to End, and `file` imported through File Import.
 void ImportAtTheCaretOfAnAddedTrack(const ProgramProcess& program, HWND frame, const std::string& file)
@@ -1422,23 +1443,12 @@ TEST_F(ProgramFilesTest, AFileImportedAtTheCaretComesBackThereAfterAKill)
 // came back.
 TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAKill)
 {
-    struct Case {
-        uint32_t rate;
-        uint16_t bits;
-    };
-    for (const Case& c : {Case{22050, 16}, Case{44100, 24}}) {
+    for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
-        const std::string tag = std::to_string(c.rate) + "-" + std::to_string(c.bits);
-        const std::string file = scratch_.File("tone" + tag + ".wav"), kept = scratch_.File("kept" + tag + ".kvs");
+        const std::string file = WritePlacedToneOf(scratch_, c);
+        ASSERT_FALSE(file.empty());
+        const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + ".kvs");
         const std::vector<int16_t> tone = PlacedTone();
-        std::vector<uint8_t> data;
-        for (int16_t v : tone) {
-            if (c.bits == 24)
-                data.push_back(0);
-            data.push_back(uint8_t(v & 0xFF));
-            data.push_back(uint8_t((v >> 8) & 0xFF));
-        }
-        ASSERT_TRUE(WriteWavOf(file, 1, c.bits, 1, c.rate, data));
         {
             ProgramProcess program(Program());
             HWND frame = Start(program);
@@ -1469,23 +1479,12 @@ TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAK
 // brings the song back in that format with the file's sound alone.
 TEST_F(ProgramFilesTest, AnEmptiedSongTakingAnImportedFilesFormatComesBackAfterAKill)
 {
-    struct Case {
-        uint32_t rate;
-        uint16_t bits;
-    };
-    for (const Case& c : {Case{22050, 16}, Case{44100, 24}}) {
+    for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
-        const std::string tag = std::to_string(c.rate) + "-" + std::to_string(c.bits);
-        const std::string file = scratch_.File("tone" + tag + ".wav"), kept = scratch_.File("kept" + tag + ".kvs");
+        const std::string file = WritePlacedToneOf(scratch_, c);
+        ASSERT_FALSE(file.empty());
+        const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + ".kvs");
         const std::vector<int16_t> tone = PlacedTone();
-        std::vector<uint8_t> data;
-        for (int16_t v : tone) {
-            if (c.bits == 24)
-                data.push_back(0);
-            data.push_back(uint8_t(v & 0xFF));
-            data.push_back(uint8_t((v >> 8) & 0xFF));
-        }
-        ASSERT_TRUE(WriteWavOf(file, 1, c.bits, 1, c.rate, data));
         {
             ProgramProcess program(Program(), "\"" + song_ + "\"");
             HWND frame = StartOnSong(program);
@@ -1520,8 +1519,9 @@ TEST_F(ProgramFilesTest, AnEmptiedSongTakingAnImportedFilesFormatComesBackAfterA
         EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
         ASSERT_EQ(1, back.Doc().GetTrackCount());
         EXPECT_EQ(int64_t(tone.size()), back.Length(0));
-        if (c.bits == 16)
+        if (c.bits == 16) {
             EXPECT_EQ(tone, back.Samples(0));
+        }
     }
 }
 
