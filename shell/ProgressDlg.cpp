@@ -246,6 +246,13 @@ BOOL CProgressDlg::PumpOne(BOOL wait)
         ::SendMessageA(m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
+    // No dialog manager runs in this loop: Enter on the dialog would reach its Cancel button
+    // as a plain key, which a button ignores, and the operation would go on.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && cancel && ::IsWindowEnabled(cancel) &&
+        (msg.hwnd == m_hWnd || ::IsChild(m_hWnd, msg.hwnd))) {
+        ::SendMessageA(m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
     return TRUE;

@@ -9,8 +9,11 @@
 #include "NyApp.h"
 #include "ProgressDlg.h"
 #include "ProgressReporter.h"
+#include "RealInput.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -199,6 +202,51 @@ TEST_F(ProgressDlgTest, EscapeStopsARealResamplingCleanly)
         EXPECT_EQ(kvtest::TempFiles(), before) << "no data or peak file is left";
         EXPECT_TRUE(receiver->IsEmpty());
         EXPECT_TRUE(dialog_.IsDone());
+        EXPECT_EQ(dialog_.FinishCode(), static_cast<int>(kProgressCancelled));
+        EXPECT_FALSE(dialog_.IsWindowVisible());
+        EXPECT_TRUE(main_.IsWindowEnabled());
+        receiver->Release();
+    }
+    CoUninitialize();
+}
+
+// Enter pressed on the shown dialog, whose only button is Cancel, stops a real resampling as
+// the button and Esc do; before, the key reached the button as a plain key and the resampling
+// ran to its end.
+TEST_F(ProgressDlgTest, EnterOnTheShownDialogStopsARealResamplingCleanly)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    {
+        kvtest::EngineFixture engine;
+        ASSERT_TRUE(engine.Ok());
+        ASSERT_EQ(S_OK, engine.AddTrack16(kvtest::Sine16(440, 44100, 44100 * 180, 2), 2));
+        IMtItemList* receiver = engine.NewItemList();
+        ASSERT_NE(receiver, nullptr);
+        const std::vector<std::string> before = kvtest::TempFiles();
+        main_.SetActiveWindow();
+
+        // The key comes from the keyboard once the dialog shows with the focus on Cancel.
+        std::atomic<bool> pressed{false}, stop{false};
+        HWND dialog = dialog_.m_hWnd;
+        std::thread user([&] {
+            for (int waited = 0; waited < 20000 && !stop; waited += 10, Sleep(10)) {
+                GUITHREADINFO info = {sizeof info};
+                if (IsWindowVisible(dialog) && GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) &&
+                    info.hwndFocus == GetDlgItem(dialog, IDCANCEL)) {
+                    kvtest::PressKey(VK_RETURN);
+                    pressed = true;
+                    return;
+                }
+            }
+        });
+        FormatConverter converter;
+        const HRESULT result = ConvertFileFormat(converter, engine.Set(), 48000, 24, dialog_.m_hWnd, 8, receiver);
+        stop = true;
+        user.join();
+        ASSERT_TRUE(pressed) << "the dialog never showed with the focus on Cancel";
+        EXPECT_EQ(result, kConversionCancelled);
+        EXPECT_EQ(kvtest::TempFiles(), before) << "no data or peak file is left";
+        EXPECT_TRUE(receiver->IsEmpty());
         EXPECT_EQ(dialog_.FinishCode(), static_cast<int>(kProgressCancelled));
         EXPECT_FALSE(dialog_.IsWindowVisible());
         EXPECT_TRUE(main_.IsWindowEnabled());
