@@ -230,7 +230,8 @@ TEST_F(ProgressDlgTest, EnterOnTheShownDialogStopsARealResamplingCleanly)
         HWND dialog = dialog_.m_hWnd;
         std::thread user([&] {
             for (int waited = 0; waited < 20000 && !stop; waited += 10, Sleep(10)) {
-                GUITHREADINFO info = {sizeof info};
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
                 if (IsWindowVisible(dialog) && GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) &&
                     info.hwndFocus == GetDlgItem(dialog, IDCANCEL)) {
                     kvtest::PressKey(VK_RETURN);
