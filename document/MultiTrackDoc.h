@@ -133,6 +133,7 @@ public:
     void SetTrackSolo(int index, BOOL value);
     void SetTrackRecord(int index, BOOL value);
     void SetLeadTrack(int index) override;
+    void RememberLeadTrack(int index);
     void EnableGrouping(BOOL value);
     void AssignGroupToLeadTrack(int index, BOOL useLead);
     void BuildFadeHandles(int direction, int curve);
@@ -262,7 +263,7 @@ public:
     // The load's video: the attached file found again (or dropped), or the file's own video.
     void OpenVideoOnLoad(const char* documentPath);
     int GetEditMode() const { return m_editMode; }
-    int GetLeadTrack() const { return m_leadTrack; }
+    int GetLeadTrack() const override;
     // Overwrite protection (the file was read-only): a change retitles the view's frame.
     BOOL IsReadOnly() const { return m_readOnly != 0; }
     void SetReadOnly(BOOL readOnly);
@@ -439,7 +440,10 @@ private:
     uint16_t m_fileMarkerCount = 0;
     HGLOBAL m_fileMarkerBlock = nullptr;
     HGLOBAL m_fileLoopBlock = nullptr;
-    int m_leadTrack = 0;
+    // The lead is held by its track's id too: a track taken out or put in before it moves its
+    // index, and a deleted lead must not leave an index past the last track.
+    mutable int m_leadTrack = 0;
+    LONG m_leadTrackId = -1;
     int m_grouping = 1;
     int m_splitChannelsThisLoad = 0;
     int m_splitChannels = 0;

@@ -430,7 +430,7 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
     SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
     SetTrackGroup(track.Get(), GetFreeGroupNumber());
-    m_leadTrack = int(trackIndex);
+    RememberLeadTrack(int(trackIndex));
     LabelRecord label{};
     GetTrackLabel(trackIndex, &label);
     std::string name = BaseName(path);

@@ -357,9 +357,32 @@ HRESULT CNyMultiTrackDoc::CheckRecordTracks()
     return kDocErrNoMoreTracks;
 }
 
-void CNyMultiTrackDoc::SetLeadTrack(int index)
+void CNyMultiTrackDoc::RememberLeadTrack(int index)
 {
     m_leadTrack = index;
+    LONG id = -1;
+    m_leadTrackId = m_engine && SUCCEEDED(m_engine->TrackIndexToId(index, &id)) ? id : -1;
+}
+
+int CNyMultiTrackDoc::GetLeadTrack() const
+{
+    if (!m_engine)
+        return m_leadTrack;
+    LONG index = -1;
+    if (m_leadTrackId != -1 && SUCCEEDED(m_engine->TrackIdToIndex(m_leadTrackId, &index)) && index >= 0)
+        return m_leadTrack = index;
+    // The lead track is gone: the track now at its place leads (the last one when it was last),
+    // so that a group press never joins a track to the group of no track. Its id stays, so
+    // that Undo of the deletion gives the lead back.
+    LONG count = 0;
+    if (FAILED(m_engine->GetTrackCount(&count)) || count <= 0)
+        return 0;
+    return m_leadTrack < 0 ? 0 : m_leadTrack < count ? m_leadTrack : count - 1;
+}
+
+void CNyMultiTrackDoc::SetLeadTrack(int index)
+{
+    RememberLeadTrack(index);
     GetDocumentHost().RefreshMixer(FALSE);
 }
 
@@ -371,7 +394,7 @@ void CNyMultiTrackDoc::EnableGrouping(BOOL value)
 
 void CNyMultiTrackDoc::AssignGroupToLeadTrack(int index, BOOL useLead)
 {
-    int group = useLead ? GetTrackGroup(m_leadTrack) : GetFreeGroupNumber();
+    int group = useLead ? GetTrackGroup(GetLeadTrack()) : GetFreeGroupNumber();
     SetTrackGroup(GetTrack(index), group);
     RepaintTrackState();
 }

@@ -19,6 +19,7 @@
 #include "TipWindow.h"
 #include "ViewCore.h"
 #include "CommandIds.h"
+#include "DocCommandIds.h"
 #include "EnvelopeEditor.h"
 #include "HistorySteps.h"
 #include "TestFilters.h"
@@ -869,6 +870,60 @@ TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
     Pump();
     EXPECT_FLOAT_EQ(dragged, TrackVolume(doc, 0)) << "Escape gave the drag up";
     shows("after Escape");
+    doc->SetModifiedFlag(FALSE);
+}
+
+// The lead track is the one its strip lit "Lead", wherever deletions move it: the document
+// held it by index only, so a track deleted before it handed the lead to its neighbour, and a
+// deleted lead left an index past the last track, whose "group" (-1) a Group press then gave
+// every pressed track: they muted together but their faders did not, and were saved so.
+TEST_F(ProgramGestureTest, TheLeadStaysWithItsTrackWhenTracksAreDeleted)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    const auto press = [&](int track, int part) {
+        CTrackStrip* strip = mixer->GetTrackStrip(track);
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    };
+    const auto tracks = [&](int count) {
+        PumpUntil([&] { return doc->GetTrackCount() == count && mixer->GetTrackStripCount() == count; });
+        ASSERT_EQ(count, doc->GetTrackCount());
+        ASSERT_EQ(count, mixer->GetTrackStripCount());
+    };
+    // Only the track chosen, then Delete Track from the menu.
+    const auto deleteTrack = [&](int track, int left) {
+        for (int i = 0; i < doc->GetTrackCount(); ++i)
+            doc->GetSelection()->SetTrackSelected(i, i == track);
+        Command(view, ID_DELETE_TRACK);
+        tracks(left);
+    };
+    Command(view, ID_ADD_MONO_TRACK);
+    tracks(3);
+    press(2, CTrackStrip::kLead);
+    ASSERT_EQ(2, doc->GetLeadTrack());
+    const LONG leadId = doc->GetTrackId(2);
+
+    deleteTrack(0, 2);
+    EXPECT_EQ(leadId, doc->GetTrackId(doc->GetLeadTrack())) << "a deletion before the lead keeps it on its track";
+    Command(frame_, ID_EDIT_UNDO);
+    tracks(3);
+    EXPECT_EQ(2, doc->GetLeadTrack());
+
+    deleteTrack(2, 2);
+    EXPECT_EQ(1, doc->GetLeadTrack()) << "the last track leads when the lead was deleted";
+    press(0, CTrackStrip::kGroup);
+    EXPECT_GT(doc->GetTrackGroup(0), 0);
+    EXPECT_EQ(doc->GetTrackGroup(1), doc->GetTrackGroup(0)) << "Group joined the track that leads now";
+    Command(frame_, ID_EDIT_UNDO);
+    tracks(3);
+    EXPECT_EQ(leadId, doc->GetTrackId(doc->GetLeadTrack())) << "Undo gives the lead back to its track";
     doc->SetModifiedFlag(FALSE);
 }
 
