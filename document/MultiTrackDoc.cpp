@@ -99,6 +99,7 @@ BOOL CNyMultiTrackDoc::OnNewDocument()
     ComRef<IMtTrack> track;
     if (FAILED(m_engine->InsertTrack(0, m_settings.dataChannels, track.Out(), -1)))
         return FALSE;
+    SetTrackGroup(track.Get(), GetFreeGroupNumber());
 
     int last = GetTrackCount() - 1;
     LabelRecord label;

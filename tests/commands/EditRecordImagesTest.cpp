@@ -126,14 +126,18 @@ TEST_F(EditRecordImages, EveryTypeSavesItsRecordAndLoadsItBack)
     MtFileItemRecord takeInfo{};
     QueryCom<IMtItem>(take.Get())->GetInfo(&takeInfo);
 
-    Bytes properties;
+    Bytes properties, oldProperties;
     auto trackProperty = [&] {
         LabelRecord trackLabel{};
         doc->GetLabels().GetTrackLabel(0, &trackLabel);
-        MtGroupRecord group{};
-        doc->GetTrack(0)->GetGroupRecord(&group);
+        // The new record takes the source track's group, the old one keeps the target's.
+        MtGroupRecord group{}, oldGroup{};
+        doc->GetTrack(1)->GetGroupRecord(&group);
+        doc->GetTrack(0)->GetGroupRecord(&oldGroup);
         properties = Join({Raw(&trackLabel, sizeof trackLabel), Le(10000, 4), Zero(4), Zero(4), Le(0, 8),
                            Raw(&group, 16), Le(0, 4), Zero(4)});
+        oldProperties = Join({Raw(&trackLabel, sizeof trackLabel), Le(10000, 4), Zero(4), Zero(4), Le(0, 8),
+                              Raw(&oldGroup, 16), Le(0, 4), Zero(4)});
         ComRef<TrackPropertyCommand> command(NewCommand<TrackPropertyCommand>(doc));
         EXPECT_EQ(S_OK, command->InitFromSource(0, doc->GetTrack(1)));
         EXPECT_EQ(S_OK, command->Do());
@@ -205,7 +209,7 @@ TEST_F(EditRecordImages, EveryTypeSavesItsRecordAndLoadsItBack)
         {"inserttrack", [&] { return Made{Make<InsertTrackCommand>("T", doc, WORD(2), 1), Join({Header(520, "inserttrack", "T"), Le(2, 2), Le(1, 4), Zero(256)})}; }},
         {"appendtrack", [&] { return Made{MadeAndDone<AppendTrackCommand>("A", doc, WORD(1)),
                                           Join({Header(516, "appendtrack", "A"), Le(1, 2), [&] { LabelRecord r = Label(0, 0, 0, 0, 0, "Track2"); return Raw(r.name, 256); }()})}; }},
-        {"trackproperty", [&] { ComRef<IEditCommand> command = trackProperty(); return Made{command, Join({Header(928, "trackproperty", ""), Zero(6), properties, properties, Le(0, 4), Zero(4)})}; }},
+        {"trackproperty", [&] { ComRef<IEditCommand> command = trackProperty(); return Made{command, Join({Header(928, "trackproperty", ""), Zero(6), properties, oldProperties, Le(0, 4), Zero(4)})}; }},
     };
     // clang-format on
     for (const Case& c : cases) {

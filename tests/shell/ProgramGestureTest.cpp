@@ -927,6 +927,58 @@ TEST_F(ProgramGestureTest, TheLeadStaysWithItsTrackWhenTracksAreDeleted)
     doc->SetModifiedFlag(FALSE);
 }
 
+// Tracks the user adds to a new document are each in a group of their own: they were all made
+// in group 0, so that Mute on one muted them all and Solo was refused, while their faders moved
+// alone; joined to the lead's group they move together.
+TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
+{
+    Command(frame_, ID_FILE_NEW);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    Command(view, ID_ADD_MONO_TRACK);
+    Command(view, ID_ADD_MONO_TRACK);
+    ASSERT_EQ(3, doc->GetTrackCount());
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    MakeRoom(mixer->GetParentFrame()->m_hWnd);
+    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+    PumpUntil([&] { return mixer->GetTrackStripCount() == 3; });
+    ASSERT_EQ(3, mixer->GetTrackStripCount());
+    const auto press = [&](int track, int part) {
+        CTrackStrip* strip = mixer->GetTrackStrip(track);
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(doc->GetTrackGroup(i), 0) << "track " << i;
+
+    press(1, CTrackStrip::kMute);
+    EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagMute));
+    EXPECT_FALSE(doc->GetTrackFlag(2, kMtFlagMute)) << "Mute kept to its track";
+    press(1, CTrackStrip::kMute);
+    press(2, CTrackStrip::kSolo);
+    EXPECT_TRUE(doc->GetTrackFlag(2, kMtFlagSolo)) << "Solo taken";
+    EXPECT_TRUE(doc->IsTrackSilenced(0));
+    EXPECT_TRUE(doc->IsTrackSilenced(1));
+    EXPECT_FALSE(doc->IsTrackSilenced(2));
+    press(2, CTrackStrip::kSolo);
+
+    // The first track leads; the second joins it.
+    ASSERT_EQ(0, doc->GetLeadTrack());
+    press(1, CTrackStrip::kGroup);
+    EXPECT_GT(doc->GetTrackGroup(1), 0);
+    EXPECT_EQ(doc->GetTrackGroup(0), doc->GetTrackGroup(1));
+    EXPECT_NE(doc->GetTrackGroup(0), doc->GetTrackGroup(2));
+    press(0, CTrackStrip::kMute);
+    EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagMute)) << "the joined track follows";
+    EXPECT_FALSE(doc->GetTrackFlag(2, kMtFlagMute));
+    doc->SetModifiedFlag(FALSE);
+}
+
 // The focus rectangle of the mixer's small buttons (lead, group, the input's and master's)
 // stands 4 pixels around them: a click elsewhere left its dotted lines behind, and a click on
 // one that changed nothing else showed no focus at all. What a click leaves on the screen is
