@@ -47,6 +47,18 @@ public:
     }
     virtual int GetTrackGroup(int) { return -1; }
     virtual void SetTrackGroup(IMtTrack*, int) {}
+    // The lowest group number from 1 up that no track uses.
+    int GetFreeGroupNumber()
+    {
+        const int count = GetTrackCount();
+        for (int group = 1;; ++group) {
+            int i = 0;
+            while (i < count && GetTrackGroup(i) != group)
+                ++i;
+            if (i == count)
+                return group;
+        }
+    }
     // Sets the mute flag and clears solo, for the track's group too while grouping is on.
     virtual void SetTrackMute(int, BOOL) {}
     // The engine's master volume times 10000.

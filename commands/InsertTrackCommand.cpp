@@ -6,25 +6,6 @@
 #include "TrackCommandSupport.h"
 
 #include <cstring>
-#include <set>
-
-namespace {
-
-// The engine makes a track in group 0, which every added track would share: they muted
-// together and Solo was refused, while their faders moved alone. An added track is in a
-// group of its own, as a loaded one is.
-void GiveOwnGroup(CommandDocument* document, IMtTrack* track)
-{
-    std::set<int> used;
-    for (int i = 0, n = document->GetTrackCount(); i < n; ++i)
-        used.insert(document->GetTrackGroup(i));
-    int group = 1;
-    while (used.count(group))
-        ++group;
-    document->SetTrackGroup(track, group);
-}
-
-} // namespace
 
 InsertTrackCommand::InsertTrackCommand(const char* name, CommandDocument* document, WORD channels, int trackIndex)
     : RecordedCommand(name), m_document(document), m_channels(channels), m_trackIndex(trackIndex)
@@ -60,8 +41,10 @@ HRESULT InsertTrackCommand::Do()
         HRESULT hr = ThrowIfFailed(
             m_document->GetTrackSet()->InsertTrack(0, m_channels, track.Out(), Appends() ? -1 : m_trackIndex));
         m_track = std::move(track);
+        // The engine makes a track in group 0, which every added track would share: they muted
+        // together and Solo was refused. An added track is in a group of its own, as a loaded one is.
         if (Appends())
-            GiveOwnGroup(m_document, m_track.Get());
+            m_document->SetTrackGroup(m_track.Get(), m_document->GetFreeGroupNumber());
         int target = TargetIndex();
         if (Appends())
             SelectOnly(target);

@@ -117,7 +117,6 @@ public:
     BOOL IsTrackSilenced(int index);
     void SetTrackSilenced(int index, BOOL value);
     void ApplyTrackFlag32(int index, BOOL value);
-    int GetFreeGroupNumber();
     float GetTrackLevel(int index, LONG kind, int64_t position);
     IMtEnvelope* GetTrackEditInterface(int index, LONG kind);
     int GetMasterVolume();

@@ -8,7 +8,6 @@
 #include "ViewGeometry.h"
 
 #include <cmath>
-#include <set>
 
 namespace {
 
@@ -129,17 +128,6 @@ void CNyMultiTrackDoc::ApplyTrackFlag32(int index, BOOL value)
 {
     if (IMtTrack* track = GetTrack(index))
         track->ApplyFurtherState(value ? 1 : 0);
-}
-
-int CNyMultiTrackDoc::GetFreeGroupNumber()
-{
-    std::set<int> used;
-    for (int i = 0, n = GetTrackCount(); i < n; ++i)
-        used.insert(GetTrackGroup(i));
-    int group = 1;
-    while (used.count(group))
-        ++group;
-    return group;
 }
 
 float CNyMultiTrackDoc::GetTrackLevel(int index, LONG kind, int64_t position)
