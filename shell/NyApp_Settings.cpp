@@ -120,7 +120,9 @@ void CNyApp::SaveLastFiles()
     RegistryKey list;
     if (list.Create(kLastFileList) != ERROR_SUCCESS)
         return;
-    std::set<std::string> taken;
+    // Value names are matched without case: "Mix.wav" would overwrite the entry of "mix.wav".
+    auto lessNoCase = [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; };
+    std::set<std::string, decltype(lessNoCase)> taken(lessNoCase);
     for (POSITION pos = docTemplate->GetFirstDocPosition(); pos;) {
         CDocument* document = docTemplate->GetNextDoc(pos);
         int headerNumber = 0;

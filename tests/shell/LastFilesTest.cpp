@@ -119,3 +119,60 @@ TEST(LastFiles, TheFirstStartOpensTheMachinesListAndLaterStartsTheUsers)
     EXPECT_EQ(opened[0], std::vector<std::string>{"machine.wav"});
     EXPECT_EQ(opened[1], std::vector<std::string>{"user.wav"});
 }
+
+// Two documents whose titles differ only in case, in a program closed from its frame: the
+// registry takes value names without case, so each needs its own entry to come back.
+TEST(LastFiles, TitlesDifferingOnlyInCaseBothComeBackAfterTheProgramCloses)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    CreateDirectoryA(scratch.File("a").c_str(), nullptr);
+    CreateDirectoryA(scratch.File("b").c_str(), nullptr);
+    const std::string first = scratch.File("a\\Mix.wav"), second = scratch.File("b\\mix.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(first, 1, 22050, std::vector<int16_t>(100, 0)));
+    ASSERT_TRUE(kvtest::WriteWav16(second, 1, 22050, std::vector<int16_t>(100, 0)));
+    const std::string program = kvtest::BinFolder() + "KvSound5EU.exe";
+    auto documents = [](HWND frame) {
+        int count = 0;
+        HWND client = FindWindowExA(frame, nullptr, "MDIClient", nullptr);
+        for (HWND doc = client ? GetWindow(client, GW_CHILD) : nullptr; doc; doc = GetWindow(doc, GW_HWNDNEXT))
+            ++count;
+        return count;
+    };
+    auto waitForDocuments = [&](HWND frame, int wanted) {
+        for (int i = 0; i < 200 && documents(frame) < wanted; ++i)
+            Sleep(50);
+        return documents(frame);
+    };
+    {
+        kvtest::ProgramProcess running(program, "\"" + first + "\"");
+        HWND frame = running.WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        {
+            // A second start hands its file to the running copy and ends.
+            kvtest::ProgramProcess handOver(program, "\"" + second + "\"");
+            ASSERT_TRUE(handOver.WaitForExit(20000));
+        }
+        ASSERT_EQ(waitForDocuments(frame, 2), 2);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(running.WaitForExit(20000));
+    }
+    std::vector<std::string> paths;
+    for (const auto& entry : StoredList())
+        paths.push_back(entry.second);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{first + ",3,1", second + ",3,1"}));
+    // Not the first start after installation, which opens the machine's list instead.
+    DWORD later = 0;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", "OpenFirstFiles",
+                    REG_DWORD, &later, sizeof later);
+    {
+        kvtest::ProgramProcess again(program);
+        HWND frame = again.WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(waitForDocuments(frame, 2), 2);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(again.WaitForExit(20000));
+    }
+    kvtest::ClearProgramKey();
+}
