@@ -36,6 +36,10 @@ int IsWritableFolder(const char* folder)
 {
     if (!folder || !*folder)
         return 0;
+    // A temporary name takes up to 14 characters after the folder: a longer folder would
+    // overrun the name's buffer, so it is not one files can be made in.
+    if (strlen(folder) > MAX_PATH - 14)
+        return 0;
     DWORD attributes = ::GetFileAttributesA(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "WavFile.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -383,4 +384,37 @@ TEST(ProgramInstance, AStartWhileTheLastCopyIsClosingComesUpOnceItHasEnded)
     EXPECT_TRUE(OpensWindow(frame, "after the last")) << "the file was not opened";
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(next.WaitForExit(20000));
+}
+
+// A folder written by hand into the settings, too long for a temporary file's name in it
+// (over 246 characters): the start takes the usual folder instead of ending in a fault.
+TEST(ProgramInstance, AHandWrittenFolderTooLongForATemporaryNameIsReplacedAtStart)
+{
+    for (const char* value : {"TempPath", "LastSaveDir"}) {
+        SCOPED_TRACE(value);
+        kvtest::ClearProgramKey();
+        kvtest::ScratchFolder scratch;
+        std::string folder = scratch.File("");
+        while (folder.size() < 250) {
+            folder += std::string(std::min<size_t>(60, 257 - folder.size()), 'f');
+            ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+            folder += '\\';
+        }
+        folder.pop_back();
+        ASSERT_GT(folder.size(), size_t(MAX_PATH - 14));
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", value,
+                                  REG_SZ, folder.c_str(), static_cast<DWORD>(folder.size() + 1)),
+                  ERROR_SUCCESS);
+        {
+            ProgramProcess program(Program());
+            HWND frame = program.WaitForFrame();
+            ASSERT_NE(frame, nullptr) << "the start ended";
+            EXPECT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+            // The value now names a usable folder of the usual length.
+            EXPECT_FALSE(ReadSetting(value).empty());
+            PostMessageA(frame, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(program.WaitForExit(20000));
+        }
+        kvtest::ClearProgramKey();
+    }
 }
