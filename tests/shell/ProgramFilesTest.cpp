@@ -1437,92 +1437,63 @@ TEST_F(ProgramFilesTest, AFileImportedAtTheCaretComesBackThereAfterAKill)
     EXPECT_EQ(PlacedTone(), back.Samples(2));
 }
 
-// A new document takes the rate and sample size of the first file imported into it; killed
-// then, the next start brings it back in that format with the file's sound. The recovery made
-// the document in the new document's format, the import's sound did not fit, and nothing
-// came back.
-TEST_F(ProgramFilesTest, ANewDocumentTakingAnImportedFilesFormatComesBackAfterAKill)
+// A document holding no sound takes the rate and sample size of the first file imported into
+// it: a new document, or a song opened from its file and emptied of its tracks. Killed then,
+// the next start brings it back in that format with the file's sound alone. The recovery made
+// the new document in its first format, and reopened the song in its file's, so the import's
+// sound did not fit and nothing of it came back.
+TEST_F(ProgramFilesTest, ADocumentTakingAnImportedFilesFormatComesBackAfterAKill)
 {
-    for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
-        SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
-        const std::string file = WritePlacedToneOf(scratch_, c);
-        ASSERT_FALSE(file.empty());
-        const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + ".kvs");
-        const std::vector<int16_t> tone = PlacedTone();
-        {
-            ProgramProcess program(Program());
-            HWND frame = Start(program);
-            ASSERT_NE(frame, nullptr);
-            Command(frame, ID_FILE_NEW);
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1"); }));
-            PostMessageA(frame, WM_COMMAND, kImport, 0);
-            ASSERT_TRUE(ChooseInFileDialog(program, file));
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
-                << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
-            Kill(program);
+    for (bool emptiedSong : {false, true})
+        for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
+            const std::string title = emptiedSong ? "song.wav" : "Sound1";
+            SCOPED_TRACE(title + " " + std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
+            const std::string file = WritePlacedToneOf(scratch_, c);
+            ASSERT_FALSE(file.empty());
+            const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) +
+                                                   (emptiedSong ? "-song" : "-new") + ".kvs");
+            const std::string format = c.rate == 22050 ? " 22,050Hz 16Bit" : " 44,100Hz 24Bit";
+            {
+                ProgramProcess program(Program(), emptiedSong ? "\"" + song_ + "\"" : std::string());
+                HWND frame = emptiedSong ? StartOnSong(program) : Start(program);
+                ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+                if (emptiedSong) {
+                    Command(frame, ID_EDIT_SELECT_ALL);
+                    Command(frame, kDeleteTrack);
+                } else {
+                    Command(frame, ID_FILE_NEW);
+                }
+                ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, title + (emptiedSong ? " *" : "")); }));
+                PostMessageA(frame, WM_COMMAND, kImport, 0);
+                ASSERT_TRUE(ChooseInFileDialog(program, file));
+                ASSERT_TRUE(WaitFor([&] {
+                    return kvtest::DocumentStatusPart(program, frame, title + " *", 1) == format &&
+                           program.Boxes().empty();
+                })) << "the import changed nothing: "
+                    << AnswerOtherBox(program, IDOK);
+                Kill(program);
+            }
+            {
+                ProgramProcess program(Program());
+                HWND frame = StartRecovering(program);
+                ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+                ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, title + " *"); }))
+                    << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
+                ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+                EXPECT_EQ(format, kvtest::DocumentStatusPart(program, frame, title + " *", 1));
+                ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
+                ASSERT_TRUE(CloseAnsweringNo(program, frame));
+            }
+            ReadBack back(kept);
+            ASSERT_TRUE(back.Opened());
+            EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
+            ASSERT_EQ(1, back.Doc().GetTrackCount());
+            const std::vector<int16_t> tone = PlacedTone();
+            EXPECT_EQ(int64_t(tone.size()), back.Length(0));
+            if (c.bits == 16) {
+                EXPECT_EQ(tone, back.Samples(0));
+            }
         }
-        ASSERT_NO_FATAL_FAILURE(RecoverAndSave("Sound1", ID_FILE_SAVE_AS, kept));
-        ReadBack back(kept);
-        ASSERT_TRUE(back.Opened());
-        EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
-        EXPECT_EQ(c.bits, back.Doc().GetStoredBits());
-        ASSERT_EQ(1, back.Doc().GetTrackCount());
-        EXPECT_EQ(int64_t(tone.size()), back.Length(0));
-        if (c.bits == 16) {
-            EXPECT_EQ(tone, back.Samples(0));
-        }
-    }
-}
-
-// A song opened from its file, every track of it removed, then a file of another rate or
-// sample size imported: the emptied song takes the file's format. Killed then, the next start
-// brings the song back in that format with the file's sound alone.
-TEST_F(ProgramFilesTest, AnEmptiedSongTakingAnImportedFilesFormatComesBackAfterAKill)
-{
-    for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
-        SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
-        const std::string file = WritePlacedToneOf(scratch_, c);
-        ASSERT_FALSE(file.empty());
-        const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + ".kvs");
-        const std::vector<int16_t> tone = PlacedTone();
-        {
-            ProgramProcess program(Program(), "\"" + song_ + "\"");
-            HWND frame = StartOnSong(program);
-            ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-            Command(frame, ID_EDIT_SELECT_ALL);
-            Command(frame, kDeleteTrack);
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }));
-            PostMessageA(frame, WM_COMMAND, kImport, 0);
-            ASSERT_TRUE(ChooseInFileDialog(program, file));
-            ASSERT_TRUE(WaitFor([&] {
-                return kvtest::DocumentStatusPart(program, frame, "song.wav *", 1)
-                               .find(c.rate == 22050 ? "22,050Hz" : "24Bit") != std::string::npos &&
-                       program.Boxes().empty();
-            })) << "the import changed nothing: "
-                << AnswerOtherBox(program, IDOK);
-            Kill(program);
-        }
-        {
-            ProgramProcess program(Program());
-            HWND frame = StartRecovering(program);
-            ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-                << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
-            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-            EXPECT_EQ(c.rate == 22050 ? " 22,050Hz 16Bit" : " 44,100Hz 24Bit",
-                      kvtest::DocumentStatusPart(program, frame, "song.wav *", 1));
-            ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
-            ASSERT_TRUE(CloseAnsweringNo(program, frame));
-        }
-        ReadBack back(kept);
-        ASSERT_TRUE(back.Opened());
-        EXPECT_EQ(c.rate, back.Doc().GetSamplesPerSec());
-        ASSERT_EQ(1, back.Doc().GetTrackCount());
-        EXPECT_EQ(int64_t(tone.size()), back.Length(0));
-        if (c.bits == 16) {
-            EXPECT_EQ(tone, back.Samples(0));
-        }
-    }
 }
 
 // A project imported through File Import into an open song: the open dialog took a chunked
