@@ -198,6 +198,16 @@ protected:
         PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
         return mixer->GetTrackStripCount() == 2 ? mixer : nullptr;
     }
+    // A click on a part of a mixer strip (Mute, Solo, Group, Lead), not a double click with
+    // the press before; back once the strip has let go.
+    void PressStripPart(CMixerView* mixer, CTrackStrip* strip, int part)
+    {
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    }
     static void Pump()
     {
         MSG msg;
@@ -806,12 +816,7 @@ TEST_F(ProgramGestureTest, AGroupMembersStripFollowsTheLeadsFader)
     CTrackStrip* member = mixer->GetTrackStrip(0);
     CTrackStrip* lead = mixer->GetTrackStrip(1);
     ASSERT_TRUE(member && lead);
-    const auto press = [&](CTrackStrip* strip, int part) {
-        const CRect r = strip->Part(part)->ScreenRect();
-        ::Sleep(::GetDoubleClickTime() + 50);
-        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
-        PumpUntil([&] { return strip->GetPressedPart() < 0; });
-    };
+    const auto press = [&](CTrackStrip* strip, int part) { PressStripPart(mixer, strip, part); };
     if (doc->GetLeadTrack() != 1)
         press(lead, CTrackStrip::kLead);
     ASSERT_EQ(1, doc->GetLeadTrack());
@@ -884,14 +889,7 @@ TEST_F(ProgramGestureTest, TheLeadStaysWithItsTrackWhenTracksAreDeleted)
     ASSERT_NE(mixer, nullptr);
     CNyMultiTrackView* view = ActiveView();
     ASSERT_NE(view, nullptr);
-    const auto press = [&](int track, int part) {
-        CTrackStrip* strip = mixer->GetTrackStrip(track);
-        ASSERT_NE(strip, nullptr);
-        const CRect r = strip->Part(part)->ScreenRect();
-        ::Sleep(::GetDoubleClickTime() + 50);
-        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
-        PumpUntil([&] { return strip->GetPressedPart() < 0; });
-    };
+    const auto press = [&](int track, int part) { PressStripPart(mixer, mixer->GetTrackStrip(track), part); };
     const auto tracks = [&](int count) {
         PumpUntil([&] { return doc->GetTrackCount() == count && mixer->GetTrackStripCount() == count; });
         ASSERT_EQ(count, doc->GetTrackCount());
@@ -945,14 +943,7 @@ TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
     mixer->GetParentFrame()->ShowWindow(SW_SHOW);
     PumpUntil([&] { return mixer->GetTrackStripCount() == 3; });
     ASSERT_EQ(3, mixer->GetTrackStripCount());
-    const auto press = [&](int track, int part) {
-        CTrackStrip* strip = mixer->GetTrackStrip(track);
-        ASSERT_NE(strip, nullptr);
-        const CRect r = strip->Part(part)->ScreenRect();
-        ::Sleep(::GetDoubleClickTime() + 50);
-        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
-        PumpUntil([&] { return strip->GetPressedPart() < 0; });
-    };
+    const auto press = [&](int track, int part) { PressStripPart(mixer, mixer->GetTrackStrip(track), part); };
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(doc->GetTrackGroup(i), 0) << "track " << i;
 
