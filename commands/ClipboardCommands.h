@@ -32,6 +32,8 @@ bool HasOwnCopyOnClipboard();
 // The pending copies that a clipboard block names, each with a reference; E_FAIL when the
 // block is refused (see above). The clipboard must be open.
 HRESULT ReadClipboardCopies(std::vector<ComRef<IMtClip>>& copies);
+// The identity of the document a pending copy was taken from; 0 when not known.
+unsigned PendingCopyDocument(IMtClip* copy);
 
 class CopyCommand : public EditCommand {
 public:

@@ -135,6 +135,18 @@ public:
     // The track the mixer's group controls follow.
     virtual void SetLeadTrack(int) {}
 
+    // Tells documents apart for the life of the process: a closed document's address may be
+    // taken by the next one.
+    unsigned Identity() const { return m_identity; }
+
 protected:
     ~CommandDocument() = default;
+
+private:
+    static unsigned NextIdentity()
+    {
+        static unsigned next = 0;
+        return ++next;
+    }
+    unsigned m_identity = NextIdentity();
 };

@@ -11,6 +11,7 @@ namespace {
 struct PendingCopy {
     uint32_t serial;
     IMtClip* copy; // one reference
+    unsigned document; // CommandDocument::Identity of the copied document
 };
 
 std::vector<PendingCopy>& PendingCopies()
@@ -108,6 +109,14 @@ HRESULT ReadClipboardCopies(std::vector<ComRef<IMtClip>>& copies)
     return hr;
 }
 
+unsigned PendingCopyDocument(IMtClip* copy)
+{
+    for (const PendingCopy& entry : PendingCopies())
+        if (entry.copy == copy)
+            return entry.document;
+    return 0;
+}
+
 HRESULT CopyCommand::Do()
 {
     HWND owner = OwnerWindow();
@@ -142,7 +151,7 @@ HRESULT CopyCommand::Do()
             last = ThrowIfFailed(track->CopyRange(copy.Out(), start, length));
             if (!copy)
                 throw CKvSSException(E_FAIL);
-            PendingCopies().push_back({g_nextSerial++, copy.Detach()});
+            PendingCopies().push_back({g_nextSerial++, copy.Detach(), m_document->Identity()});
         }
         size_t count = PendingCopies().size();
         HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + 4 * count);

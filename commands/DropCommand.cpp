@@ -76,7 +76,7 @@ HRESULT DropCommand::Do()
             ThrowIfFailed(track->CopyRange(copy.Out(), copied.start, std::max<int64_t>(0, copied.end - copied.start)));
             if (copyProperties) {
                 ComRef<TrackPropertyCommand> property(NewCommand<TrackPropertyCommand>(m_target));
-                ThrowIfFailed(property->InitFromSource(target, copy.Get()));
+                ThrowIfFailed(property->InitFromSource(target, copy.Get(), m_source == m_target));
                 ThrowIfFailed(Add(property.Get()));
             }
             AddChild(this, NewCommand<InsertClipCommand>(nullptr, m_target, target, m_position, 0, copy.Get()));

@@ -105,7 +105,7 @@ void PasteCommand::Build(const std::vector<ComRef<IMtClip>>& copies)
         }
         if (copyProperties) {
             ComRef<TrackPropertyCommand> property(NewCommand<TrackPropertyCommand>(m_document));
-            ThrowIfFailed(property->InitFromSource(target, copy));
+            ThrowIfFailed(property->InitFromSource(target, copy, PendingCopyDocument(copy) == m_document->Identity()));
             ThrowIfFailed(Add(property.Get()));
         }
         AddChild(this, NewCommand<InsertClipCommand>(nullptr, m_document, target, m_range.start, replaced, clip.Get()));

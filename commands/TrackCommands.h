@@ -122,7 +122,9 @@ public:
     explicit TrackPropertyCommand(CommandDocument* document) : m_document(document) {}
 
     // Level, pan and group of the track that source (a copy of a track range) hands out.
-    HRESULT InitFromSource(int trackIndex, IUnknown* source);
+    // A source from another document keeps the track's own group number: the source's
+    // number belongs to that document's groups.
+    HRESULT InitFromSource(int trackIndex, IUnknown* source, bool sameDocument = true);
 
     STDMETHODIMP Do() override;
     STDMETHODIMP Redo() override;
@@ -138,4 +140,5 @@ private:
     TrackPropertyRecord m_new;
     TrackPropertyRecord m_old;
     int m_trackIndex = -1;
+    bool m_keepGroupNumber = false;
 };

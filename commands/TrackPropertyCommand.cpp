@@ -133,7 +133,7 @@ void TrackPropertyRecord::Restore(const uint8_t* block)
     Fields().Get(*this, block);
 }
 
-HRESULT TrackPropertyCommand::InitFromSource(int trackIndex, IUnknown* source)
+HRESULT TrackPropertyCommand::InitFromSource(int trackIndex, IUnknown* source, bool sameDocument)
 {
     return RunAtEdge([&] {
         ComRef<IMtTrack> track;
@@ -148,6 +148,7 @@ HRESULT TrackPropertyCommand::InitFromSource(int trackIndex, IUnknown* source)
         m_new.pan = v.pan;
         m_new.group = v.group;
         m_trackIndex = trackIndex;
+        m_keepGroupNumber = !sameDocument;
         return S_OK;
     });
 }
@@ -161,6 +162,8 @@ HRESULT TrackPropertyCommand::Do()
         m_new.level = given.level;
         m_new.pan = given.pan;
         m_new.group = given.group;
+        if (m_keepGroupNumber)
+            m_new.group.group = m_old.group.group;
         return Redo();
     });
 }

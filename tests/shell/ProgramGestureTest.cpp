@@ -970,6 +970,55 @@ TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
     doc->SetModifiedFlag(FALSE);
 }
 
+// Group numbers count within one document: a track pasted from another document took the
+// number its source had there, joining whatever track of this document had it, so Mute on
+// that track muted the pasted one too and Solo was refused.
+TEST_F(ProgramGestureTest, ATrackPastedFromAnotherDocumentJoinsNoGroupOfIt)
+{
+    CNyMultiTrackView* source = Drop(WriteWav24(scratch_.File("source.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(source, nullptr);
+    CNyMultiTrackDoc* from = source->GetMultiTrackDoc();
+    Command(source, ID_EDIT_SELECT_ALL);
+    Command(frame_, ID_EDIT_COPY);
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("target.wav"), 8000, 16000, {0.5}), false);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_NE(doc, from);
+    Command(view, ID_ADD_MONO_TRACK);
+    ASSERT_EQ(2, doc->GetTrackCount());
+    ASSERT_EQ(from->GetTrackGroup(0), doc->GetTrackGroup(0)) << "the clash needs equal numbers";
+    Command(frame_, ID_EDIT_PASTE);
+    ASSERT_EQ(2, doc->GetTrackCount());
+    ASSERT_GT(doc->GetTrackExtent(1, 0), 0) << "pasted into the added track";
+    EXPECT_GT(doc->GetTrackGroup(1), 0);
+    EXPECT_NE(doc->GetTrackGroup(0), doc->GetTrackGroup(1));
+
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    MakeRoom(mixer->GetParentFrame()->m_hWnd);
+    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
+    ASSERT_EQ(2, mixer->GetTrackStripCount());
+    const auto press = [&](int track, int part) {
+        CTrackStrip* strip = mixer->GetTrackStrip(track);
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        PumpUntil([&] { return strip->GetPressedPart() < 0; });
+    };
+    press(0, CTrackStrip::kMute);
+    EXPECT_TRUE(doc->GetTrackFlag(0, kMtFlagMute));
+    EXPECT_FALSE(doc->GetTrackFlag(1, kMtFlagMute)) << "Mute kept to its track";
+    press(0, CTrackStrip::kMute);
+    press(1, CTrackStrip::kSolo);
+    EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagSolo)) << "Solo taken";
+    EXPECT_TRUE(doc->IsTrackSilenced(0));
+    EXPECT_FALSE(doc->IsTrackSilenced(1));
+    doc->SetModifiedFlag(FALSE);
+    from->SetModifiedFlag(FALSE);
+}
+
 // The focus rectangle of the mixer's small buttons (lead, group, the input's and master's)
 // stands 4 pixels around them: a click elsewhere left its dotted lines behind, and a click on
 // one that changed nothing else showed no focus at all. What a click leaves on the screen is
