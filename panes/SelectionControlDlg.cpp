@@ -50,8 +50,23 @@ CNyMultiTrackDoc* CSelectionControlDlg::Document() const
 void CSelectionControlDlg::SetView(ControllerViewLink* view)
 {
     m_view = view;
-    if (m_hWnd)
+    if (!m_hWnd)
+        return;
+    if (view) {
         UpdateFromSelection();
+        return;
+    }
+    // With no document left the fields are empty, as at start, not the closed one's times.
+    EmptyFields();
+}
+
+void CSelectionControlDlg::EmptyFields()
+{
+    for (int id : {IDC_SELCTRL_START, IDC_SELCTRL_END, IDC_SELCTRL_LENGTH}) {
+        if (!WindowText(::GetDlgItem(m_hWnd, id)).empty())
+            ::SetDlgItemTextA(m_hWnd, id, "");
+        Stored(id) = 0;
+    }
 }
 
 int CSelectionControlDlg::Mode() const
@@ -114,11 +129,7 @@ void CSelectionControlDlg::UpdateFromSelection()
         return;
     CNyMultiTrackDoc* doc = Document();
     if (!ReadFormat()) {
-        for (int id : {IDC_SELCTRL_START, IDC_SELCTRL_END, IDC_SELCTRL_LENGTH}) {
-            if (!WindowText(::GetDlgItem(m_hWnd, id)).empty())
-                ::SetDlgItemTextA(m_hWnd, id, "");
-            Stored(id) = 0;
-        }
+        EmptyFields();
         return;
     }
     int64_t start = 0;

@@ -37,6 +37,8 @@ private:
     int Mode() const;
     void ApplyModeReadOnly();
     int64_t& Stored(int id);
+    // The three fields empty and their stored values 0.
+    void EmptyFields();
     void ReportField(int id);
     bool FocusInPane() const;
     bool ApplyFields();

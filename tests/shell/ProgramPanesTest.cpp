@@ -1314,6 +1314,40 @@ TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFiel
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Closing the last document left its times in the Selection Control, fields a fresh start
+// shows empty; the next document's selection still comes in.
+TEST_F(ProgramPanesTest, TheSelectionControlEmptiesWhenTheLastDocumentCloses)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->IsWindowVisible());
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const DWORD rate = doc->GetSamplesPerSec();
+    doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
+    auto text = [&](int id) {
+        char buffer[64] = "";
+        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    ASSERT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_START));
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+    ASSERT_EQ(nullptr, frame_->MDIGetActive());
+    for (int id : {IDC_SELCTRL_START, IDC_SELCTRL_END, IDC_SELCTRL_LENGTH})
+        EXPECT_EQ("", text(id)) << id;
+
+    view = FileNewWithTone(scratch, 1);
+    ASSERT_NE(view, nullptr);
+    doc = view->GetMultiTrackDoc();
+    doc->GetSelection()->SetSelection(rate / 8, rate / 2, TRUE);
+    EXPECT_EQ(std::to_string(rate / 8), text(IDC_SELCTRL_START));
+    EXPECT_EQ(std::to_string(rate / 2 - rate / 8), text(IDC_SELCTRL_LENGTH));
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Apply in the Selection Control brings the middle of the typed selection into sight: a
 // selection typed far along a zoomed-in document was set where the user could not see it.
 TEST_F(ProgramPanesTest, ApplyInTheSelectionControlScrollsTheTypedSelectionIntoSight)
