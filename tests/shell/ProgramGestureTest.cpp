@@ -190,13 +190,18 @@ protected:
         if (!view || view->GetMultiTrackDoc()->GetTrackCount() != 2)
             return nullptr;
         *doc = view->GetMultiTrackDoc();
+        return MixerInSight(2);
+    }
+    // The mixer shown with room to click in, once it has `strips` strips: null when it has not.
+    CMixerView* MixerInSight(int strips)
+    {
         CMixerView* mixer = frame_->GetMixerPane();
         if (!mixer)
             return nullptr;
         MakeRoom(mixer->GetParentFrame()->m_hWnd);
         mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-        PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
-        return mixer->GetTrackStripCount() == 2 ? mixer : nullptr;
+        PumpUntil([&] { return mixer->GetTrackStripCount() == strips; });
+        return mixer->GetTrackStripCount() == strips ? mixer : nullptr;
     }
     // A click on a part of a mixer strip (Mute, Solo, Group, Lead), not a double click with
     // the press before; back once the strip has let go.
@@ -937,12 +942,8 @@ TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
     Command(view, ID_ADD_MONO_TRACK);
     Command(view, ID_ADD_MONO_TRACK);
     ASSERT_EQ(3, doc->GetTrackCount());
-    CMixerView* mixer = frame_->GetMixerPane();
-    ASSERT_NE(mixer, nullptr);
-    MakeRoom(mixer->GetParentFrame()->m_hWnd);
-    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-    PumpUntil([&] { return mixer->GetTrackStripCount() == 3; });
-    ASSERT_EQ(3, mixer->GetTrackStripCount());
+    CMixerView* mixer = MixerInSight(3);
+    ASSERT_NE(mixer, nullptr) << "the mixer with 3 strips";
     const auto press = [&](int track, int part) { PressStripPart(mixer, mixer->GetTrackStrip(track), part); };
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(doc->GetTrackGroup(i), 0) << "track " << i;
@@ -993,20 +994,9 @@ TEST_F(ProgramGestureTest, ATrackPastedFromAnotherDocumentJoinsNoGroupOfIt)
     EXPECT_GT(doc->GetTrackGroup(1), 0);
     EXPECT_NE(doc->GetTrackGroup(0), doc->GetTrackGroup(1));
 
-    CMixerView* mixer = frame_->GetMixerPane();
-    ASSERT_NE(mixer, nullptr);
-    MakeRoom(mixer->GetParentFrame()->m_hWnd);
-    mixer->GetParentFrame()->ShowWindow(SW_SHOW);
-    PumpUntil([&] { return mixer->GetTrackStripCount() == 2; });
-    ASSERT_EQ(2, mixer->GetTrackStripCount());
-    const auto press = [&](int track, int part) {
-        CTrackStrip* strip = mixer->GetTrackStrip(track);
-        ASSERT_NE(strip, nullptr);
-        const CRect r = strip->Part(part)->ScreenRect();
-        ::Sleep(::GetDoubleClickTime() + 50);
-        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
-        PumpUntil([&] { return strip->GetPressedPart() < 0; });
-    };
+    CMixerView* mixer = MixerInSight(2);
+    ASSERT_NE(mixer, nullptr) << "the mixer with 2 strips";
+    const auto press = [&](int track, int part) { PressStripPart(mixer, mixer->GetTrackStrip(track), part); };
     press(0, CTrackStrip::kMute);
     EXPECT_TRUE(doc->GetTrackFlag(0, kMtFlagMute));
     EXPECT_FALSE(doc->GetTrackFlag(1, kMtFlagMute)) << "Mute kept to its track";
