@@ -118,6 +118,26 @@ protected:
         *view = FileNewWithTone(scratch, seconds);
         return *view ? SelectionControlInSamples() : nullptr;
     }
+    // A one-second tone in the shown Selection Control with its second quarter selected; the
+    // pane, or null.
+    CSelectionControlDlg* SecondQuarterInTheSelectionControl(const kvtest::ScratchFolder& scratch,
+                                                             CNyMultiTrackView** view)
+    {
+        CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, view);
+        if (!pane || !pane->IsWindowVisible())
+            return nullptr;
+        CNyMultiTrackDoc* doc = (*view)->GetMultiTrackDoc();
+        const DWORD rate = doc->GetSamplesPerSec();
+        doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
+        return pane;
+    }
+    // The text of a Selection Control field.
+    static std::string FieldText(CSelectionControlDlg* pane, int id)
+    {
+        char buffer[64] = "";
+        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
+        return std::string(buffer);
+    }
     // A document of a tone of the given seconds and the Marker List shown for it; the pane, or null.
     CMarkerListDlg* ToneInTheMarkerList(const kvtest::ScratchFolder& scratch, int seconds, CNyMultiTrackView** view)
     {
@@ -741,16 +761,11 @@ TEST_F(ProgramPanesTest, RulerUnitsChosenForTheDocumentReachTheSelectionControl)
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
+    CSelectionControlDlg* pane = SecondQuarterInTheSelectionControl(scratch, &view);
     ASSERT_NE(pane, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
-    doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
-    auto text = [&](int id) {
-        char buffer[64] = "";
-        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
-        return std::string(buffer);
-    };
+    auto text = [&](int id) { return FieldText(pane, id); };
     ASSERT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_START)) << "the pane starts in samples";
     struct Case {
         int radio;
@@ -1285,17 +1300,11 @@ TEST_F(ProgramPanesTest, TheViewsSelectionReachesTheSelectionControlAndTypedFiel
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
+    CSelectionControlDlg* pane = SecondQuarterInTheSelectionControl(scratch, &view);
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(pane->IsWindowVisible());
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
-    doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
-    auto text = [&](int id) {
-        char buffer[64] = "";
-        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
-        return std::string(buffer);
-    };
+    auto text = [&](int id) { return FieldText(pane, id); };
     EXPECT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_START));
     EXPECT_EQ(std::to_string(rate / 2), text(IDC_SELCTRL_END));
     EXPECT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_LENGTH));
@@ -1320,17 +1329,11 @@ TEST_F(ProgramPanesTest, TheSelectionControlEmptiesWhenTheLastDocumentCloses)
 {
     kvtest::ScratchFolder scratch;
     CNyMultiTrackView* view = nullptr;
-    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 1, &view);
+    CSelectionControlDlg* pane = SecondQuarterInTheSelectionControl(scratch, &view);
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(pane->IsWindowVisible());
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const DWORD rate = doc->GetSamplesPerSec();
-    doc->GetSelection()->SetSelection(rate / 4, rate / 2, TRUE);
-    auto text = [&](int id) {
-        char buffer[64] = "";
-        ::GetDlgItemTextA(pane->m_hWnd, id, buffer, sizeof buffer);
-        return std::string(buffer);
-    };
+    auto text = [&](int id) { return FieldText(pane, id); };
     ASSERT_EQ(std::to_string(rate / 4), text(IDC_SELCTRL_START));
     doc->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
