@@ -88,6 +88,21 @@ std::string InfoItem(const std::string& wav, const char* id)
     return std::string(wav.c_str() + at + 8, strnlen(wav.c_str() + at + 8, size));
 }
 
+// A sound file opened as the program opens it: a document with its view, named after the file.
+struct OpenedSong {
+    explicit OpenedSong(const std::string& path)
+    {
+        doc.m_bAutoDelete = FALSE;
+        doc.AddView(&view);
+        opened = doc.OnOpenDocument(path.c_str());
+        if (opened)
+            doc.SetPathName(path.c_str(), FALSE);
+    }
+    CNyMultiTrackDoc doc;
+    CNyMultiTrackView view;
+    BOOL opened = FALSE;
+};
+
 class SaveFormatsTest : public ::testing::Test {
 protected:
     std::string Wav(const std::string& name, const WavForm& form, uint16_t channels, size_t frames)
@@ -222,13 +237,10 @@ TEST_F(SaveFormatsTest, ANewDocumentSavesAsTheNewestProjectWithItsBitsAndEnvelop
 // dialog gives it a title and an artist; the file is written so and differs from the document.
 TEST_F(SaveFormatsTest, AnExportThroughAdvancedSettingsWritesTheChosenChannelsAndInformation)
 {
-    CNyMultiTrackDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    CNyMultiTrackView view;
-    doc.AddView(&view);
     const std::string song = Wav("song.wav", kPcm16, 2, 3000);
-    ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
-    doc.SetPathName(song.c_str(), FALSE);
+    OpenedSong opened(song);
+    ASSERT_TRUE(opened.opened);
+    CNyMultiTrackDoc& doc = opened.doc;
     const std::string path = scratch_.File("mono.wav");
     SaveAsChoice choice;
     int step = 0;
@@ -332,12 +344,9 @@ TEST_F(SaveFormatsTest, ANewTitleIsAlsoTheNameWhereTheNameWasTheOldTitle)
         ASSERT_TRUE(WriteBytes(song, BuildWav(wav).b));
         const std::string path = scratch_.File("retitled" + std::to_string(n++) + ".wav");
 
-        CNyMultiTrackDoc doc;
-        doc.m_bAutoDelete = FALSE;
-        CNyMultiTrackView view;
-        doc.AddView(&view);
-        ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
-        doc.SetPathName(song.c_str(), FALSE);
+        OpenedSong opened(song);
+        ASSERT_TRUE(opened.opened);
+        CNyMultiTrackDoc& doc = opened.doc;
         ExportWithInformation(doc, path, [&](HWND list) {
             Type(DialogWith(IDC_INFO_TITLE), c.newTitle);
             if (c.typedName) {
@@ -361,12 +370,9 @@ TEST_F(SaveFormatsTest, ASaveAfterAnExportOverTheOwnFileKeepsTheNewCopyright)
     wav.info = {{"ICOP", "(C) 2025 Old"}, {"IART", "Ann Example"}};
     const std::string song = scratch_.File("own.wav");
     ASSERT_TRUE(WriteBytes(song, BuildWav(wav).b));
-    CNyMultiTrackDoc doc;
-    doc.m_bAutoDelete = FALSE;
-    CNyMultiTrackView view;
-    doc.AddView(&view);
-    ASSERT_TRUE(doc.OnOpenDocument(song.c_str()));
-    doc.SetPathName(song.c_str(), FALSE);
+    OpenedSong opened(song);
+    ASSERT_TRUE(opened.opened);
+    CNyMultiTrackDoc& doc = opened.doc;
     ExportWithInformation(doc, song, [](HWND) { Type(DialogWith(IDC_INFO_COPYRIGHT), "(C) 2026 New"); });
     ASSERT_EQ(InfoItem(FileText(song), "ICOP"), "(C) 2026 New");
 
