@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -59,6 +60,33 @@ protected:
         Update();
     }
     bool CancelShown() { return IsWindowVisible(GetDlgItem(dialog_.m_hWnd, IDCANCEL)) != FALSE; }
+    // A real resampling of three minutes of stereo sound to 48 kHz 24-bit, reporting to the
+    // dialog. `cancel` is set going just before it and ended by what it returns once the run is
+    // over; the run must come out cancelled, leaving nothing behind and the main window enabled.
+    void ExpectResamplingCancelled(const std::function<std::function<void()>()>& cancel)
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        {
+            kvtest::EngineFixture engine;
+            ASSERT_TRUE(engine.Ok());
+            ASSERT_EQ(S_OK, engine.AddTrack16(kvtest::Sine16(440, 44100, 44100 * 180, 2), 2));
+            IMtItemList* receiver = engine.NewItemList();
+            ASSERT_NE(receiver, nullptr);
+            const std::vector<std::string> before = kvtest::TempFiles();
+            const std::function<void()> end = cancel();
+            FormatConverter converter;
+            const HRESULT result = ConvertFileFormat(converter, engine.Set(), 48000, 24, dialog_.m_hWnd, 8, receiver);
+            end();
+            EXPECT_EQ(result, kConversionCancelled);
+            EXPECT_EQ(kvtest::TempFiles(), before) << "no data or peak file is left";
+            EXPECT_TRUE(receiver->IsEmpty());
+            EXPECT_EQ(dialog_.FinishCode(), static_cast<int>(kProgressCancelled));
+            EXPECT_FALSE(dialog_.IsWindowVisible());
+            EXPECT_TRUE(main_.IsWindowEnabled());
+            receiver->Release();
+        }
+        CoUninitialize();
+    }
 
     CNyApp app_;
     CWnd main_;
@@ -185,29 +213,12 @@ TEST_F(ProgressDlgTest, WhileHiddenOnlyInputForOtherWindowsIsDroppedAndAQuitSurv
 // stops it with nothing left behind and the main window enabled again.
 TEST_F(ProgressDlgTest, EscapeStopsARealResamplingCleanly)
 {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    {
-        kvtest::EngineFixture engine;
-        ASSERT_TRUE(engine.Ok());
-        ASSERT_EQ(S_OK, engine.AddTrack16(kvtest::Sine16(440, 44100, 44100 * 180, 2), 2));
-        IMtItemList* receiver = engine.NewItemList();
-        ASSERT_NE(receiver, nullptr);
-        const std::vector<std::string> before = kvtest::TempFiles();
-
+    ExpectResamplingCancelled([&] {
         // The key waits in the queue until the dialog's first update pumps it.
         dialog_.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0);
-        FormatConverter converter;
-        EXPECT_EQ(ConvertFileFormat(converter, engine.Set(), 48000, 24, dialog_.m_hWnd, 8, receiver),
-                  kConversionCancelled);
-        EXPECT_EQ(kvtest::TempFiles(), before) << "no data or peak file is left";
-        EXPECT_TRUE(receiver->IsEmpty());
-        EXPECT_TRUE(dialog_.IsDone());
-        EXPECT_EQ(dialog_.FinishCode(), static_cast<int>(kProgressCancelled));
-        EXPECT_FALSE(dialog_.IsWindowVisible());
-        EXPECT_TRUE(main_.IsWindowEnabled());
-        receiver->Release();
-    }
-    CoUninitialize();
+        return [] {};
+    });
+    EXPECT_TRUE(dialog_.IsDone());
 }
 
 // Enter pressed on the shown dialog, whose only button is Cancel, stops a real resampling as
@@ -215,20 +226,13 @@ TEST_F(ProgressDlgTest, EscapeStopsARealResamplingCleanly)
 // ran to its end.
 TEST_F(ProgressDlgTest, EnterOnTheShownDialogStopsARealResamplingCleanly)
 {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    {
-        kvtest::EngineFixture engine;
-        ASSERT_TRUE(engine.Ok());
-        ASSERT_EQ(S_OK, engine.AddTrack16(kvtest::Sine16(440, 44100, 44100 * 180, 2), 2));
-        IMtItemList* receiver = engine.NewItemList();
-        ASSERT_NE(receiver, nullptr);
-        const std::vector<std::string> before = kvtest::TempFiles();
+    // The key comes from the keyboard once the dialog shows with the focus on Cancel.
+    std::atomic<bool> pressed{false}, stop{false};
+    std::thread user;
+    ExpectResamplingCancelled([&] {
         main_.SetActiveWindow();
-
-        // The key comes from the keyboard once the dialog shows with the focus on Cancel.
-        std::atomic<bool> pressed{false}, stop{false};
         HWND dialog = dialog_.m_hWnd;
-        std::thread user([&] {
+        user = std::thread([&pressed, &stop, dialog] {
             for (int waited = 0; waited < 20000 && !stop; waited += 10, Sleep(10)) {
                 GUITHREADINFO info{};
                 info.cbSize = sizeof info;
@@ -240,18 +244,14 @@ TEST_F(ProgressDlgTest, EnterOnTheShownDialogStopsARealResamplingCleanly)
                 }
             }
         });
-        FormatConverter converter;
-        const HRESULT result = ConvertFileFormat(converter, engine.Set(), 48000, 24, dialog_.m_hWnd, 8, receiver);
+        return [&] {
+            stop = true;
+            user.join();
+        };
+    });
+    if (user.joinable()) {
         stop = true;
         user.join();
-        ASSERT_TRUE(pressed) << "the dialog never showed with the focus on Cancel";
-        EXPECT_EQ(result, kConversionCancelled);
-        EXPECT_EQ(kvtest::TempFiles(), before) << "no data or peak file is left";
-        EXPECT_TRUE(receiver->IsEmpty());
-        EXPECT_EQ(dialog_.FinishCode(), static_cast<int>(kProgressCancelled));
-        EXPECT_FALSE(dialog_.IsWindowVisible());
-        EXPECT_TRUE(main_.IsWindowEnabled());
-        receiver->Release();
     }
-    CoUninitialize();
+    EXPECT_TRUE(pressed) << "the dialog never showed with the focus on Cancel";
 }
