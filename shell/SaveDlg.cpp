@@ -74,6 +74,14 @@ void CSaveDlg::SetFormats(IFormatConverter* converter, const std::vector<FileFor
     m_converter = ComRef<IFormatConverter>::Share(converter);
     m_formats = formats;
     m_ofn.nFilterIndex = DWORD(filterIndex > 0 ? filterIndex : 1);
+    // Without a default extension the system dialog takes a typed "song" as it is, and
+    // writes a file no filter shows; a type change sets the new filter's.
+    const size_t index = m_ofn.nFilterIndex - 1;
+    if (index < m_formats.size()) {
+        const std::string pattern = m_formats[index].extensions;
+        m_defaultExtension = pattern.substr(0, pattern.find(';'));
+        m_ofn.lpstrDefExt = m_defaultExtension.c_str();
+    }
     RefreshMixdown();
 }
 

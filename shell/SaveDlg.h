@@ -84,6 +84,8 @@ private:
     int m_mode;
     CNyMultiTrackDoc* m_document;
     std::vector<FileFormatEntry> m_formats;
+    // What a name typed without an extension is given: the chosen filter's first extension.
+    std::string m_defaultExtension;
     ComRef<IFormatConverter> m_converter;
     ComRef<IOutputFormatSettings> m_settings;
     WORD m_bitsValue = 16;

@@ -150,6 +150,69 @@ TEST_F(FileDialogTest, SaveDialogRefusesBadNamesAndOtherDocumentsFilesAndRenames
     docTemplate.RemoveDocument(&other);
 }
 
+// A name typed without an extension is the chosen format's file: the first filter's, another
+// filter's after a type change, and an existing file of that name is asked about first.
+TEST_F(FileDialogTest, ANameTypedWithoutExtensionTakesTheChosenFormats)
+{
+    CNyMultiTrackDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    std::vector<FileFormatEntry> formats(2);
+    formats[0].type = 1;
+    std::strcpy(formats[0].description, "Project");
+    std::strcpy(formats[0].extensions, "kvs");
+    formats[1].type = 3;
+    std::strcpy(formats[1].description, "Wave");
+    std::strcpy(formats[1].extensions, "wav;wave");
+    const char* filter = "Project (*.kvs)|*.kvs|Wave (*.wav)|*.wav;*.wave||";
+    ASSERT_TRUE(WriteBytes(scratch_.File("old.wav"), {1}));
+    const struct {
+        int filterIndex;  // the filter the dialog opens with
+        int chosenFilter; // 0, or the filter chosen before the name is typed
+        const char* typed;
+        const char* saved;
+        bool asked; // an overwrite question came up (and was answered Yes)
+    } cases[] = {
+        {2, 0, "song", "song.wav", false}, {1, 0, "song", "song.kvs", false},       {1, 2, "song", "song.wav", false},
+        {2, 0, "old", "old.wav", true},    {2, 0, "song.wave", "song.wave", false},
+    };
+    for (const auto& c : cases) {
+        CSaveDlg dialog(0, &doc, filter, scratch_.File("start").c_str());
+        dialog.SetFormats(nullptr, formats, c.filterIndex);
+        int step = 0;
+        bool asked = false;
+        TimerScript script([&] {
+            if (!dialog.m_hWnd)
+                return false;
+            HWND explorer = dialog.GetExplorerWindow();
+            if (step == 0) {
+                if (c.chosenFilter) {
+                    HWND types = GetDlgItem(explorer, cmb1);
+                    SendMessageA(types, CB_SETCURSEL, WPARAM(c.chosenFilter - 1), 0);
+                    SendMessageA(explorer, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), (LPARAM)types);
+                    SendMessageA(explorer, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), (LPARAM)types);
+                }
+                SetWindowTextA(NameBox(explorer), c.typed);
+                PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(explorer, IDOK));
+                ++step;
+                return false;
+            }
+            if (HWND box = FindBox(explorer)) {
+                asked = true;
+                PostMessageA(box, WM_COMMAND, IDYES, 0);
+                return false;
+            }
+            if (++step > 40) {
+                PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+                return true;
+            }
+            return false;
+        });
+        EXPECT_EQ(IDOK, dialog.DoModal()) << c.typed;
+        EXPECT_EQ(scratch_.File(c.saved), std::string(dialog.GetPathName())) << c.typed;
+        EXPECT_EQ(c.asked, asked) << c.typed;
+    }
+}
+
 // The name checks without the dialog: a folder that cannot be written, a read-only file.
 TEST_F(FileDialogTest, SaveTargetChecks)
 {
