@@ -206,7 +206,8 @@ BOOL PropertiesDialog::OnInitDialog()
     } units[] = {{IDS_TIMEUNIT_SECONDS, kUnitSeconds},
                  {IDS_TIMEUNIT_MILLISECONDS, kUnitMilliseconds},
                  {IDS_TIMEUNIT_SAMPLES, kUnitSamples}};
-    uint32_t documentUnit = m_document->GetSettings().rulerUnit;
+    // The ruler's word also holds the amplitude units: the time unit is its low byte.
+    uint32_t documentUnit = m_document->GetSettings().rulerUnit & 0xFF;
     m_unit = documentUnit == kUnitMilliseconds || documentUnit == kUnitSamples ? documentUnit : kUnitSeconds;
     for (const auto& unit : units) {
         int index =

@@ -286,6 +286,34 @@ TEST_F(PropertiesDialogTest, AnOffsetLeftAsShownKeepsItsSamples)
     EXPECT_EQ(Cues(0), std::vector<double>{2.0});
 }
 
+// The ruler's unit word holds the amplitude units and the frame rate besides the time unit:
+// the offset is shown in the time unit the rulers show.
+TEST_F(PropertiesDialogTest, TheOffsetIsShownInTheRulersTimeUnit)
+{
+    doc->GetTrack(0)->SetStartOffset(66150); // 1.5 s
+    const struct {
+        uint32_t rulerUnit;
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {0x80000 | 0x100 | PropertiesDialog::kUnitSamples, "Samples", "66150"},
+        {0x80000 | 0x200 | PropertiesDialog::kUnitMilliseconds, "Milliseconds", "1500.0"},
+        {0x80000 | 0x400 | PropertiesDialog::kUnitSeconds, "Seconds", "1.500"},
+        {0x80101, "Seconds", "1.500"}, // hours, minutes and seconds are not offered
+    };
+    for (const auto& c : cases) {
+        doc->GetSettings().rulerUnit = c.rulerUnit;
+        HWND hwnd = Open();
+        char unit[64] = {};
+        LRESULT chosen = ::SendDlgItemMessageA(hwnd, IDC_PROP_UNIT, CB_GETCURSEL, 0, 0);
+        ::SendDlgItemMessageA(hwnd, IDC_PROP_UNIT, CB_GETLBTEXT, (WPARAM)chosen, (LPARAM)unit);
+        EXPECT_STREQ(unit, c.unit) << std::hex << c.rulerUnit;
+        EXPECT_EQ(Text(hwnd, IDC_PROP_OFFSET), c.shown) << std::hex << c.rulerUnit;
+        Press(IDCANCEL);
+    }
+    EXPECT_EQ(Offset(0), 66150);
+}
+
 // Only an empty track's offset is read-only: after the track number has shown an empty track, a
 // track holding sound takes an offset typed at the keyboard again.
 TEST_F(PropertiesDialogTest, AnEmptyTracksReadOnlyOffsetIsNotKeptForTheNextTrack)
