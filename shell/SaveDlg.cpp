@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT kIdsFolderNotWritable = 20455;
 constexpr UINT kIdsMarkersOutside = 61281;
+constexpr UINT kIdsPathTooLong = 20400;
 constexpr int kNameBox = 1152;   // the Explorer dialog's file-name edit
 constexpr int kTypeBox = 1136;   // its file-type combo box
 constexpr int kNameCombo = 1148; // the name box of newer dialogs
@@ -226,9 +227,28 @@ BOOL CSaveDlg::RefuseTypedName()
     size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
-    if (name.find_first_of("\\/:*?\"<>|") == std::string::npos)
+    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+        AfxMessageBox(Text(IDS_FD_INVALID_NAME).c_str(), MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    // A path past what the system takes ends its dialog with a message of its own: refused
+    // here, the dialog stays up with the format and settings chosen.
+    std::string path(typed);
+    const bool absolute = (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+    if (!path.empty() && !absolute) {
+        char folder[MAX_PATH * 2] = {};
+        if (::SendMessageA(explorer, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder)) > 0) {
+            std::string base(folder);
+            if (!base.empty() && base.back() != '\\')
+                base += '\\';
+            path = base + path;
+        }
+    }
+    if (!name.empty() && name.find('.') == std::string::npos && !m_defaultExtension.empty())
+        path += "." + m_defaultExtension;
+    if (path.size() < MAX_PATH)
         return FALSE;
-    AfxMessageBox(Text(IDS_FD_INVALID_NAME).c_str(), MB_ICONEXCLAMATION);
+    AfxMessageBox(Text(kIdsPathTooLong).c_str(), MB_ICONEXCLAMATION);
     return TRUE;
 }
 

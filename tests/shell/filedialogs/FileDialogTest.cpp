@@ -113,10 +113,15 @@ TEST_F(FileDialogTest, SaveDialogRefusesBadNamesAndOtherDocumentsFilesAndRenames
         std::string lower = otherPath;
         for (char& c : lower)
             c = char(tolower(static_cast<unsigned char>(c)));
-        std::vector<std::string> answers = OfferNames(dialog, {"a|b.wav", lower});
-        ASSERT_EQ(2u, answers.size());
+        // A path too long for the system is refused in the program's words, and the dialog
+        // stays up for the next name.
+        const std::string tooLong = std::string(MAX_PATH - scratch_.Path().size(), 'n') + ".wav";
+        std::vector<std::string> answers = OfferNames(dialog, {"a|b.wav", lower, tooLong, "c|d.wav"});
+        ASSERT_EQ(4u, answers.size());
         EXPECT_EQ(Text(20251), answers[0]);
         EXPECT_EQ(Text(20252), answers[1]);
+        EXPECT_EQ(Text(20400), answers[2]);
+        EXPECT_EQ(Text(20251), answers[3]);
     }
     {
         // A filter change turns the name's extension into the new filter's first one.
