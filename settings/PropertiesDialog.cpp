@@ -525,14 +525,51 @@ void PropertiesDialog::OnEditSetFocus(UINT)
         ::SendMessageA(focus, EM_SETSEL, 0, -1);
 }
 
+bool PropertiesDialog::EditDiffers(int id)
+{
+    const std::string text = WindowText(::GetDlgItem(m_hWnd, id));
+    int64_t value = 0;
+    if (id == IDC_PROP_VIDEO)
+        return TakesVideo() && text != m_snapshot->newVideoPath;
+    if (id == IDC_PROP_MASTER)
+        return !ParseHundredths(text.c_str(), value) || value != LevelToMillibel(m_snapshot->newMasterVolume);
+    if (m_track < 0 || m_track >= (int)m_snapshot->newTracks.size())
+        return false;
+    const TrackPropertyRecord& track = m_snapshot->newTracks[(size_t)m_track];
+    switch (id) {
+    case IDC_PROP_LABEL:
+        return text != track.label.name;
+    case IDC_PROP_VOLUME:
+        return !ParseHundredths(text.c_str(), value) || value != LevelToMillibel(track.level);
+    case IDC_PROP_PAN:
+        return !ParseHundredths(text.c_str(), value) || value != track.pan;
+    case IDC_PROP_OFFSET: {
+        const double frameRate = m_document->GetSettings().frameRate;
+        return text != FormatPosition(m_rate, m_unit, frameRate, track.startOffset) &&
+               ParsePosition(text.c_str(), m_rate, m_unit, frameRate) != track.startOffset;
+    }
+    default:
+        return false;
+    }
+}
+
+// A value typed or stepped is a change not yet applied: Apply is offered at once, not only
+// once the edit is left (a click on a greyed Apply never leaves it).
+void PropertiesDialog::OfferApply(int id)
+{
+    if (EditDiffers(id))
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PROP_APPLY), TRUE);
+}
+
 void PropertiesDialog::OnEditChange(UINT id)
 {
-    SpinField field = SpinFor((int)id);
-    if (!field.spin || m_showing)
+    if (m_showing)
         return;
+    SpinField field = SpinFor((int)id);
     int64_t value = 0;
-    if (ParseHundredths(WindowText(::GetDlgItem(m_hWnd, (int)id)).c_str(), value))
+    if (field.spin && ParseHundredths(WindowText(::GetDlgItem(m_hWnd, (int)id)).c_str(), value))
         SendDlgItemMessage(field.spin, UDM_SETPOS32, 0, (LPARAM)value);
+    OfferApply((int)id);
 }
 
 void PropertiesDialog::OnSpin(UINT id, NMHDR* header, LRESULT* result)
@@ -544,5 +581,6 @@ void PropertiesDialog::OnSpin(UINT id, NMHDR* header, LRESULT* result)
     m_showing = true;
     SetLevelText(field.edit, value);
     m_showing = false;
+    OfferApply(field.edit);
     *result = 1; // the spin's own step is not taken
 }

@@ -59,6 +59,9 @@ private:
     bool Apply();
     bool TakesVideo() const;
     void ShowValues();
+    // Whether an edit's text names another value than the one taken.
+    bool EditDiffers(int id);
+    void OfferApply(int id);
     // Moves the shown controls into the snapshot; the id of the first edit that failed, or 0.
     int TakeValues();
     // Runs the snapshot, then moves the labels; takes back what ran when a step fails.

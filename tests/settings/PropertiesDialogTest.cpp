@@ -314,6 +314,45 @@ TEST_F(PropertiesDialogTest, TheOffsetIsShownInTheRulersTimeUnit)
     EXPECT_EQ(Offset(0), 66150);
 }
 
+// A value stepped with a spin arrow, or typed and not yet left, is a change: Apply can be
+// clicked at once (a greyed one cannot be) and applies it.
+TEST_F(PropertiesDialogTest, ApplyIsOfferedForAValueSteppedOrTypedAndApplyTakesIt)
+{
+    HWND hwnd = Open();
+    // The lower half of the volume's spin, pressed and let go.
+    HWND spin = ::GetDlgItem(hwnd, IDC_PROP_VOLUME_SPIN);
+    RECT r{};
+    ::GetClientRect(spin, &r);
+    const LPARAM lower = MAKELPARAM(r.right / 2, r.bottom * 3 / 4);
+    for (int i = 0; i < 3; ++i) {
+        ::SendMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, lower);
+        ::SendMessageA(spin, WM_LBUTTONUP, 0, lower);
+    }
+    EXPECT_EQ(Text(hwnd, IDC_PROP_VOLUME), "-0.03");
+    EXPECT_TRUE(ApplyEnabled());
+    Click(hwnd, IDC_PROP_APPLY);
+    EXPECT_EQ(LevelToMillibel(Track(0).level), -3);
+    EXPECT_FALSE(ApplyEnabled());
+
+    const struct {
+        int id;
+        const char* typed;
+    } cases[] = {{IDC_PROP_PAN, "25"}, {IDC_PROP_LABEL, "Lead"}, {IDC_PROP_OFFSET, "2"}, {IDC_PROP_MASTER, "-6"}};
+    for (const auto& c : cases) {
+        Type(hwnd, c.id, c.typed);
+        EXPECT_TRUE(ApplyEnabled()) << c.typed;
+        Click(hwnd, IDC_PROP_APPLY);
+        EXPECT_FALSE(ApplyEnabled()) << c.typed;
+    }
+    EXPECT_EQ(Track(0).pan, 2500);
+    EXPECT_STREQ(Track(0).label.name, "Lead");
+    EXPECT_EQ(Offset(0), 2 * kRate);
+    EXPECT_EQ(LevelToMillibel(doc->GetMasterVolume()), -600);
+    // Typing the value already held offers nothing.
+    Type(hwnd, IDC_PROP_PAN, "25.00");
+    EXPECT_FALSE(ApplyEnabled());
+}
+
 // Only an empty track's offset is read-only: after the track number has shown an empty track, a
 // track holding sound takes an offset typed at the keyboard again.
 TEST_F(PropertiesDialogTest, AnEmptyTracksReadOnlyOffsetIsNotKeptForTheNextTrack)
