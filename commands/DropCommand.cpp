@@ -18,10 +18,7 @@ HRESULT DropCommand::Do()
         return E_POINTER;
     return RunGroupEdge(this, [&] {
         m_source->GetOrderedSelection(&m_range.start, &m_range.end);
-        int64_t length = Magnitude(m_range.end, m_range.start);
-        // The dragged sound is converted as it goes in: what follows moves by its length there.
         DWORD sourceRate = m_source->GetSamplesPerSec(), targetRate = m_target->GetSamplesPerSec();
-        int64_t placed = sourceRate == targetRate ? length : ConvertFrames(length, sourceRate, targetRate);
         int sourceCount = m_source->GetTrackCount();
         int targetCount = m_target->GetTrackCount();
         IMtTrackSet* sourceSet = m_source->GetTrackSet();
@@ -41,6 +38,21 @@ HRESULT DropCommand::Do()
             ThrowIfFailed(track->GetChannels(&channels));
             if (channels >= 3 && !m_target->IsMultichannel())
                 throw CKvSSException(kErrTooManyChannels);
+            LONGLONG trackStart = 0, trackLength = 0;
+            ThrowIfFailed(track->GetStartOffset(&trackStart));
+            ThrowIfFailed(track->GetLength(&trackLength));
+            SampleRange copied = m_range;
+            SampleRange overlap = m_range.Intersect(SampleRange{trackStart, trackStart + trackLength});
+            if (overlap.end != overlap.start || overlap.start != 0)
+                copied.end = std::min<int64_t>(copied.end, trackStart + trackLength);
+            ComRef<IMtClip> copy;
+            ThrowIfFailed(track->CopyRange(copy.Out(), copied.start, std::max<int64_t>(0, copied.end - copied.start)));
+            // What follows on the target track, its envelopes and its marks, moves by the sound
+            // that goes in there: a range past the source track's end brings only what the track
+            // holds, converted to the target's rate.
+            LONGLONG clipLength = 0;
+            ThrowIfFailed(copy->GetLength(&clipLength));
+            int64_t placed = sourceRate == targetRate ? clipLength : ConvertFrames(clipLength, sourceRate, targetRate);
             bool copyProperties = true;
             if (target >= targetCount) {
                 AddChild(this, NewCommand<InsertTrackCommand>(nullptr, m_target, channels, -1));
@@ -65,15 +77,6 @@ HRESULT DropCommand::Do()
                     Add(ComRef<IEditCommand>(NewCommand<ModMarkCommand>(nullptr, m_target, label)).Get());
                 }
             }
-            LONGLONG trackStart = 0, trackLength = 0;
-            ThrowIfFailed(track->GetStartOffset(&trackStart));
-            ThrowIfFailed(track->GetLength(&trackLength));
-            SampleRange copied = m_range;
-            SampleRange overlap = m_range.Intersect(SampleRange{trackStart, trackStart + trackLength});
-            if (overlap.end != overlap.start || overlap.start != 0)
-                copied.end = std::min<int64_t>(copied.end, trackStart + trackLength);
-            ComRef<IMtClip> copy;
-            ThrowIfFailed(track->CopyRange(copy.Out(), copied.start, std::max<int64_t>(0, copied.end - copied.start)));
             if (copyProperties) {
                 ComRef<TrackPropertyCommand> property(NewCommand<TrackPropertyCommand>(m_target));
                 ThrowIfFailed(property->InitFromSource(target, copy.Get(), m_source == m_target));

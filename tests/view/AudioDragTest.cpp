@@ -7,6 +7,9 @@
 
 #include "AudioDrag.h"
 #include "ComObject.h"
+#include "CommandSupport.h"
+#include "EnvelopeCommands.h"
+#include "EnvelopeEditor.h"
 #include "SkinTables.h"
 #include "TrackAreaPane.h"
 #include "ViewIds.h"
@@ -175,6 +178,69 @@ TEST_F(AudioDragTest, DropIntoAnotherWindowIsOneGenerateStepThereWithTheSamples)
 
     dst_.doc->OnEditUndo();
     EXPECT_EQ(Sample(dst_, 0, drop + 10), 0);
+}
+
+// A selection that runs past the end of the source track brings only the sound the track holds;
+// what follows the drop point on the target track, its marks and envelope points with it, moves
+// by that much. They moved by the whole selection and stood later than the sound they marked.
+TEST_F(AudioDragTest, ASelectionPastTheSourceEndMovesTheTargetsMarksWithItsSound)
+{
+    constexpr int kTagged = 2222;
+    constexpr int64_t kTagAt = 64 * 300, kSourceEnd = 64 * 2000, kHeld = 64 * 50;
+    std::vector<int32_t> frames(64 * 400, 700);
+    std::fill(frames.begin() + kTagAt, frames.begin() + kTagAt + 64 * 10, kTagged);
+    FillTrack(0, frames, 16);
+    const int cue = AddMark(kLabelCue, 0, kTagAt, kTagAt, "Cue");
+    const int section = AddMark(kLabelSection, 0, kTagAt, kTagAt + 64 * 10, "Tagged");
+    ASSERT_EQ(
+        S_OK,
+        ComRef<IEditCommand>(NewCommand<InsertEnvelopePointCommand>(nullptr, dst_.doc, 0, 0, kTagAt, 0.25f))->Do());
+    auto pointAt = [&] {
+        CEnvelopeEditor editor;
+        editor.Load(dst_.view, 0, 0, 0, 64 * 1000);
+        for (const EnvelopePoint& point : editor.Points())
+            if (point.value == 0.25f)
+                return point.position;
+        return int64_t(-1);
+    };
+    dst_.doc->GetHistory()->Clear();
+
+    // The last 50 pixels of the source track and 50 beyond its end; the press near its end.
+    src_.view->SetFirstVisibleSample(64 * 1800);
+    src_.view->UpdateScrollBars();
+    src_.view->Invalidate();
+    Activate(src_);
+    src_.view->GetSelection()->SetSelection(kSourceEnd - kHeld, kSourceEnd + 64 * 50, TRUE);
+    Pump();
+    const int press = int((kSourceEnd - 64 * 20 - src_.view->GetFirstVisibleSample()) / 64);
+    ASSERT_LT(left_ + press, src_.view->GetTrackWaveRect(-1).right);
+    POINT at = DstRow(0, 200);
+    int64_t drop = dst_.view->XToSample(at.x);
+    Press(press, MoveAndRelease(dst_.Area(), at));
+
+    ASSERT_EQ(UndoSteps(dst_.doc->GetHistory()), 1);
+    EXPECT_EQ(dst_.doc->GetTrackExtent(0, 0), 64 * 400 + kHeld);
+    EXPECT_EQ(Sample(dst_, 0, drop + kHeld - 1), kQuiet);
+    EXPECT_EQ(Sample(dst_, 0, kTagAt + kHeld), kTagged);
+    EXPECT_EQ(Sample(dst_, 0, kTagAt + kHeld - 1), 700);
+    for (int id : {cue, section}) {
+        LabelRecord mark{};
+        ASSERT_TRUE(dst_.doc->GetLabels().FindById(id, &mark));
+        EXPECT_EQ(mark.start, kTagAt + kHeld) << mark.name << " stands where its sound went";
+    }
+    LabelRecord tagged{};
+    dst_.doc->GetLabels().FindById(section, &tagged);
+    EXPECT_EQ(tagged.end, kTagAt + kHeld + 64 * 10);
+    EXPECT_EQ(pointAt(), kTagAt + kHeld);
+
+    dst_.doc->OnEditUndo();
+    for (int id : {cue, section}) {
+        LabelRecord mark{};
+        ASSERT_TRUE(dst_.doc->GetLabels().FindById(id, &mark));
+        EXPECT_EQ(mark.start, kTagAt);
+    }
+    EXPECT_EQ(Sample(dst_, 0, kTagAt), kTagged);
+    EXPECT_EQ(pointAt(), kTagAt);
 }
 
 TEST_F(AudioDragTest, TheRowReleasedOnChoosesTheTrack)
