@@ -236,14 +236,32 @@ BOOL TipWindow::AddTool(const char* text, const RECT& rect, int id)
     auto* tool = new TipTool(id, rect, text);
     if (!m_tools) {
         m_tools = tool;
-        return TRUE;
+    } else {
+        TipTool* last = m_tools;
+        while (last->m_next)
+            last = last->m_next;
+        last->m_next = tool;
+        tool->m_previous = last;
     }
-    TipTool* last = m_tools;
-    while (last->m_next)
-        last = last->m_next;
-    last->m_next = tool;
-    tool->m_previous = last;
+    WaitIfUnderCursor(tool);
     return TRUE;
+}
+
+// Owners add a tool when the cursor reaches it, after that move was relayed: a tool that appears
+// under the resting cursor starts the wait the move would have started.
+void TipWindow::WaitIfUnderCursor(TipTool* tool)
+{
+    if (!tool || m_shown || m_current || !m_hWnd || !m_owner || !m_owner->m_hWnd)
+        return;
+    POINT cursor;
+    if (!::GetCursorPos(&cursor) || cursor.x != g_lastCursor.x || cursor.y != g_lastCursor.y)
+        return;
+    if (::WindowFromPoint(cursor) != m_owner->m_hWnd || ToolAt(cursor) != tool)
+        return;
+    m_current = tool;
+    m_relayWindow = m_owner->m_hWnd;
+    KillTimer(kWaitTimer);
+    SetTimer(kWaitTimer, kWaitMs);
 }
 
 BOOL TipWindow::RemoveTool(int id)

@@ -68,6 +68,7 @@ public:
 
 protected:
     void Hide();
+    void WaitIfUnderCursor(TipTool* tool);
     CSize MeasureText(const CString& text);
 
     UINT m_format = kDefaultFormat;

@@ -213,6 +213,18 @@ protected:
         kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
         PumpUntil([&] { return strip->GetPressedPart() < 0; });
     }
+    // The program's own message loop, whose pre-translation relays to the tips, until the
+    // condition holds or ms have passed.
+    template <class Condition>
+    void RunUntil(Condition condition, DWORD ms)
+    {
+        for (DWORD start = GetTickCount(); !condition() && GetTickCount() - start < ms;) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            Sleep(5);
+        }
+    }
     static void Pump()
     {
         MSG msg;
@@ -1140,3 +1152,41 @@ TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns
 }
 
 } // namespace
+
+// Each header button of a track shows its tip when the pointer comes onto it in one move and
+// rests there: the pane installs a button's tool only as the pointer reaches it, after the tip
+// has already seen that move. The tip stands below the pointer and goes when it leaves.
+TEST_F(ProgramGestureTest, AHeaderButtonReachedInOneMoveShowsItsTipBelowThePointer)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    MakeRoom();
+    RunUntil([] { return false; }, 100);
+    HWND header = ::GetDlgItem(view->m_hWnd, kChildTrackHeader);
+    ASSERT_NE(header, nullptr);
+    const RECT track = view->GetTrackRect(0);
+    const POINT away = kvtest::ScreenPoint(header, 60, track.top + 30); // on the name: no tip
+    struct Button {
+        int x;
+        const char* tip;
+    };
+    for (const Button& button :
+         {Button{93, "Mute"}, Button{113, "Solo"}, Button{133, "Record"}, Button{5, "Stretch Track Height"}}) {
+        kvtest::MouseMove(away);
+        RunUntil([] { return false; }, 200);
+        ASSERT_EQ(TipWindow::GetVisibleTip(), nullptr) << "the tip goes when the pointer leaves";
+        const POINT at = kvtest::ScreenPoint(header, button.x + 4, track.top + 5 + 4);
+        kvtest::MouseMove(at);
+        RunUntil([] { return TipWindow::GetVisibleTip() != nullptr; }, 3000);
+        TipWindow* tip = TipWindow::GetVisibleTip();
+        ASSERT_NE(tip, nullptr) << button.tip;
+        EXPECT_STREQ(tip->GetTipText(), button.tip);
+        RECT r{};
+        ::GetWindowRect(tip->m_hWnd, &r);
+        EXPECT_EQ(r.left, at.x) << button.tip;
+        EXPECT_EQ(r.top, at.y + ::GetSystemMetrics(SM_CYCURSOR) / 2 + 4) << button.tip;
+    }
+    kvtest::MouseMove(away);
+    RunUntil([] { return TipWindow::GetVisibleTip() == nullptr; }, 1000);
+    EXPECT_EQ(TipWindow::GetVisibleTip(), nullptr);
+}
