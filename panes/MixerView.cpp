@@ -540,10 +540,16 @@ void CMixerView::SetPartTip(const RECT& rect, UINT textId)
     if (!m_tip)
         return;
     CString text;
-    if (textId && text.LoadString(textId))
+    if (textId && text.LoadString(textId)) {
         SetPaneTool(m_tip, m_hWnd, 1, rect, text.GetString());
-    else
+        // The move that reached the part went to the tip before its tool existed: it goes
+        // again, so that resting there shows the tip without a further move.
+        const MSG* move = GetCurrentMessage();
+        if (move->hwnd == m_hWnd && move->message == WM_MOUSEMOVE)
+            ::SendMessageA(m_tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(move));
+    } else {
         RemovePaneTool(m_tip, m_hWnd, 1);
+    }
 }
 
 bool CMixerView::WheelToStrips(UINT flags, short delta, CPoint screen)

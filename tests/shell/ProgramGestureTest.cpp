@@ -27,6 +27,7 @@
 #include "WavFile.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cmath>
@@ -1189,4 +1190,64 @@ TEST_F(ProgramGestureTest, AHeaderButtonReachedInOneMoveShowsItsTipBelowThePoint
     kvtest::MouseMove(away);
     RunUntil([] { return TipWindow::GetVisibleTip() == nullptr; }, 1000);
     EXPECT_EQ(TipWindow::GetVisibleTip(), nullptr);
+}
+
+namespace {
+// The text of the shown native tip whose current tool belongs to the window; "" when none shows.
+std::string ShownPaneTip(HWND owner)
+{
+    struct Found {
+        HWND owner;
+        std::string text;
+    } found{owner, ""};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& found = *reinterpret_cast<Found*>(data);
+            char name[64] = "";
+            ::GetClassNameA(window, name, sizeof name);
+            if (lstrcmpiA(name, TOOLTIPS_CLASSA) != 0 || !::IsWindowVisible(window))
+                return TRUE;
+            std::vector<char> text(1024, '\0');
+            TOOLINFOA tool{};
+            tool.cbSize = sizeof tool;
+            tool.lpszText = text.data();
+            if (!::SendMessageA(window, TTM_GETCURRENTTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) ||
+                tool.hwnd != found.owner)
+                return TRUE;
+            tool.lpszText = text.data();
+            ::SendMessageA(window, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&tool));
+            found.text = text.data();
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.text;
+}
+} // namespace
+
+// A mixer strip's buttons each show their tip when the pointer comes onto them in one move and
+// rests: the strip registers a part's tool only as the pointer reaches the part.
+TEST_F(ProgramGestureTest, AMixerButtonReachedInOneMoveShowsItsTip)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc); // two tracks: Solo takes part
+    ASSERT_NE(mixer, nullptr);
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    ASSERT_NE(strip, nullptr);
+    const CRect fader = strip->Part(8)->ScreenRect();
+    const POINT away = kvtest::ScreenPoint(mixer->m_hWnd, fader.CenterPoint().x, fader.bottom - 2); // no tip
+    struct Button {
+        int part;
+        const char* tip;
+    };
+    for (const Button& button : {Button{4, "Mute"}, Button{5, "Solo"}, Button{6, "Record"}, Button{2, "Set lead track"},
+                                 Button{0, "Stretch Track Height"}}) {
+        kvtest::MouseMove(away);
+        RunUntil([&] { return ShownPaneTip(mixer->m_hWnd).empty(); }, 1000);
+        ASSERT_EQ(ShownPaneTip(mixer->m_hWnd), "") << "the tip goes when the pointer leaves";
+        const CPoint centre = strip->Part(button.part)->ScreenRect().CenterPoint();
+        kvtest::MouseMove(kvtest::ScreenPoint(mixer->m_hWnd, centre.x, centre.y));
+        RunUntil([&] { return !ShownPaneTip(mixer->m_hWnd).empty(); }, 3000);
+        EXPECT_EQ(ShownPaneTip(mixer->m_hWnd), button.tip);
+    }
 }
