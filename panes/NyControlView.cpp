@@ -495,6 +495,14 @@ void CNyControlView::OnLButtonDown(UINT flags, CPoint point)
 void CNyControlView::OnMouseMove(UINT flags, CPoint point)
 {
     (void)flags;
+    if (!m_tooltip) {
+        // The tips come with the first hit test: a pointer that only rests on a button, with no
+        // press before, must get them too, this move included.
+        HitTestButton(point);
+        const MSG* move = GetCurrentMessage();
+        if (m_tooltip && move->hwnd == m_hWnd && move->message == WM_MOUSEMOVE)
+            ::SendMessageA(m_tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(move));
+    }
     if (!m_capturedButton)
         return;
     const UINT hot = HitTestButton(point);

@@ -1251,3 +1251,29 @@ TEST_F(ProgramGestureTest, AMixerButtonReachedInOneMoveShowsItsTip)
         EXPECT_EQ(ShownPaneTip(mixer->m_hWnd), button.tip);
     }
 }
+
+// The Controller's buttons show their tips to a pointer that comes onto them in one move and
+// rests, before any press in the panel: the tips were made only by the first press.
+TEST_F(ProgramGestureTest, TheControllersButtonsShowTheirTipsBeforeAnyPressInThePanel)
+{
+    ASSERT_NE(Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false), nullptr);
+    CNyControlView* controller = frame_->GetControllerPane();
+    ASSERT_NE(controller, nullptr);
+    MakeRoom(controller->GetParentFrame()->m_hWnd);
+    RunUntil([] { return false; }, 100);
+    const POINT away = kvtest::ScreenPoint(controller->m_hWnd, 2, 2);
+    struct Button {
+        UINT id;
+        const char* tip;
+    };
+    for (const Button& button : {Button{kBtnPlay, "Play"}, Button{kBtnStop, "Stop"}, Button{kBtnLoop, "Loop"},
+                                 Button{kBtnNextMarker, "Next Marker"}}) {
+        kvtest::MouseMove(away);
+        RunUntil([&] { return ShownPaneTip(controller->m_hWnd).empty(); }, 1000);
+        ASSERT_EQ(ShownPaneTip(controller->m_hWnd), "") << "the tip goes when the pointer leaves";
+        const CPoint centre = controller->GetButtonRect(button.id).CenterPoint();
+        kvtest::MouseMove(kvtest::ScreenPoint(controller->m_hWnd, centre.x, centre.y));
+        RunUntil([&] { return !ShownPaneTip(controller->m_hWnd).empty(); }, 3000);
+        EXPECT_EQ(ShownPaneTip(controller->m_hWnd), button.tip);
+    }
+}
