@@ -140,6 +140,13 @@ void CGroupButtonPane::OnLButtonDown(UINT flags, CPoint point)
 
 void CGroupButtonPane::OnMouseMove(UINT flags, CPoint point)
 {
+    if (!GetTip()) {
+        // The tip comes with the first hit test: a pointer that only rests on the button, with
+        // no press before, must get it too, this move included.
+        HitTest(point);
+        if (TipWindow* tip = GetTip())
+            tip->RelayEvent(this, GetCurrentMessage());
+    }
     if ((flags & MK_LBUTTON) && m_pressed) {
         const int hover = HitTest(point);
         if (hover != m_hover) {

@@ -14,6 +14,7 @@
 #include "TrackStrip.h"
 #include "Settings.h"
 #include "SettingsTestRoot.h"
+#include "SkinTables.h"
 #include "InProcessProgram.h"
 #include "RealInput.h"
 #include "TipWindow.h"
@@ -1276,4 +1277,32 @@ TEST_F(ProgramGestureTest, TheControllersButtonsShowTheirTipsBeforeAnyPressInThe
         RunUntil([&] { return !ShownPaneTip(controller->m_hWnd).empty(); }, 3000);
         EXPECT_EQ(ShownPaneTip(controller->m_hWnd), button.tip);
     }
+}
+
+// The grouping button in the view's top-left corner shows its tip to a pointer that comes onto
+// it in one move and rests, before any press there: the tip was made only by the first press.
+TEST_F(ProgramGestureTest, TheGroupingButtonShowsItsTipBeforeAnyPressOnIt)
+{
+    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    ASSERT_NE(view, nullptr);
+    MakeRoom();
+    RunUntil([] { return false; }, 100);
+    HWND corner = ::GetDlgItem(view->m_hWnd, kChildGroupButton);
+    ASSERT_NE(corner, nullptr);
+    RECT client{};
+    ::GetClientRect(corner, &client);
+    // The button stands 14 pixels in from the right and 2 up from the bottom.
+    const CSize image = GetSkinImageSize(kSkinGroupBtn);
+    const POINT at =
+        kvtest::ScreenPoint(corner, client.right - 14 - image.cx / 8 / 2, client.bottom - 2 - image.cy / 2);
+    kvtest::MouseMove(kvtest::ScreenPoint(corner, 4, 4));
+    RunUntil([] { return false; }, 200);
+    kvtest::MouseMove(at);
+    RunUntil([] { return TipWindow::GetVisibleTip() != nullptr; }, 3000);
+    TipWindow* tip = TipWindow::GetVisibleTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip->GetTipText(), "Enable grouping for all tracks");
+    kvtest::MouseMove(kvtest::ScreenPoint(corner, 4, 4));
+    RunUntil([] { return TipWindow::GetVisibleTip() == nullptr; }, 1000);
+    EXPECT_EQ(TipWindow::GetVisibleTip(), nullptr) << "the tip goes when the pointer leaves";
 }
