@@ -45,9 +45,14 @@ bool CSplitToFilesDialog::CheckFolder()
     m_prefix = ItemText(m_hWnd, IDC_SPLIT_PREFIX);
     if (m_folder.empty() || m_folder.back() != '\\')
         m_folder += '\\';
-    // A missing folder is offered for creation first: it could never pass the write test.
+    // An empty folder is no folder: taken as "\" it put the files in the current drive's root.
     const std::string bare = m_folder.substr(0, m_folder.size() - 1);
-    if (!bare.empty() && !IsExistingFolder(bare) && !CreateDirectoryPath(bare))
+    if (bare.empty()) {
+        Warn(IDS_SPLIT_NO_FOLDER);
+        return false;
+    }
+    // A missing folder is offered for creation first: it could never pass the write test.
+    if (!IsExistingFolder(bare) && !CreateDirectoryPath(bare))
         return false;
     if (!CNyMultiTrackDoc::IsFolderWritable(m_folder.c_str())) {
         Warn(kIdsNotWritable);

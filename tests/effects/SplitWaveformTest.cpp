@@ -403,6 +403,39 @@ TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)
     EXPECT_EQ(2u * kRate * 2, regions[1].size());
 }
 
+// A cleared folder box is refused as no folder, and the dialog stays for another: it was
+// taken as "\" and the files went to the root of the current drive.
+TEST_F(SplitWaveformTest, AnEmptyFolderIsRefusedAndNothingIsWritten)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    char root[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetFullPathNameA("\\", sizeof root, root, nullptr));
+    const std::string prefix = "Empty" + std::to_string(::GetCurrentProcessId()) + "_";
+    boxes_.clear();
+    bool stayed = false;
+    SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles("", prefix), [&] {
+                         HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+                         if (!d || !::IsWindowEnabled(d))
+                             return false;
+                         stayed = true;
+                         ::SetDlgItemTextA(d, IDC_SPLIT_FOLDER, scratch_.Path().c_str());
+                         Click(d, IDOK);
+                         return true;
+                     }});
+    const auto atRoot = ReadRegions(root, prefix);
+    for (int n = 1; n <= 2; ++n)
+        ::DeleteFileA((std::string(root) + prefix + "000" + std::to_string(n) + ".wav").c_str());
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(atRoot.empty()) << "files written to " << root;
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_EQ("Specified folder does not exist.\nPlease select another folder as the destination.", boxes_[0]);
+    const auto regions = ReadRegions(scratch_.Path(), prefix);
+    ASSERT_EQ(2u, regions.size());
+    EXPECT_EQ(2u * kRate * 2, regions[0].size());
+    EXPECT_EQ(2u * kRate * 2, regions[1].size());
+}
+
 // The folder button opens the browser at the folder typed beside it: OK at once hands that
 // folder back (it gave the desktop, replacing what the user had typed). Four rounds: the
 // browser did not fail every time.
