@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -64,7 +65,14 @@ void CProgressDlg::SetTexts(const char* text, const char* caption)
 {
     char bounded[128];
     lstrcpynA(bounded, text ? text : "", sizeof bounded);
-    m_message = bounded;
+    // The text has one line: a line break in it (a two-line resource text) drew as a box.
+    std::string shown;
+    for (const char* c = bounded; *c; ++c) {
+        if (*c == '\r' && c[1] == '\n')
+            continue;
+        shown += *c == '\r' || *c == '\n' ? ' ' : *c;
+    }
+    m_message = shown.c_str();
     SetDlgItemText(IDC_PROGRESS_TEXT, m_message);
     char wanted[128];
     lstrcpynA(wanted, caption && *caption ? caption : kProductCaption, sizeof wanted);

@@ -11,11 +11,13 @@
 #include "ProgressReporter.h"
 #include "RealInput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,51 @@ TEST_F(ProgressDlgTest, EscapeCancelsOnlyWhileCancelIsOffered)
     Open(0);
     EXPECT_EQ(Update(), 1);
     Close(0);
+}
+
+// The one-line text drew a line break as a box glyph ("Please wait.\nThis operation...",
+// shown when a render reaches its end): it is shown as the same text with a space.
+TEST_F(ProgressDlgTest, ALineBreakInTheTextDrawsAsASpace)
+{
+    HWND text = GetDlgItem(dialog_.m_hWnd, IDC_PROGRESS_TEXT);
+    RECT box = {};
+    GetClientRect(text, &box);
+    // The static's pixels as it paints itself.
+    auto pixels = [&] {
+        HDC screen = GetDC(text);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, box.right, box.bottom);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        SendMessageA(text, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+        std::vector<COLORREF> out;
+        for (int y = 0; y < box.bottom; ++y)
+            for (int x = 0; x < box.right; ++x)
+                out.push_back(GetPixel(memory, x, y));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(text, screen);
+        return out;
+    };
+    struct Case {
+        const char* shown;
+        const char* spaced;
+    };
+    for (const Case& c : {Case{"Please wait.\nThis operation may take more than a minute.",
+                               "Please wait. This operation may take more than a minute."},
+                          Case{"One\r\nTwo", "One Two"}}) {
+        lstrcpynA(record_.text, c.shown, sizeof record_.text);
+        Open(0);
+        const std::vector<COLORREF> withBreak = pixels();
+        Close(0);
+        lstrcpynA(record_.text, c.spaced, sizeof record_.text);
+        Open(0);
+        const std::vector<COLORREF> withSpace = pixels();
+        Close(0);
+        EXPECT_NE(std::count(withSpace.begin(), withSpace.end(), withSpace.front()), std::ptrdiff_t(withSpace.size()))
+            << "the text is drawn";
+        EXPECT_TRUE(withBreak == withSpace) << c.spaced;
+    }
 }
 
 TEST_F(ProgressDlgTest, TheWorkersRecordCarriesCancelAndItsEndFinishesTheWait)
