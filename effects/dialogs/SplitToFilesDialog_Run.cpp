@@ -82,9 +82,11 @@ bool CSplitToFilesDialog::ComputeSplitPoints(std::vector<int64_t>* cuts)
         *cuts = m_silences;
     } else {
         // Every live cue point inside the document: the table keeps removed records in place.
+        // A cue at the very end starts no region: counted, it had the name check ask about a
+        // file the run never writes.
         LabelRecord label{};
         for (int index = 0; m_document->GetLabelAt(index, &label); ++index)
-            if (label.id > 0 && (label.kind & 0xFF) == kLabelCue && label.start > 0 && label.start <= length)
+            if (label.id > 0 && (label.kind & 0xFF) == kLabelCue && label.start > 0 && label.start < length)
                 cuts->push_back(label.start);
     }
     std::sort(cuts->begin(), cuts->end());

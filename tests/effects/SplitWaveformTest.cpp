@@ -384,6 +384,30 @@ TEST_F(SplitWaveformTest, AtCuePointsCutsOnlyAtCuesInsideTheDocumentAndRefusesAB
     EXPECT_FALSE(Exists(scratch_.File("Bad")));
 }
 
+// A cue at the document's end starts no region: a file of the next number from an earlier
+// split was asked about as if it would be overwritten, and No refused the whole split.
+TEST_F(SplitWaveformTest, ACueAtTheEndAsksAboutNoFileTheSplitDoesNotWrite)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    AddLabel(kLabelCue, 4 * kRate, 4 * kRate, "At the end");
+    const std::string earlier = scratch_.File("End_0003.wav");
+    {
+        std::ofstream out(earlier, std::ios::binary);
+        out << "earlier";
+    }
+    answer_ = IDNO;
+    boxes_.clear();
+    SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(scratch_.Path(), "End_")});
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    const auto regions = ReadRegions(scratch_.Path(), "End_");
+    ASSERT_GE(regions.size(), 2u);
+    EXPECT_EQ(2u * kRate * 2, regions[0].size());
+    EXPECT_EQ(2u * kRate * 2, regions[1].size());
+    std::ifstream in(earlier, std::ios::binary);
+    EXPECT_EQ(std::string("earlier"), std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
 // A drive's root is a folder like any other (the browser hands one back with its backslash):
 // it was refused as a folder that does not exist.
 TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)
