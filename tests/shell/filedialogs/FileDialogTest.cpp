@@ -70,6 +70,19 @@ std::vector<std::string> OfferNames(Dialog& dialog, const std::vector<std::strin
     return answers;
 }
 
+// The two formats of the save tests: a project, then a wave file of two extensions.
+std::vector<FileFormatEntry> ProjectAndWaveFormats()
+{
+    std::vector<FileFormatEntry> formats(2);
+    formats[0].type = 1;
+    std::strcpy(formats[0].description, "Project");
+    std::strcpy(formats[0].extensions, "kvs");
+    formats[1].type = 3;
+    std::strcpy(formats[1].description, "Wave");
+    std::strcpy(formats[1].extensions, "wav;wave");
+    return formats;
+}
+
 class FileDialogTest : public ::testing::Test {
 protected:
     std::string Wav(const std::string& name, const WavForm& form, uint16_t channels)
@@ -100,13 +113,7 @@ TEST_F(FileDialogTest, SaveDialogRefusesBadNamesAndOtherDocumentsFilesAndRenames
     ASSERT_TRUE(WriteBytes(otherPath, {1}));
     other.SetPathName(otherPath.c_str(), FALSE);
 
-    std::vector<FileFormatEntry> formats(2);
-    formats[0].type = 1;
-    std::strcpy(formats[0].description, "Project");
-    std::strcpy(formats[0].extensions, "kvs");
-    formats[1].type = 3;
-    std::strcpy(formats[1].description, "Wave");
-    std::strcpy(formats[1].extensions, "wav;wave");
+    const std::vector<FileFormatEntry> formats = ProjectAndWaveFormats();
     {
         CSaveDlg dialog(1, &doc, "Project (*.kvs)|*.kvs|Wave (*.wav)|*.wav;*.wave||", scratch_.File("x.kvs").c_str());
         dialog.SetFormats(nullptr, formats, 1);
@@ -161,13 +168,7 @@ TEST_F(FileDialogTest, ANameTypedWithoutExtensionTakesTheChosenFormats)
 {
     CNyMultiTrackDoc doc;
     doc.m_bAutoDelete = FALSE;
-    std::vector<FileFormatEntry> formats(2);
-    formats[0].type = 1;
-    std::strcpy(formats[0].description, "Project");
-    std::strcpy(formats[0].extensions, "kvs");
-    formats[1].type = 3;
-    std::strcpy(formats[1].description, "Wave");
-    std::strcpy(formats[1].extensions, "wav;wave");
+    const std::vector<FileFormatEntry> formats = ProjectAndWaveFormats();
     const char* filter = "Project (*.kvs)|*.kvs|Wave (*.wav)|*.wav;*.wave||";
     ASSERT_TRUE(WriteBytes(scratch_.File("old.wav"), {1}));
     const struct {
