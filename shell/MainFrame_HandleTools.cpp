@@ -52,6 +52,9 @@ public:
         auto* dialog = frame ? dynamic_cast<HandleToolDialog*>(frame->EnsureAuxWindow(mode == 2 ? 0 : 1)) : nullptr;
         if (!dialog)
             return;
+        // Another document that entered the same mode since has the window: it stays its.
+        if (!show && dialog->GetView() && dialog->GetView() != view)
+            return;
         if (show)
             dialog->SetView(view);
         dialog->ShowPanel(show);

@@ -1153,6 +1153,50 @@ TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// Two windows in the same handle mode share its tool window, which the later one took. Leaving
+// the mode in the earlier window hid it all the same, so that the other window, still in its
+// mode, had no tool window left to execute or cancel it with.
+TEST_F(ProgramGestureTest, LeavingAModeInOneWindowLeavesTheToolWindowToAnotherStillInIt)
+{
+    for (UINT mode : {UINT(ID_FADE_IN_OUT_MODE), UINT(ID_ENVELOPE_MODE)}) {
+        SCOPED_TRACE(mode);
+        CNyMultiTrackView* views[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            views[i] = Drop(WriteWav24(scratch_.File("tone" + std::to_string(i) + ".wav"), 8000, 16000, {0.25}), false);
+            ASSERT_NE(views[i], nullptr);
+            CSelectionModel* selection = views[i]->GetMultiTrackDoc()->GetSelection();
+            selection->SetTrackSelected(-1, FALSE);
+            ASSERT_EQ(S_OK, selection->SetTrackSelected(0, TRUE));
+            Command(views[i], mode);
+            Pump();
+            ASSERT_NE(0, views[i]->GetEditMode());
+        }
+        CWnd* panel = mode == ID_ENVELOPE_MODE ? frame_->GetAuxWindowA() : frame_->GetAuxWindowB();
+        ASSERT_TRUE(panel && ::IsWindowVisible(panel->m_hWnd));
+
+        // Back in the first window, its mode cancelled from its menu.
+        frame_->MDIActivate(views[0]->GetParentFrame());
+        Pump();
+        ASSERT_EQ(views[0], ActiveView());
+        Command(views[0], ID_HANDLE_CANCEL);
+        Pump();
+        EXPECT_EQ(0, views[0]->GetEditMode());
+        ASSERT_NE(0, views[1]->GetEditMode());
+        EXPECT_TRUE(::IsWindowVisible(panel->m_hWnd)) << "the second window's mode lost its tool window";
+
+        // Its Cancel button still ends the second window's mode.
+        ::SendMessageA(::GetDlgItem(panel->m_hWnd, ID_HANDLE_CANCEL), BM_CLICK, 0, 0);
+        Pump();
+        EXPECT_EQ(0, views[1]->GetEditMode());
+        EXPECT_FALSE(::IsWindowVisible(panel->m_hWnd));
+        for (CNyMultiTrackView* view : views) {
+            view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+            view->GetParentFrame()->SendMessage(WM_CLOSE);
+        }
+        Pump();
+    }
+}
+
 } // namespace
 
 // Each header button of a track shows its tip when the pointer comes onto it in one move and
