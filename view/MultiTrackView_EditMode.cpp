@@ -96,7 +96,13 @@ void CNyMultiTrackView::ShowEditMode(int toolMode, BOOL entering)
         return;
     RecalcLayout();
     Invalidate();
-    UpdateMenuForEditMode();
+    // The menu bar is the active window's: a window behind it (its mode ended from its tool
+    // window) leaves the bar to the mode of the one in front.
+    HWND frame = ::GetParent(m_hWnd);
+    HWND client = frame ? ::GetParent(frame) : nullptr;
+    HWND active = client ? reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+    if (!active || active == frame)
+        UpdateMenuForEditMode();
     if (entering)
         m_trackArea.InvalidateCaret(0);
     else

@@ -1197,6 +1197,48 @@ TEST_F(ProgramGestureTest, LeavingAModeInOneWindowLeavesTheToolWindowToAnotherSt
     }
 }
 
+// One window in the envelope mode behind another in the fade mode: the envelope tool window's
+// Cancel ended the mode of the window behind and put up the normal menu bar, though the window
+// in front was still in the fade mode (its Execute, Cancel and shape commands gone from the bar).
+TEST_F(ProgramGestureTest, AModeEndedFromItsToolWindowBehindLeavesTheMenuBarToTheWindowInFront)
+{
+    CNyMultiTrackView* views[2] = {};
+    const UINT modes[2] = {ID_ENVELOPE_MODE, ID_FADE_IN_OUT_MODE};
+    for (int i = 0; i < 2; ++i) {
+        views[i] = Drop(WriteWav24(scratch_.File("tone" + std::to_string(i) + ".wav"), 8000, 16000, {0.25}), false);
+        ASSERT_NE(views[i], nullptr);
+        CSelectionModel* selection = views[i]->GetMultiTrackDoc()->GetSelection();
+        selection->SetTrackSelected(-1, FALSE);
+        ASSERT_EQ(S_OK, selection->SetTrackSelected(0, TRUE));
+        Command(views[i], modes[i]);
+        Pump();
+    }
+    ASSERT_EQ(2, views[0]->GetEditMode());
+    ASSERT_EQ(1, views[1]->GetEditMode());
+    ASSERT_EQ(views[1], ActiveView());
+    ASSERT_EQ(app_.GetKeptMenu(1), ::GetMenu(frame_->m_hWnd));
+    CWnd* envelopeWindow = frame_->GetAuxWindowA();
+    ASSERT_TRUE(envelopeWindow && ::IsWindowVisible(envelopeWindow->m_hWnd));
+
+    ::SendMessageA(::GetDlgItem(envelopeWindow->m_hWnd, ID_HANDLE_CANCEL), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(0, views[0]->GetEditMode());
+    EXPECT_EQ(1, views[1]->GetEditMode());
+    EXPECT_EQ(views[1], ActiveView());
+    EXPECT_EQ(app_.GetKeptMenu(1), ::GetMenu(frame_->m_hWnd)) << "the bar of the fade mode in front";
+
+    // Ended in front, the normal bar comes back.
+    Command(views[1], ID_HANDLE_CANCEL);
+    Pump();
+    EXPECT_EQ(0, views[1]->GetEditMode());
+    EXPECT_EQ(app_.GetKeptMenu(0), ::GetMenu(frame_->m_hWnd));
+    for (CNyMultiTrackView* view : views) {
+        view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+        view->GetParentFrame()->SendMessage(WM_CLOSE);
+    }
+    Pump();
+}
+
 } // namespace
 
 // Each header button of a track shows its tip when the pointer comes onto it in one move and
