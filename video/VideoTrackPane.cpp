@@ -92,6 +92,13 @@ bool CVideoTrackPane::OpenVideo(const char* path)
     for (CVideoSource* source : {m_display.get(), m_thumb.get()})
         if (source)
             source->SetShowFrameNumbers(m_frameNumber);
+    // The edit position may have moved while no video was there to follow it; the preview
+    // shows the frame there, at the time the status bar shows, not the one from before.
+    if (m_host) {
+        const double edit = m_host->EditPositionTime();
+        if (edit >= 0.0)
+            m_position = edit;
+    }
     if (CVideoPreviewWnd* preview = m_preview) {
         preview->SetActiveView(nullptr);
         preview->SetActiveView(m_host ? CWnd::FromHandlePermanent(m_host->ViewWindow()) : nullptr);

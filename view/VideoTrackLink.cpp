@@ -69,6 +69,12 @@ bool VideoTrackLink::GetPlayState(int* state, int64_t* position)
     return true;
 }
 
+double VideoTrackLink::EditPositionTime()
+{
+    const int64_t edit = m_view->GetEditPosition();
+    return edit >= 0 ? m_view->SamplesToTime(edit) : -1.0;
+}
+
 HWND VideoTrackLink::ViewWindow()
 {
     return m_view->m_hWnd;

@@ -22,6 +22,7 @@ public:
     bool GetPlayState(int* state, int64_t* position) override;
     HWND ViewWindow() override;
     void RelayoutView() override;
+    double EditPositionTime() override;
 
 private:
     CNyMultiTrackView* m_view;

@@ -199,6 +199,39 @@ protected:
         view_->UpdateScrollBars();
     }
 
+    // Properties: the video box set to path (empty takes the video away), then OK.
+    void SetVideoInProperties(const std::string& path)
+    {
+        ModalScript properties([&] {
+            HWND dialog = DialogWith(IDC_PROP_VIDEO);
+            if (!dialog)
+                return false;
+            SetDlgItemTextA(dialog, IDC_PROP_VIDEO, path.c_str());
+            Click(dialog, IDOK);
+            return true;
+        });
+        frame_->SendMessage(WM_COMMAND, IDC_VIEW_PROPERTIES, 0);
+        Run(200);
+    }
+    // The pointer moved over the first track to a sample: the edit position (the status bar's
+    // time) goes there.
+    void HoverAt(int64_t sample)
+    {
+        const RECT wave = view_->GetTrackWaveRect(0);
+        const int x = wave.left + int(view_->SampleToPixel(sample) + 0.5);
+        ::PostMessageA(view_->GetTrackArea().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, (wave.top + wave.bottom) / 2));
+        Run(200);
+    }
+    // The frame the preview shows, told by the grey at the middle of its picture; -1 for black.
+    int PreviewFrame(CVideoPreviewWnd& preview)
+    {
+        const RECT& r = view_->GetVideoTrackPane().PreviewFrameRect();
+        HDC dc = ::GetDC(preview.m_hWnd);
+        const COLORREF c = ::GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ::ReleaseDC(preview.m_hWnd, dc);
+        return c == RGB(0, 0, 0) ? -1 : FrameOfGrey(GetGValue(c));
+    }
+
     SettingsTestRoot root_;
     kvtest::ScratchFolder scratch_;
     CNyApp app_;
@@ -338,4 +371,35 @@ TEST_F(VideoUserTest, AttachPlayWithAnimationPreviewZoomSaveAsAviAndReopen)
     DrawWindow w;
     EXPECT_EQ(DrawnFrame(*video2.DisplaySource(), w, 7), 7);
     Shot("4-reopened");
+}
+
+// The pointer over the tracks before a video comes, or moved while it was taken away in
+// Properties: once the video is attached, the preview shows the frame at the time the status bar
+// shows, not black nor the frame it showed before.
+TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
+{
+    AddTone(kRate);
+    view_->ZoomToFit(0, 0);
+    Key('5', true);
+    ASSERT_TRUE(RunUntil([&] { return frame_->HeldPane(PaneKind::VideoPreview) != nullptr; }, 2000));
+    auto* preview = dynamic_cast<CVideoPreviewWnd*>(frame_->HeldPane(PaneKind::VideoPreview));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ::IsWindowVisible(::GetParent(preview->m_hWnd)) != FALSE; }, 2000));
+    const std::string video = VideoFixture("rgb24.avi");
+    // 25 frames a second: frame n lasts from n * 1764 samples on.
+    for (int frame : {3, 9}) {
+        SCOPED_TRACE(frame);
+        SetVideoInProperties("");
+        ASSERT_FALSE(doc_->IsVideoOpen());
+        HoverAt(frame * 1764 + 882);
+        ASSERT_EQ(view_->GetEditPosition() / 1764, frame) << "the pointer put the edit position elsewhere";
+        SetVideoInProperties(video);
+        ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+        ASSERT_TRUE(doc_->IsVideoOpen());
+        Run(200);
+        EXPECT_EQ(PreviewFrame(*preview), frame);
+        // With the video there the preview follows the pointer as ever.
+        HoverAt((frame + 1) * 1764 + 882);
+        EXPECT_EQ(PreviewFrame(*preview), frame + 1);
+    }
 }
