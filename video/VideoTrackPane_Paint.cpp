@@ -63,9 +63,10 @@ void CVideoTrackPane::DrawSlot(HDC dc, int groupFirst, int frame, bool later)
     DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     const bool current = frame != groupFirst;
     CVideoSource* source = current && m_thumb ? m_thumb.get() : m_display.get();
-    // A source that draws later draws on the window, past any clipping: it is not asked for a
-    // picture that would cover the headers' strip.
-    if ((!later || !source->IsDrawnLater()) && !(source->IsDrawnLater() && x < axisLeft))
+    // A source that draws later draws on the window, past any clipping: it is asked only on the
+    // window (a picture asked on the off-screen pass could land before that pass covers it), and
+    // not for a picture that would cover the headers' strip.
+    if ((later || !source->IsDrawnLater()) && !(source->IsDrawnLater() && x < axisLeft))
         source->DrawFrame(dc, x + 1, 4, m_thumbWidth, m_thumbHeight, frame, 0);
     if (m_frameNumber && frame >= 0 && frame < m_display->GetFrameCount()) {
         char text[16];
@@ -153,10 +154,12 @@ void CVideoTrackPane::RenderFrames(double time)
         return;
     if (m_hWnd && m_frameAnimation && m_framesPerStep > 1) {
         HDC dc = ::GetDC(m_hWnd);
-        if (m_position >= 0) {
-            const int previous = GroupStart(m_position);
+        // The previous group gets its first frame back only when the position left it: a graph
+        // source would otherwise be asked for both pictures of one slot, and the first one asked
+        // may be the one that lands.
+        const int previous = m_position >= 0 ? GroupStart(m_position) : -1;
+        if (previous >= 0 && previous != GroupStart(time))
             DrawSlot(dc, previous, previous, true);
-        }
         DrawSlot(dc, GroupStart(time), frame, true);
         ::ReleaseDC(m_hWnd, dc);
     }

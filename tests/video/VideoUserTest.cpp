@@ -403,3 +403,44 @@ TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
         EXPECT_EQ(PreviewFrame(*preview), frame + 1);
     }
 }
+
+// Frame Animation on a video the graph draws (MJPEG): the pointer over the tracks inside the
+// first thumbnail's group puts that frame's picture into the thumbnail, not only its number, and
+// the group's first frame asked for before it does not land over it.
+TEST_F(VideoUserTest, FrameAnimationDrawsTheCurrentFrameOfAGraphVideoIntoItsThumbnail)
+{
+    AddTone(3 * kRate);
+    view_->ZoomToFit(0, 0);
+    CVideoTrackPane& pane = view_->GetVideoTrackPane();
+    SetVideoInProperties(VideoFixture("mjpeg.avi"));
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    ASSERT_TRUE(pane.HasVideo());
+    ASSERT_FALSE(pane.DisplaySource()->IsAviFile());
+    ASSERT_GT(pane.GetFrameStep(), 5) << "frame 5 does not share the first thumbnail";
+    ChooseFromMenu(pane.m_hWnd, POINT{40, 20}, {'e'});
+    ASSERT_TRUE(pane.IsFrameAnimationOn());
+    // The first thumbnail lies at time 0 over the tracks: its picture's middle.
+    RECT area, strip;
+    ::GetWindowRect(view_->GetTrackArea().m_hWnd, &area);
+    ::GetClientRect(pane.m_hWnd, &strip);
+    POINT left{area.left, 0};
+    ::ScreenToClient(pane.m_hWnd, &left);
+    const int height = strip.bottom - 8;
+    const POINT middle{left.x + 2 + 160 * height / 120 / 2, 4 + height / 2};
+    auto shown = [&] {
+        HDC dc = ::GetDC(pane.m_hWnd);
+        const COLORREF c = ::GetPixel(dc, middle.x, middle.y);
+        ::ReleaseDC(pane.m_hWnd, dc);
+        return FrameOfGrey(GetGValue(c));
+    };
+    ASSERT_TRUE(RunUntil([&] { return shown() == 0; }, 5000)) << "the first thumbnail shows " << shown();
+    // Positions one after the other in the same group, as playback gives them.
+    for (int frame : {5, 3, 4}) {
+        SCOPED_TRACE(frame);
+        HoverAt(frame * 1764 + 882);
+        ASSERT_EQ(pane.CurrentPosition() >= 0 ? pane.FrameAtTime(pane.CurrentPosition()) : -1, frame);
+        EXPECT_TRUE(RunUntil([&] { return shown() == frame; }, 5000)) << "the first thumbnail shows " << shown();
+        Run(300);
+        EXPECT_EQ(shown(), frame) << "a picture asked for before came after";
+    }
+}
