@@ -167,8 +167,12 @@ BOOL CNyApp::ClaimSingleInstance()
         // The pop-up asked for before the frame is brought up: once the running copy has
         // activated its frame, the frame is its own last active pop-up, even behind a dialog.
         HWND popup = ::GetLastActivePopup(frame);
-        if (::IsIconic(frame))
-            ::ShowWindow(frame, SW_RESTORE);
+        // Restored as the system's Restore does it: a bare show brings back the frame alone,
+        // leaving the panes it hid on minimising hidden and saved so for the next start.
+        if (::IsIconic(frame)) {
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutA(frame, WM_SYSCOMMAND, SC_RESTORE, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        }
         ::SetForegroundWindow(frame);
         // Without a pop-up the frame is its own last active one, in front already.
         if (popup && popup != frame) {

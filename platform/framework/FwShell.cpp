@@ -142,8 +142,9 @@ BOOL CWinApp::OnDDECommand(char* command)
         return FALSE;
     CString path = text.Mid(prefixLength, text.GetLength() - prefixLength - suffixLength);
     if (m_pMainWnd && m_pMainWnd->m_hWnd) {
+        // The system's Restore, which brings back the owned windows minimising hid.
         if (m_pMainWnd->IsIconic())
-            m_pMainWnd->ShowWindow(SW_RESTORE);
+            m_pMainWnd->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
         m_pMainWnd->SetForegroundWindow();
     }
     OpenDocumentFile(path);

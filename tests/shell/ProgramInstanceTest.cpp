@@ -365,6 +365,64 @@ TEST(ProgramInstance, AFileHandedOverWhileADialogIsUpOpensWhenTheDialogHasGone)
     EXPECT_TRUE(running.WaitForExit(20000));
 }
 
+namespace {
+
+// The running copy's panes on screen: the visible windows its frame owns.
+std::vector<HWND> ShownPanes(HWND frame)
+{
+    struct Search {
+        HWND frame;
+        std::vector<HWND> panes;
+    } search = {frame, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetWindow(window, GW_OWNER) == s->frame && IsWindowVisible(window))
+                s->panes.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.panes;
+}
+
+} // namespace
+
+// A file handed to a minimised copy restores it as the system's Restore does: the panes that
+// minimising hid come back with the frame.
+TEST(ProgramInstance, AFileHandedToAMinimisedCopyBringsBackItsPanes)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    const std::string file = scratch.File("to the minimised.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ProgramProcess running(Program());
+    HWND frame = running.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    std::vector<HWND> panes;
+    for (int i = 0; i < 200 && panes.empty(); ++i, Sleep(50))
+        panes = ShownPanes(frame);
+    ASSERT_FALSE(panes.empty()) << "a first start shows no panes";
+
+    // The caption's Minimize button.
+    PostMessageA(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    for (int i = 0; i < 200 && !(IsIconic(frame) && ShownPanes(frame).empty()); ++i)
+        Sleep(50);
+    ASSERT_TRUE(IsIconic(frame));
+    ASSERT_TRUE(ShownPanes(frame).empty()) << "minimising left panes on screen";
+
+    ProgramProcess handing(Program(), "\"" + file + "\"");
+    ASSERT_TRUE(handing.WaitForExit(20000)) << "the second copy did not end";
+    EXPECT_TRUE(OpensWindow(frame, "to the minimised")) << "the file handed over was lost";
+    EXPECT_FALSE(IsIconic(frame));
+    for (HWND pane : panes) {
+        char title[64] = {};
+        GetWindowTextA(pane, title, sizeof title);
+        EXPECT_TRUE(IsWindowVisible(pane)) << "\"" << title << "\" stayed hidden";
+    }
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(running.WaitForExit(20000));
+}
+
 // A start while the last copy is still closing (its window gone, its exit work not done) comes
 // up once that copy has ended, with its file, rather than ending with nothing shown.
 TEST(ProgramInstance, AStartWhileTheLastCopyIsClosingComesUpOnceItHasEnded)
