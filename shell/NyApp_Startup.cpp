@@ -376,17 +376,9 @@ void CNyApp::RegisterDdeExecValues()
     if (!docTemplate || !docTemplate->GetDocString(typeId, CDocTemplate::regFileTypeId))
         return;
     // Beside the framework's registration of the type.
-    const CString base = "Software\\Classes\\" + typeId + "\\shell\\open\\ddeexec\\";
-    const char* const values[2][2] = {{"Application", kDdeService}, {"Topic", kDdeTopic}};
-    for (const auto& value : values) {
-        HKEY key = nullptr;
-        if (::RegCreateKeyExA(HKEY_CURRENT_USER, base + value[0], 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                              nullptr, &key, nullptr) != ERROR_SUCCESS)
-            continue;
-        ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value[1]),
-                         static_cast<DWORD>(strlen(value[1]) + 1));
-        ::RegCloseKey(key);
-    }
+    const CString base = typeId + "\\shell\\open\\ddeexec\\";
+    SetShellClassText(base + "Application", kDdeService);
+    SetShellClassText(base + "Topic", kDdeTopic);
 }
 
 BOOL CNyApp::PrepareFolders()

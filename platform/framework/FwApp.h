@@ -21,6 +21,10 @@ class CDocument;
 class CRecentFileList;
 typedef struct KvFwPosition* POSITION;
 
+// Writes a shell class key's default text for the current user (HKCU\Software\Classes\path)
+// and through HKEY_CLASSES_ROOT, where the shell reads it. Whether the user's key took it.
+bool SetShellClassText(const char* path, const char* value);
+
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -85,7 +89,7 @@ public:
     void ParseCommandLine(CCommandLineInfo& info);
     // Opens the named file or a new document as the command line asks; FALSE when that failed.
     BOOL ProcessShellCommand(CCommandLineInfo& info);
-    // Registers each template's file type for the current user (HKCU\Software\Classes): the
+    // Registers each template's file type for the current user (with SetShellClassText): the
     // extension, the type's name and icon, and the open verb (by DDE when the atoms are set).
     void RegisterShellFileTypes(BOOL compat = FALSE);
     // Adds the DDE atoms (application name, "system") the main frame answers the shell with.

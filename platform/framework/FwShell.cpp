@@ -89,11 +89,11 @@ void CWinApp::EnableShellOpen()
 
 namespace {
 
-bool SetKeyText(const CString& path, const char* value)
+bool SetKeyText(HKEY root, const CString& path, const char* value)
 {
     HKEY key = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, CString("Software\\Classes\\") + path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     LONG rc = ::RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                                static_cast<DWORD>(lstrlenA(value)) + 1);
@@ -102,6 +102,16 @@ bool SetKeyText(const CString& path, const char* value)
 }
 
 } // namespace
+
+bool SetShellClassText(const char* path, const char* value)
+{
+    const bool written = SetKeyText(HKEY_CURRENT_USER, CString("Software\\Classes\\") + path, value);
+    // Also through the classes view the shell reads: where that view leaves the user's classes
+    // out (Wine's), the shell finds the type only there. Where it takes them in, this write
+    // lands on the user's key just written.
+    SetKeyText(HKEY_CLASSES_ROOT, path, value);
+    return written;
+}
 
 void CWinApp::RegisterShellFileTypes(BOOL)
 {
@@ -112,20 +122,20 @@ void CWinApp::RegisterShellFileTypes(BOOL)
         if (!tpl->GetDocString(typeId, CDocTemplate::regFileTypeId))
             continue;
         tpl->GetDocString(typeName, CDocTemplate::regFileTypeName);
-        SetKeyText(typeId, typeName.IsEmpty() ? typeId : typeName);
+        SetShellClassText(typeId, typeName.IsEmpty() ? typeId : typeName);
         CString icon;
         icon.Format("%s,-%u", module, tpl->GetResourceId());
-        SetKeyText(typeId + "\\DefaultIcon", icon);
+        SetShellClassText(typeId + "\\DefaultIcon", icon);
         CString command;
         if (m_atomApp) {
             command.Format("\"%s\" /dde", module);
-            SetKeyText(typeId + "\\shell\\open\\ddeexec", "[open(\"%1\")]");
+            SetShellClassText(typeId + "\\shell\\open\\ddeexec", "[open(\"%1\")]");
         } else {
             command.Format("\"%s\" \"%%1\"", module);
         }
-        SetKeyText(typeId + "\\shell\\open\\command", command);
+        SetShellClassText(typeId + "\\shell\\open\\command", command);
         if (tpl->GetDocString(ext, CDocTemplate::filterExt) && ext[0] == '.')
-            SetKeyText(ext, typeId);
+            SetShellClassText(ext, typeId);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "FwResource.h"
 #include "ProgramProcess.h"
 #include "TestSupport.h"
@@ -421,6 +423,63 @@ TEST(ProgramInstance, AFileHandedToAMinimisedCopyBringsBackItsPanes)
     }
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(running.WaitForExit(20000));
+}
+
+namespace {
+
+// Opens a file as the desktop does on a double click: the shell's open verb for its type.
+bool ShellOpen(const std::string& file)
+{
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_NOASYNC;
+    info.lpVerb = "open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExA(&info) != FALSE;
+}
+
+} // namespace
+
+// The program's projects open from the shell: handed to the running copy by DDE, or to a copy
+// the shell starts for them.
+TEST(ProgramInstance, AProjectOpenedFromTheShellOpensInTheRunningCopyOrStartsOne)
+{
+    kvtest::ClearProgramKey();
+    // Registered afresh by the start below.
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
+        const std::string base = root == HKEY_CURRENT_USER ? "Software\\Classes\\" : "";
+        RegDeleteTreeA(root, (base + "KorvaneSound.MultiTrack").c_str());
+        RegDeleteTreeA(root, (base + ".kvs").c_str());
+    }
+    kvtest::ScratchFolder scratch;
+    // The program goes by what a file holds, whatever its name.
+    const std::string running = scratch.File("to the running copy.kvs"), starting = scratch.File("starts a copy.kvs");
+    for (const std::string& file : {running, starting})
+        ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
+
+    {
+        ProgramProcess first(Program());
+        HWND frame = first.WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(ShellOpen(running)) << "the shell does not know the program's projects";
+        EXPECT_TRUE(OpensWindow(frame, "to the running copy")) << "the running copy did not open the project";
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(first.WaitForExit(20000));
+    }
+
+    ASSERT_TRUE(ShellOpen(starting)) << "the shell did not start the program for the project";
+    HWND frame = nullptr;
+    for (int i = 0; i < 400 && !(frame = FindWindowA("KorvaneSound FrameWnd", nullptr)); ++i)
+        Sleep(50);
+    ASSERT_NE(frame, nullptr) << "no copy came up";
+    EXPECT_TRUE(OpensWindow(frame, "starts a copy")) << "the copy the shell started did not open the project";
+    DWORD id = 0;
+    GetWindowThreadProcessId(frame, &id);
+    HANDLE started = OpenProcess(SYNCHRONIZE, FALSE, id);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(started, 20000), WAIT_OBJECT_0);
+    CloseHandle(started);
 }
 
 // A start while the last copy is still closing (its window gone, its exit work not done) comes

@@ -73,8 +73,16 @@ TEST_F(FrameworkTest, ShellRegistrationWritesTheTypeForTheCurrentUser)
     EXPECT_EQ(ClassesValue("Sample.Document\\shell\\open\\command"), "\"" + std::string(module) + "\" /dde");
     EXPECT_EQ(ClassesValue("Sample.Document\\shell\\open\\ddeexec"), "[open(\"%1\")]");
     EXPECT_EQ(ClassesValue("Sample.Document\\DefaultIcon"), std::string(module) + ",-" + std::to_string(IDR_SAMPLEDOC));
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\Sample.Document");
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\.smp");
+    // Also where a shell that leaves the user's classes out of its view looks.
+    char type[64] = "";
+    DWORD size = sizeof type;
+    EXPECT_EQ(::RegGetValueA(HKEY_CLASSES_ROOT, ".smp", nullptr, RRF_RT_REG_SZ, nullptr, type, &size), ERROR_SUCCESS);
+    EXPECT_STREQ(type, "Sample.Document");
+    for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER}) {
+        const std::string base = root == HKEY_CURRENT_USER ? "Software\\Classes\\" : "";
+        ::RegDeleteTreeA(root, (base + "Sample.Document").c_str());
+        ::RegDeleteTreeA(root, (base + ".smp").c_str());
+    }
 }
 
 TEST_F(FrameworkTest, DdeOpenCommandOpensTheDocument)
