@@ -387,46 +387,6 @@ std::vector<HWND> ShownPanes(HWND frame)
     return search.panes;
 }
 
-} // namespace
-
-// A file handed to a minimised copy restores it as the system's Restore does: the panes that
-// minimising hid come back with the frame.
-TEST(ProgramInstance, AFileHandedToAMinimisedCopyBringsBackItsPanes)
-{
-    kvtest::ClearProgramKey();
-    kvtest::ScratchFolder scratch;
-    const std::string file = scratch.File("to the minimised.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
-    ProgramProcess running(Program());
-    HWND frame = running.WaitForFrame();
-    ASSERT_NE(frame, nullptr);
-    std::vector<HWND> panes;
-    for (int i = 0; i < 200 && panes.empty(); ++i, Sleep(50))
-        panes = ShownPanes(frame);
-    ASSERT_FALSE(panes.empty()) << "a first start shows no panes";
-
-    // The caption's Minimize button.
-    PostMessageA(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    for (int i = 0; i < 200 && !(IsIconic(frame) && ShownPanes(frame).empty()); ++i)
-        Sleep(50);
-    ASSERT_TRUE(IsIconic(frame));
-    ASSERT_TRUE(ShownPanes(frame).empty()) << "minimising left panes on screen";
-
-    ProgramProcess handing(Program(), "\"" + file + "\"");
-    ASSERT_TRUE(handing.WaitForExit(20000)) << "the second copy did not end";
-    EXPECT_TRUE(OpensWindow(frame, "to the minimised")) << "the file handed over was lost";
-    EXPECT_FALSE(IsIconic(frame));
-    for (HWND pane : panes) {
-        char title[64] = {};
-        GetWindowTextA(pane, title, sizeof title);
-        EXPECT_TRUE(IsWindowVisible(pane)) << "\"" << title << "\" stayed hidden";
-    }
-    PostMessageA(frame, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(running.WaitForExit(20000));
-}
-
-namespace {
-
 // Opens a file as the desktop does on a double click: the shell's open verb for its type.
 bool ShellOpen(const std::string& file)
 {
@@ -440,6 +400,52 @@ bool ShellOpen(const std::string& file)
 }
 
 } // namespace
+
+// A file handed to a minimised copy, by a second start or from the shell, restores it as the
+// system's Restore does: the panes that minimising hid come back with the frame.
+TEST(ProgramInstance, AFileHandedToAMinimisedCopyBringsBackItsPanes)
+{
+    kvtest::ClearProgramKey();
+    kvtest::ScratchFolder scratch;
+    // The program goes by what a file holds: the shell opens ".kvs" files with it.
+    const std::string started = scratch.File("by a second start.wav"), shell = scratch.File("from the shell.kvs");
+    for (const std::string& file : {started, shell})
+        ASSERT_TRUE(kvtest::WriteWav16(file, 1, 44100, std::vector<int16_t>(4410, 1000)));
+    ProgramProcess running(Program());
+    HWND frame = running.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    std::vector<HWND> panes;
+    for (int i = 0; i < 200 && panes.empty(); ++i, Sleep(50))
+        panes = ShownPanes(frame);
+    ASSERT_FALSE(panes.empty()) << "a first start shows no panes";
+
+    for (bool fromShell : {false, true}) {
+        SCOPED_TRACE(fromShell ? "from the shell" : "by a second start");
+        // The caption's Minimize button.
+        PostMessageA(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        for (int i = 0; i < 200 && !(IsIconic(frame) && ShownPanes(frame).empty()); ++i)
+            Sleep(50);
+        ASSERT_TRUE(IsIconic(frame));
+        ASSERT_TRUE(ShownPanes(frame).empty()) << "minimising left panes on screen";
+
+        if (fromShell) {
+            ASSERT_TRUE(ShellOpen(shell));
+        } else {
+            ProgramProcess handing(Program(), "\"" + started + "\"");
+            ASSERT_TRUE(handing.WaitForExit(20000)) << "the second copy did not end";
+        }
+        EXPECT_TRUE(OpensWindow(frame, fromShell ? "from the shell" : "by a second start"))
+            << "the file handed over was lost";
+        EXPECT_FALSE(IsIconic(frame));
+        for (HWND pane : panes) {
+            char title[64] = {};
+            GetWindowTextA(pane, title, sizeof title);
+            EXPECT_TRUE(IsWindowVisible(pane)) << "\"" << title << "\" stayed hidden";
+        }
+    }
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(running.WaitForExit(20000));
+}
 
 // The program's projects open from the shell: handed to the running copy by DDE, or to a copy
 // the shell starts for them.
