@@ -57,13 +57,11 @@ void CNyControlView::DrawCounter(CDC* dc)
 {
     if (!dc || !m_positionFont)
         return;
-    double seconds = 0.0;
-    if (m_view)
-        seconds = double(m_view->SamplesToTime(m_counterPosition)) * 0.0001;
-    else
-        seconds = double(m_counterPosition * 10000 / int64_t(m_defaultRate)) * 0.0001;
-    const int64_t whole = int64_t(seconds);
-    const int hundredths = int((seconds - double(whole)) * 100.0);
+    // Whole and hundredths from the integer time: through a double, 2.13 s read 2.12.
+    const int64_t units =
+        m_view ? m_view->SamplesToTime(m_counterPosition) : m_counterPosition * 10000 / int64_t(m_defaultRate);
+    const int64_t whole = units / 10000;
+    const int hundredths = int(units % 10000 / 100);
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60),
                   hundredths);

@@ -23,6 +23,9 @@
 #include "NyControlView.h"
 #include "SelectionModel.h"
 #include "Settings.h"
+#include "FontSet.h"
+#include "ScreenShot.h"
+#include "SkinTables.h"
 #include "SettingsTestRoot.h"
 #include "HistorySteps.h"
 #include "InProcessProgram.h"
@@ -553,6 +556,67 @@ TEST_F(ProgramAudioTest, TheCounterAtPauseIsWhereTheSoundStopped)
         EXPECT_LE(ahead, 20.0) << "the counter ran ahead of the sound";
         EXPECT_GE(ahead, -100.0) << "the sound went on past the counter";
     }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The position counter as the controller window shows it, and as its digit strip draws text on
+// the bare panel: the cells of "00:00:00.00".
+std::vector<uint32_t> ShownCounter(CNyControlView* controller)
+{
+    ::InvalidateRect(controller->m_hWnd, nullptr, FALSE);
+    ::UpdateWindow(controller->m_hWnd);
+    const bool compact = controller->IsCompactSkin();
+    const CRect cells = compact ? CRect(13, 8, 13 + 11 * 11, 8 + 16) : CRect(11, 11, 11 + 11 * 19, 11 + 28);
+    HDC dc = ::GetDC(controller->m_hWnd);
+    std::vector<uint32_t> all = kvtest::DcPixels(dc, cells.right, cells.bottom);
+    ::ReleaseDC(controller->m_hWnd, dc);
+    std::vector<uint32_t> out;
+    for (int y = cells.top; y < cells.bottom; ++y)
+        for (int x = cells.left; x < cells.right; ++x)
+            out.push_back(all[size_t(y) * size_t(cells.right) + size_t(x)] & 0xFFFFFF);
+    return out;
+}
+std::vector<uint32_t> DrawnCounter(CNyControlView* controller, const char* text)
+{
+    const bool compact = controller->IsCompactSkin();
+    const CRect cells = compact ? CRect(13, 8, 13 + 11 * 11, 8 + 16) : CRect(11, 11, 11 + 11 * 19, 11 + 28);
+    BITMAPINFO info = kvtest::TopDownInfo32(cells.right, cells.bottom);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = dc.SelectObject(bitmap);
+    DrawSkinImage(&dc, compact ? kSkinCtrlBase : kSkinBctrlBase, 0, 0);
+    FontSet digits;
+    if (compact)
+        digits.SetImage(kSkinCtrlNumBig, 11, 16, 13);
+    else
+        digits.SetImage(kSkinBctrlNumBig, 19, 28, 13);
+    digits.DrawText(&dc, cells.left, cells.top, text);
+    std::vector<uint32_t> all = kvtest::DcPixels(dc.GetSafeHdc(), cells.right, cells.bottom);
+    dc.SelectObject(old);
+    ::DeleteObject(bitmap);
+    std::vector<uint32_t> out;
+    for (int y = cells.top; y < cells.bottom; ++y)
+        for (int x = cells.left; x < cells.right; ++x)
+            out.push_back(all[size_t(y) * size_t(cells.right) + size_t(x)] & 0xFFFFFF);
+    return out;
+}
+
+// Played to its end, a document of 2.13 s reads 00:00:02.13 on the counter, not 02.12.
+TEST_F(ProgramAudioTest, TheCounterAtTheEndReadsTheLength)
+{
+    const int64_t length = 213 * kRate / 100;
+    AddTrack(StereoRamp(length), 2, 0);
+    PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    for (const DWORD pressed = ::GetTickCount(); controller_->IsPlaying() && ::GetTickCount() - pressed < 5000;)
+        Run(10);
+    ASSERT_FALSE(controller_->IsPlaying()) << "no end within 5 s";
+    EXPECT_EQ(controller_->GetCounterPosition(), length);
+    const std::vector<uint32_t> shown = ShownCounter(controller_);
+    EXPECT_TRUE(shown == DrawnCounter(controller_, "00:00:02.13"));
+    EXPECT_FALSE(shown == DrawnCounter(controller_, "00:00:02.12"));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
