@@ -249,12 +249,16 @@ void CNyControlView::StopEngine()
         position = m_view->GetPausedPosition();
         m_view->SetPausedPosition(-1);
     } else {
+        bool stopped = false;
         if (m_view->IsPlayTimerRunning()) {
             m_view->KillPlayTimer();
             if (m_position) {
                 LONGLONG at = 0;
-                if (SUCCEEDED(m_position->GetPosition(&at)))
+                if (SUCCEEDED(m_position->GetPosition(&at))) {
                     position = at;
+                    // A recording's counter is the recorder's.
+                    stopped = !IsRecording();
+                }
             }
         }
         HRESULT failure = S_OK;
@@ -273,6 +277,13 @@ void CNyControlView::StopEngine()
             Unlock();
         }
         ReleaseRunInterfaces();
+        // The counter follows the play timer's ticks, up to one behind: stopped, it shows where
+        // the sound stopped, where the caret goes.
+        if (stopped && m_hWnd) {
+            m_counterPosition = position;
+            CClientDC dc(m_hWnd);
+            DrawCounter(&dc);
+        }
         m_view->OnPlayStopped(position);
         Check(failure);
         return;

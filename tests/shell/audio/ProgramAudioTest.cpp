@@ -620,6 +620,27 @@ TEST_F(ProgramAudioTest, TheCounterAtTheEndReadsTheLength)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Stopped with Space, the counter shows where the sound stopped, where the caret now stands,
+// not the play timer's last tick before.
+TEST_F(ProgramAudioTest, TheCounterAtStopIsWhereTheSoundStopped)
+{
+    const int64_t length = 3 * kRate;
+    AddTrack(StereoRamp(length), 2, 0);
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PlayFromStart();
+        ASSERT_TRUE(controller_->IsPlaying());
+        Run(500 + 170 * run);
+        Key(VK_SPACE);
+        ASSERT_FALSE(controller_->IsPlaying());
+        int64_t start = -1, end = -1;
+        doc_->GetSelection()->GetSelection(&start, &end);
+        EXPECT_GT(end, kRate / 4);
+        EXPECT_EQ(controller_->GetCounterPosition(), end) << "the counter is not at the caret";
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Edit Markers opened from the shown marker list: its Preview button plays the section round
 // and round at the level of the track, until the button (now "Sto&p") is clicked again.
 TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
