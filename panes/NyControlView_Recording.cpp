@@ -105,6 +105,8 @@ std::string CNyControlView::RemainingText()
         }
         seconds = 0;
     }
+    // Nine cells hold 999:59:59; a longer time lost its last digits ("2065:41:1").
+    seconds = std::min<int64_t>(seconds, 1000 * 3600 - 1);
     CString pattern;
     if (!pattern.LoadString(20217))
         pattern = "%d:%02d:%02d";

@@ -6,6 +6,7 @@
 #include "PaneSkin.h"
 #include "SelectionModel.h"
 #include "SkinFixture.h"
+#include "TempFilePaths.h"
 
 namespace {
 
@@ -166,6 +167,42 @@ TEST_F(ControllerTest, CountersLieInsideTheirWindows)
         EXPECT_GT(grounds, 0) << (compact ? "compact" : "big");
         EXPECT_EQ(spilled, 0) << (compact ? "compact" : "big");
     }
+}
+
+// The remaining time has nine cells. 1000 hours or more (a drive with 11 GB free holds that at
+// 1000 Hz, 8 bits, one channel) showed its first nine characters, "2065:41:1"; it shows the
+// most the cells hold.
+TEST_F(ControllerTest, RemainingTimeBeyondNineCellsShowsTheMostTheyHold)
+{
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA(TempFilePaths().GetFolder(), &free, nullptr, nullptr));
+    if (free.QuadPart / 3 / 1000 < 3601ull * 1000)
+        GTEST_SKIP() << "the temporary folder's drive has less than 11 GB free";
+    NewDocumentAt(1000);
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(8, 1000));
+    AddTrack(Tone(2000, 1), 1, 0);
+    link_ = std::make_unique<DocumentTransportLink>(doc_.get(), controller_);
+    controller_->SetActiveView(link_.get());
+    frame_->ShowWindow(SW_SHOWNOACTIVATE);
+    ::InvalidateRect(controller_->m_hWnd, nullptr, FALSE);
+    ::UpdateWindow(controller_->m_hWnd);
+
+    const CRect cells(213, 68, 213 + 9 * 8, 68 + 11);
+    HDC window = ::GetDC(controller_->m_hWnd);
+    const std::vector<uint32_t> shown = kvtest::DcPixels(window, cells.right, cells.bottom);
+    ::ReleaseDC(controller_->m_hWnd, window);
+    const CSize size = controller_->GetPanelSize();
+    skintest::Canvas drawn(size.cx, size.cy);
+    DrawSkinImage(drawn.dc(), kSkinCtrlBase, 0, 0);
+    DigitFont digits;
+    digits.SetImage(kSkinCtrlNumSmall, 8, 11, 13);
+    digits.DrawText(drawn.dc(), cells.left, cells.top, "999:59:59");
+    int differ = 0;
+    for (int y = cells.top; y < cells.bottom; ++y)
+        for (int x = cells.left; x < cells.right; ++x)
+            differ += (shown[size_t(y * cells.right + x)] & 0xFFFFFF) !=
+                      (drawn.At(x, y) & 0xFF00) + ((drawn.At(x, y) & 0xFF) << 16) + ((drawn.At(x, y) >> 16) & 0xFF);
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace
