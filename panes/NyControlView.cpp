@@ -155,8 +155,12 @@ void CNyControlView::SetActiveView(ControllerViewLink* view)
     if (m_monitoring)
         MonitoringFailed(SetupMonitoring());
     m_view = view;
-    if (!view)
+    if (!view) {
         InitEngine(false);
+        // Nothing else paints the pane when the last document closes: its buttons stayed lit
+        // and looked live, though they took no click.
+        UpdateDisplay();
+    }
 }
 
 void CNyControlView::UpdateDisplay()

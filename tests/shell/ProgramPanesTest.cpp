@@ -24,6 +24,8 @@
 #include "TrackHeaderPane.h"
 #include "ViewCore.h"
 #include "Settings.h"
+#include "ScreenShot.h"
+#include "SkinTables.h"
 #include "SettingsTestRoot.h"
 #include "InProcessProgram.h"
 #include "TestSupport.h"
@@ -374,6 +376,66 @@ TEST_F(ProgramPanesTest, TheActiveViewDrivesEveryPaneAndLetsGoWhenItCloses)
     for (ControllerViewLink* bound :
          {controller->GetActiveView(), mixer->GetView(), selection->GetView(), markers->GetView()})
         EXPECT_NE(bound, gone) << "a pane kept the closed view";
+}
+
+// The last document closed, the Controller's buttons show disabled at once: they stayed drawn
+// as they were, Play, Stop, Record and a lit Loop looking live while taking no click.
+TEST_F(ProgramPanesTest, TheControllerShowsItsButtonsDisabledWhenTheLastDocumentCloses)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 1);
+    ASSERT_NE(view, nullptr);
+    CNyControlView* controller = frame_->GetControllerPane();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->IsWindowVisible());
+    view->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+    view->SendMessage(WM_COMMAND, kCmdLoop, 0);
+    ASSERT_TRUE(controller->IsLooping());
+    // A button's pixels in the pane, and its skin frame on the panel (0 normal, 1 disabled, 4 lit).
+    auto shown = [controller](UINT id) {
+        const CRect r = controller->GetButtonRect(id);
+        HDC dc = ::GetDC(controller->m_hWnd);
+        const std::vector<uint32_t> all = kvtest::DcPixels(dc, r.right, r.bottom);
+        ::ReleaseDC(controller->m_hWnd, dc);
+        std::vector<uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                out.push_back(all[size_t(y) * size_t(r.right) + size_t(x)] & 0xFFFFFF);
+        return out;
+    };
+    auto frame = [controller](UINT id, int n) {
+        const CRect r = controller->GetButtonRect(id);
+        BITMAPINFO info = kvtest::TopDownInfo32(r.Width(), r.Height());
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        HGDIOBJ old = dc.SelectObject(bitmap);
+        const bool compact = controller->IsCompactSkin();
+        DrawSkinImagePart(&dc, compact ? kSkinCtrlBase : kSkinBctrlBase, 0, 0, r.left, r.top, r.Width(), r.Height());
+        DrawSkinImagePart(&dc, int(id) + (compact ? 0 : 16), 0, 0, n * r.Width(), 0, r.Width(), r.Height());
+        std::vector<uint32_t> out = kvtest::DcPixels(dc.GetSafeHdc(), r.Width(), r.Height());
+        dc.SelectObject(old);
+        ::DeleteObject(bitmap);
+        for (uint32_t& p : out)
+            p &= 0xFFFFFF;
+        return out;
+    };
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        app_.PumpMessage();
+    ASSERT_TRUE(shown(kBtnPlay) == frame(kBtnPlay, 0));
+    ASSERT_TRUE(shown(kBtnLoop) == frame(kBtnLoop, 4));
+
+    view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+    frame_->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        app_.PumpMessage();
+    ASSERT_EQ(frame_->MDIGetActive(), nullptr);
+    ASSERT_EQ(controller->GetActiveView(), nullptr);
+    for (const UINT id : {kBtnPlay, kBtnStop, kBtnRecord, kBtnToStart, kBtnNextMarker})
+        EXPECT_TRUE(shown(id) == frame(id, 1)) << "button " << id;
+    EXPECT_TRUE(shown(kBtnLoop) == frame(kBtnLoop, 1));
 }
 
 // Closed with a document and every pane shown, the program takes each pane down once: the dialog
