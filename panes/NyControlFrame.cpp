@@ -2,6 +2,8 @@
 
 #include "NyControlView.h"
 
+#include <algorithm>
+
 namespace {
 constexpr DWORD kCaptionFlagsCompact = 97;
 constexpr DWORD kCaptionFlagsBig = 161;
@@ -33,7 +35,14 @@ void CNyControlFrame::FitToView()
     SetSizeLimits(width, height, width, height);
     CRect window;
     GetWindowRect(&window);
-    SetWindowPos(nullptr, window.right - width, window.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The right edge stays; but grown leftwards from near the screen's left edge (its first
+    // place), the big panel went off it, the counter's hours and the first buttons out of reach.
+    int x = window.right - width;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoA(::MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &monitor))
+        x = std::max<int>(x, monitor.rcWork.left);
+    SetWindowPos(nullptr, x, window.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_view->m_hWnd)
         m_view->SetWindowPos(nullptr, 0, 0, panel.cx, panel.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_view->InitEngine(true);

@@ -14,6 +14,7 @@
 #include "NyApp.h"
 #include "NyControlView.h"
 #include "NyMiniFrame.h"
+#include "CaptionFrameHelper.h"
 #include "PanesIds.h"
 #include "RawClip.h"
 #include "RealInput.h"
@@ -46,6 +47,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -376,6 +378,51 @@ TEST_F(ProgramPanesTest, TheActiveViewDrivesEveryPaneAndLetsGoWhenItCloses)
     for (ControllerViewLink* bound :
          {controller->GetActiveView(), mixer->GetView(), selection->GetView(), markers->GetView()})
         EXPECT_NE(bound, gone) << "a pane kept the closed view";
+}
+
+// The Controller at its first place near the screen's left edge, switched to its big panel by a
+// click on its caption's layout button: the panel grows leftwards, keeping its right edge, but
+// not off the screen (it went 76 pixels past the left edge, the counter's hours out of sight).
+TEST_F(ProgramPanesTest, TheControllersBigPanelStaysOnTheScreen)
+{
+    CNyControlView* controller = frame_->GetControllerPane();
+    ASSERT_NE(controller, nullptr);
+    auto* pane = dynamic_cast<CNyMiniFrame*>(controller->GetParent());
+    ASSERT_TRUE(pane && pane->IsWindowVisible() && controller->IsCompactSkin());
+    const CRect before = WindowRect(pane);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromWindow(pane->m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    ASSERT_LT(before.left - monitor.rcWork.left, 100) << "not near the left edge";
+    // The layout button's middle, found as the caption finds it.
+    CaptionFrameHelper* caption = pane->GetCaptionHelper();
+    CRect button(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = before.top; y < before.top + 30; ++y)
+        for (int x = before.left; x < before.right; ++x) {
+            caption->HitTestCaption(x, y);
+            const int code = caption->GetCurrentCode();
+            if (code == kCaptionLayout1 || code == kCaptionLayout2)
+                button.SetRect(std::min<int>(button.left, x), std::min<int>(button.top, y),
+                               std::max<int>(button.right, x), std::max<int>(button.bottom, y));
+        }
+    ASSERT_LE(button.left, button.right) << "no layout button on the caption";
+    const POINT at = button.CenterPoint();
+    ASSERT_EQ(::WindowFromPoint(at), pane->m_hWnd);
+    kvtest::Click(at);
+    MSG msg;
+    for (int i = 0; i < 100 && controller->IsCompactSkin(); ++i) {
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+        ::Sleep(10);
+    }
+    ASSERT_FALSE(controller->IsCompactSkin()) << "the click did not switch the panel";
+    const CRect after = WindowRect(pane);
+    EXPECT_GT(after.Width(), before.Width());
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_GE(after.left, monitor.rcWork.left);
+    CRect client;
+    controller->GetClientRect(&client);
+    EXPECT_EQ(client.Size(), controller->GetPanelSize());
 }
 
 // The last document closed, the Controller's buttons show disabled at once: they stayed drawn
