@@ -31,6 +31,47 @@ bool IsCoherent(uint32_t stored, uint32_t working)
     return (stored == 8 || stored == 16 || stored == 32) && working == stored;
 }
 
+// The track's own mixing values, which the format has no place for: the mix adds each to
+// (the level multiplies it into) the envelope of its kind, so they are written folded into
+// the envelopes, and a reopened track, whose own values are the defaults, sounds the same.
+struct TrackMixValues {
+    float volume = 1.0f, pan = 0.0f, frontRear = 0.0f, centre = 1.0f, lfe = 1.0f;
+};
+
+TrackMixValues ReadMixValues(IMtTrack* track)
+{
+    TrackMixValues v;
+    track->GetVolume(&v.volume);
+    track->GetPan(&v.pan);
+    track->GetFrontRearPan(&v.frontRear);
+    track->GetCenterLevel(&v.centre);
+    track->GetLfeLevel(&v.lfe);
+    return v;
+}
+
+float Clamped(float value)
+{
+    return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+}
+
+float FoldedValue(LONG kind, float value, const TrackMixValues& v)
+{
+    switch (kind) {
+    case kMtEnvLevel:
+        return value * v.volume;
+    case kMtEnvPan:
+        return Clamped(value + v.pan);
+    case kMtEnvFrontRear:
+        return Clamped(value + v.frontRear);
+    case kMtEnvCenter:
+        return value + v.centre - 1.0f;
+    case kMtEnvLfe:
+        return value + v.lfe - 1.0f;
+    default:
+        return value;
+    }
+}
+
 class CMultichannelProjectFile : public CProjectFile {
 public:
     explicit CMultichannelProjectFile(ProjectHost* host) : CProjectFile(host, kProjectMultichannel)
@@ -403,6 +444,7 @@ void CMultichannelProjectFile::WriteTracks(IChunkFile* file, WORD bits, WORD sto
         ComRef<IMtEnvelopeSet> envelopes = QueryCom<IMtEnvelopeSet>(track.Get());
         if (!envelopes)
             throw CKvSSException(E_NOINTERFACE);
+        const TrackMixValues mix = ReadMixValues(track.Get());
         ThrowIfFailed(file->CreateChunkById(kIdEnvelopes, 0));
         for (LONG e = 0; e < kMtEnvelopeKinds; ++e) {
             ComRef<IMtEnvelope> envelope;
@@ -415,6 +457,8 @@ void CMultichannelProjectFile::WriteTracks(IChunkFile* file, WORD bits, WORD sto
             MtEnvelopePointItem item{};
             while (points_enum->Next(&item) == S_OK)
                 points.push_back(StoredEnvelopePoint{item.distance, item.value});
+            for (StoredEnvelopePoint& point : points)
+                point.value = FoldedValue(e, point.value, mix);
             ThrowIfFailed(file->CreateChunkById(kIdEnvelope[e], 0));
             const std::vector<uint8_t> bytes = EncodeEnvelope(points);
             write(bytes.data(), DWORD(bytes.size()));

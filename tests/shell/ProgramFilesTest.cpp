@@ -546,6 +546,20 @@ protected:
         return text;
     }
 
+    // Picks the file type whose name starts with `name` in a file dialog, as a pick from the
+    // type list does: false when the list has none.
+    static bool ChooseFileType(HWND dialog, const char* name)
+    {
+        HWND types = GetDlgItem(dialog, cmb1);
+        const LRESULT found = SendMessageA(types, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(name));
+        if (found == CB_ERR)
+            return false;
+        SendMessageA(types, CB_SETCURSEL, WPARAM(found), 0);
+        for (WORD note : {WORD(CBN_SELENDOK), WORD(CBN_SELCHANGE)})
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, note), reinterpret_cast<LPARAM>(types));
+        return true;
+    }
+
     // Opens a mono song, adds a track with addTrack and exports the song at path through the
     // file dialog, answering No to the save's question; the format's description the dialog
     // showed comes back in description.
@@ -1008,6 +1022,47 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
         ASSERT_EQ(size_t(kFrames), channels[size_t(c)].size()) << names[c];
         EXPECT_EQ((c + 1) * 1000 + 42, channels[size_t(c)][142]) << names[c] << " holds another channel";
     }
+}
+
+// A stereo WAV opened as two mono tracks, one placed left and one right, saved as a
+// multichannel project and opened again: its export is the WAV's two sides again, each in its
+// place, not a mix of both in the middle.
+TEST_F(ProgramFilesTest, ASplitStereoWavSavedAsAMultichannelProjectKeepsItsSidesApart)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn({"ChannelSplit"}));
+    const std::string project = scratch_.File("sides.kvs"), mix = scratch_.File("sides.wav");
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        ASSERT_TRUE(ChooseFileType(dialog, "Wave"));
+        ASSERT_TRUE(ChooseInFileDialog(program, song_));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }))
+            << AnswerOtherBox(program, IDOK);
+
+        PostMessageA(frame, WM_COMMAND, ID_FILE_SAVE_AS, 0);
+        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        ASSERT_TRUE(ChooseFileType(dialog, "Multichannel"));
+        ASSERT_TRUE(ChooseInFileDialog(program, project));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "sides.kvs"); }))
+            << AnswerOtherBox(program, IDOK);
+
+        Command(frame, ID_FILE_CLOSE);
+        ASSERT_TRUE(WaitFor([&] { return !kvtest::HasChildTitled(frame, "sides"); })) << AnswerOtherBox(program, IDNO);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, project, "sides.kvs")) << AnswerOtherBox(program, IDOK);
+        const std::string description = ExportDescribed(program, frame, mix);
+        EXPECT_NE(description.find("Stereo"), std::string::npos) << description;
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack exported(mix);
+    ASSERT_TRUE(exported.Opened());
+    const std::vector<std::vector<int16_t>> channels = exported.AllChannels();
+    ASSERT_EQ(2u, channels.size());
+    EXPECT_EQ(Channel(0), channels[0]) << "the left side";
+    EXPECT_EQ(Channel(1), channels[1]) << "the right side";
 }
 
 // A quad WAV (front pair, rear pair) opened as one track of a 5.1 song and exported: the
