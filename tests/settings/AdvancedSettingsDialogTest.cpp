@@ -134,8 +134,9 @@ protected:
         Press(IDOK);
         ComRef<IOutputFormatSettings> chosen;
         EXPECT_EQ(dialog->m_hWnd, nullptr) << "OK left the dialog open";
-        if (!dialog->m_hWnd)
+        if (!dialog->m_hWnd) {
             EXPECT_EQ(dialog->GetOutputFormat(chosen.Out()), S_OK);
+        }
         return chosen;
     }
     // The dialog on the WAV settings of a source of `channels`, showing their own page; the
@@ -393,8 +394,9 @@ TEST_F(AdvancedSettingsTest, TheWavePagesChoiceOutlivesAMixOrChannelChange)
         pageDialog = ::FindWindowExA(hwnd, nullptr, "#32770", nullptr);
         ASSERT_NE(pageDialog, nullptr);
         EXPECT_EQ(Text(pageDialog, IDC_WAVE_SAMPLE_FORMAT), "24-bit PCM");
-        if (c.channels <= 2)
+        if (c.channels <= 2) {
             EXPECT_EQ(Text(pageDialog, IDC_WAVE_CHANNELS), "Mono");
+        }
         ComRef<IOutputFormatSettings> chosen = ChosenOnOk();
         ASSERT_TRUE(chosen);
         WAVEFORMATEX written{};
