@@ -247,8 +247,8 @@ int64_t CNyMultiTrackView::SetFirstVisibleSample(int64_t position)
 
 void CNyMultiTrackView::SetEditPosition(int64_t position)
 {
-    if (position >= 0)
-        position = TimeAxis{m_timeZoom, 0}.SnapToPixel(position);
+    // Kept to the sample, not snapped to its pixel: the readouts and the status bar show the
+    // sample the caret is on (a search's peak or crossing lies anywhere inside a pixel).
     // The ruler's mark moves by inversion: off at the old place, on at the new one.
     HDC ruler = m_ruler.m_hWnd ? ::GetDC(m_ruler.m_hWnd) : nullptr;
     m_ruler.InvertPositionMark(ruler);

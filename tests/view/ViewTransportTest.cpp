@@ -364,3 +364,49 @@ TEST_F(ViewTest, ARecordingPastTheDocumentsEndScrollsWithThePosition)
         SetViewHost(&host_);
     }
 }
+
+// Playback stopped between two pixels of a coarse zoom: the readout shows the sample the caret
+// stopped on, as it does at one sample per pixel, not the first sample of the caret's pixel.
+TEST_F(ViewTest, AfterAStopTheReadoutShowsTheSampleTheCaretStoppedOn)
+{
+    constexpr int64_t kStop = 1004; // 12 samples into a 16-sample pixel
+    ASSERT_NE(NewDocument(8, 44100), nullptr);
+    std::vector<uint8_t> raw;
+    for (int i = 0; i < 4000; ++i)
+        raw.push_back(i == kStop ? 255 : uint8_t(128 + (i % 97) / 2));
+    FillTrackRaw(0, raw, 8, 1);
+    HWND scale = view_->GetAmplitudeScale().m_hWnd;
+    ControllerHost host;
+    FakeController& controller = host.fake;
+    controller.active = view_;
+    SetViewHost(&host);
+    const auto readoutAfterStop = [&](int zoom) {
+        view_->SetTimeZoom(zoom);
+        view_->SetFirstVisibleSample(0);
+        doc_->GetSelection()->SetSelection(0, 0, TRUE);
+        controller.playing = true;
+        controller.position = 0;
+        view_->OnPlayStarted(0);
+        for (int64_t p : {int64_t(300), int64_t(700), kStop - 3}) {
+            controller.position = p;
+            view_->SendMessage(WM_TIMER, kPlayTimerId);
+        }
+        controller.playing = false;
+        view_->GetPaneLink()->KillPlayTimer();
+        view_->OnPlayStopped(kStop);
+        ::RedrawWindow(view_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        int64_t s = 0, e = 0;
+        doc_->GetSelection()->GetSelection(&s, &e);
+        EXPECT_EQ(e, kStop) << "zoom " << zoom;
+        return ClientPixels(scale);
+    };
+    const std::vector<uint32_t> exact = readoutAfterStop(64), coarse = readoutAfterStop(16 * 64);
+    EXPECT_EQ(DifferentPixels(exact, coarse), 0u) << "the readout is not the stop sample's";
+    // The readout tells the stop sample from the one ticked before it.
+    view_->SetTimeZoom(64);
+    view_->SetEditPosition(kStop - 3);
+    Pump();
+    EXPECT_GT(DifferentPixels(exact, ClientPixels(scale)), 0u);
+    SetViewHost(&host_);
+}

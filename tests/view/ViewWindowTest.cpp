@@ -503,6 +503,61 @@ TEST_F(ViewTest, TheAmplitudeReadoutShowsTheSignOfANegativePeak)
     }
 }
 
+// Go to Maximum Point puts the caret on the loudest sample; the readout shows that sample at
+// every zoom. At 16 samples per pixel it showed the first sample of the caret's pixel, a dozen
+// samples before the peak.
+TEST_F(ViewTest, TheReadoutShowsTheSampleTheCaretWentToAtEveryZoom)
+{
+    constexpr int64_t kPeak = 1004; // not on a 16-sample pixel boundary
+    for (WORD bits : {WORD(8), WORD(16)}) {
+        SCOPED_TRACE(testing::Message() << bits << "-bit");
+        ASSERT_NE(NewDocument(bits, 44100), nullptr);
+        // A quiet ramp with one full-scale peak.
+        std::vector<uint8_t> raw;
+        for (int i = 0; i < 4000; ++i) {
+            int32_t v = i == kPeak ? 32767 : (i % 97) * 100;
+            if (bits == 8) {
+                raw.push_back(uint8_t(128 + (v >> 8)));
+            } else {
+                raw.push_back(uint8_t(v));
+                raw.push_back(uint8_t(v >> 8));
+            }
+        }
+        FillTrackRaw(0, raw, bits, 1);
+        doc_->GetSelection()->SetRowRange(0, 0);
+        HWND scale = view_->GetAmplitudeScale().m_hWnd;
+        const auto readoutAfterSearch = [&](int zoom) {
+            view_->SetTimeZoom(zoom);
+            view_->SetFirstVisibleSample(0);
+            ::RedrawWindow(view_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            doc_->GetSelection()->SetSelection(900, 1100, TRUE);
+            Command(kCmdGoToMaximumPoint);
+            Pump();
+            int64_t s = 0, e = 0;
+            doc_->GetSelection()->GetSelection(&s, &e);
+            EXPECT_EQ(e, kPeak) << "zoom " << zoom;
+            RECT client{};
+            ::GetClientRect(scale, &client);
+            HDC dc = ::GetDC(scale);
+            std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
+            ::ReleaseDC(scale, dc);
+            return pixels;
+        };
+        const std::vector<uint32_t> exact = readoutAfterSearch(64), coarse = readoutAfterSearch(16 * 64);
+        ASSERT_FALSE(exact.empty());
+        EXPECT_TRUE(exact == coarse) << "the readout at 16 samples per pixel is not the peak's";
+        // The readout tells the peak from its neighbours.
+        view_->SetTimeZoom(64);
+        view_->SetEditPosition(kPeak - 12);
+        Pump();
+        HDC dc = ::GetDC(scale);
+        RECT client{};
+        ::GetClientRect(scale, &client);
+        EXPECT_FALSE(kvtest::DcPixels(dc, client.right, client.bottom) == exact);
+        ::ReleaseDC(scale, dc);
+    }
+}
+
 TEST_F(ViewTest, OverviewBarPaintsDocumentWindowAndSelectionInTheirColours)
 {
     ASSERT_NE(NewDocument(), nullptr);
