@@ -12,6 +12,7 @@
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "RulerCore.h"
+#include "SelectionModel.h"
 #include "SkinTables.h"
 #include "TransactionCommand.h"
 #include "ViewHost.h"
@@ -141,9 +142,15 @@ void CAmplitudeScalePane::FormatScaleLabel(HDC dc, int row)
     RECT c = m_view->GetChannelRect(row, -1);
     if (c.bottom <= client.top || c.top >= client.bottom)
         return;
-    int64_t p = m_view->GetPlayPosition() >= 0   ? m_view->GetPlayPosition()
-                : m_view->GetEditPosition() >= 0 ? m_view->GetEditPosition()
-                                                 : 0;
+    int64_t p = m_view->GetPlayPosition() >= 0 ? m_view->GetPlayPosition() : m_view->GetEditPosition();
+    // An edit, Undo or a track drag clears the edit position: the readout then stays on the
+    // caret rather than showing the document's first sample.
+    if (p < 0) {
+        int64_t anchor = 0, caret = 0;
+        if (CSelectionModel* selection = m_view->GetSelection())
+            selection->GetSelection(&anchor, &caret);
+        p = std::max<int64_t>(caret, 0);
+    }
     int track = m_view->TrackFromRow(row, 0);
     int32_t v = m_view->GetTrackArea().GetSampleValue(row, p);
     int top = c.top + (c.bottom - c.top) / 2 - m_readoutHeight / 2;

@@ -558,6 +558,46 @@ TEST_F(ViewTest, TheReadoutShowsTheSampleTheCaretWentToAtEveryZoom)
     }
 }
 
+// A press on a track's number (a track drag), an edit or Undo clears the edit position; the
+// readout then repainted showed the document's first sample, not the caret's.
+TEST_F(ViewTest, WithTheEditPositionClearedTheReadoutStaysOnTheCaret)
+{
+    constexpr int64_t kCaret = 2000;
+    ASSERT_NE(NewDocument(8, 44100), nullptr);
+    std::vector<uint8_t> raw(4000, 140);
+    raw[0] = 0;        // the first sample at full negative
+    raw[kCaret] = 255; // the caret's at full positive
+    FillTrackRaw(0, raw, 8, 1);
+    HWND scale = view_->GetAmplitudeScale().m_hWnd;
+    HWND header = ::GetDlgItem(view_->m_hWnd, kChildTrackHeader);
+    ASSERT_NE(header, nullptr);
+    const auto shown = [&] {
+        ::RedrawWindow(scale, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT client{};
+        ::GetClientRect(scale, &client);
+        HDC dc = ::GetDC(scale);
+        std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
+        ::ReleaseDC(scale, dc);
+        return pixels;
+    };
+    doc_->GetSelection()->SetSelection(kCaret, kCaret, TRUE);
+    view_->SetEditPosition(kCaret);
+    const std::vector<uint32_t> atCaret = shown();
+    view_->SetEditPosition(0);
+    ASSERT_FALSE(shown() == atCaret) << "the two readouts look alike";
+
+    view_->SetEditPosition(kCaret);
+    // A click on the track's number: a track drag that goes nowhere.
+    const RECT track = view_->GetTrackRect(0);
+    POINT number{11 + 4, track.top + 6 + 4}, inView = number;
+    ::MapWindowPoints(header, view_->m_hWnd, &inView, 1);
+    ::PostMessageA(view_->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(inView.x, inView.y));
+    ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(number.x, number.y));
+    Pump();
+    ASSERT_EQ(view_->GetEditPosition(), -1);
+    EXPECT_TRUE(shown() == atCaret) << "the readout left the caret";
+}
+
 TEST_F(ViewTest, OverviewBarPaintsDocumentWindowAndSelectionInTheirColours)
 {
     ASSERT_NE(NewDocument(), nullptr);
