@@ -1,5 +1,6 @@
 #include "RecordStrip.h"
 
+#include "DocumentHost.h"
 #include "ErrorText.h"
 #include "StripParts.h"
 #include "MixerLevelText.h"
@@ -75,7 +76,8 @@ int CRecordStrip::RecordChannels()
             return channels;
         return 2;
     }
-    return GetSettingInt("Settings", "DefaultRecChannels", 2);
+    // What the next document records with: the program's copy of the stored value.
+    return GetDocumentHost().DefaultSettings().recordChannels == 2 ? 2 : 1;
 }
 
 void CRecordStrip::DrawContent(CDC* dc, const RECT& clip)
@@ -137,6 +139,8 @@ void CRecordStrip::SetRecordChannels(int channels)
         m_document->GetTrackSet()->SetRecordChannels(WORD(channels));
         m_document->RefreshController();
     } else {
+        // New documents take the count from the program's copy, not from the stored value.
+        GetDocumentHost().DefaultSettings().recordChannels = uint16_t(channels);
         SetSettingInt("Settings", "DefaultRecChannels", channels);
     }
     if (controller) {

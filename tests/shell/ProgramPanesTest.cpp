@@ -584,6 +584,55 @@ TEST_F(ProgramPanesTest, MonitorWithoutARecordingDeviceSaysSoAndStaysOff)
     }
 }
 
+// With no document open the mixer's input strip shows the stored recording channels, which a
+// fresh install keeps as mono: it showed Stereo, a click on Stereo then changed nothing, and the
+// next document recorded mono.
+TEST_F(ProgramPanesTest, StereoChosenInTheMixerBeforeAnyDocumentIsWhatTheNextDocumentRecords)
+{
+    ASSERT_EQ(frame_->MDIGetActive(), nullptr);
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_TRUE(mixer && mixer->GetRecordStrip());
+    CRecordStrip* strip = mixer->GetRecordStrip();
+    auto clickPart = [&](int which) {
+        RECT button{};
+        strip->Part(which)->GetRect(&button);
+        const POINT at{strip->GetOrigin().x + (button.left + button.right) / 2,
+                       strip->GetOrigin().y + (button.top + button.bottom) / 2};
+        int part = -1;
+        ASSERT_NE(strip->HitTest(at, &part), -1);
+        ASSERT_EQ(part, which);
+        const POINT screen = kvtest::ScreenPoint(mixer->m_hWnd, at.x, at.y);
+        ASSERT_EQ(::WindowFromPoint(screen), mixer->m_hWnd) << "the button is in sight";
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click
+        kvtest::Click(screen);
+        MSG msg;
+        for (int i = 0; i < 20; ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
+    };
+    const struct {
+        int button;
+        WORD recorded;
+    } cases[] = {{CRecordStrip::kStereo, 2}, {CRecordStrip::kMono, 1}, {CRecordStrip::kStereo, 2}};
+    for (const auto& c : cases) {
+        while (CMDIChildWnd* child = frame_->MDIGetActive()) {
+            if (CDocument* doc = child->GetActiveDocument())
+                doc->SetModifiedFlag(FALSE);
+            child->SendMessage(WM_CLOSE);
+        }
+        ASSERT_EQ(frame_->MDIGetActive(), nullptr);
+        clickPart(c.button);
+        CNyMultiTrackView* view = FileNew();
+        ASSERT_NE(view, nullptr);
+        WORD channels = 0;
+        ASSERT_EQ(S_OK, view->GetMultiTrackDoc()->GetTrackSet()->GetRecordChannels(&channels));
+        EXPECT_EQ(channels, c.recorded) << (c.button == CRecordStrip::kStereo ? "Stereo" : "Mono") << " clicked";
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 } // namespace
 
 namespace {
