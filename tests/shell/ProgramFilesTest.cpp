@@ -273,6 +273,15 @@ bool WaitFor(Condition condition, int ms = 15000)
     return condition();
 }
 
+// The file dialog a command of the main window opens, once it is up; null after the wait.
+HWND FileDialogAfter(const ProgramProcess& program, HWND frame, UINT command)
+{
+    PostMessageA(frame, WM_COMMAND, command, 0);
+    HWND dialog = nullptr;
+    WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; });
+    return dialog;
+}
+
 // Go to End posts the key its view acts on, and a message sent from here is handled before
 // anything posted: a command sent right after it would still see the old selection. An About
 // box posted now comes after that key; once it has come and gone, the key has been handled.
@@ -574,9 +583,8 @@ protected:
         Command(frame, addTrack);
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "mono.wav *"); }));
 
-        PostMessageA(frame, WM_COMMAND, kExport, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        HWND dialog = FileDialogAfter(program, frame, kExport);
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(WaitFor([&] { return !(*description = FormatDescriptionIn(dialog)).empty(); }));
         ASSERT_TRUE(ChooseInFileDialog(program, path));
         std::string asked;
@@ -993,9 +1001,8 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
         HWND frame = Start(program);
         ASSERT_NE(frame, nullptr);
         // File Open with the Wave type chosen, where Split Channels holds its setting.
-        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        HWND dialog = FileDialogAfter(program, frame, ID_FILE_OPEN);
+        ASSERT_NE(dialog, nullptr);
         HWND types = GetDlgItem(dialog, cmb1);
         const LRESULT wave = SendMessageA(types, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("Wave"));
         ASSERT_NE(CB_ERR, wave);
@@ -1035,9 +1042,8 @@ TEST_F(ProgramFilesTest, ASplitStereoWavSavedAsAMultichannelProjectKeepsItsSides
         ProgramProcess program(Program());
         HWND frame = Start(program);
         ASSERT_NE(frame, nullptr);
-        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (dialog = FileDialogOf(program)) != nullptr; }));
+        HWND dialog = FileDialogAfter(program, frame, ID_FILE_OPEN);
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(ChooseFileType(dialog, "Wave"));
         ASSERT_TRUE(ChooseInFileDialog(program, song_));
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }))

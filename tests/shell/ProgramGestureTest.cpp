@@ -114,6 +114,8 @@ protected:
         frame_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(block));
         return ActiveView();
     }
+    // A two-second mono 24-bit tone at 8 kHz dropped as one track.
+    CNyMultiTrackView* DropTone() { return Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false); }
     void Command(CWnd* target, UINT id) { target->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     // The main window and the document window maximised and the tool panes put away but one,
     // the main window in front.
@@ -178,7 +180,7 @@ protected:
     // document (null when a step failed), the strip, where its knob stands and the level left.
     CNyMultiTrackDoc* DropToneAndDragFaderDown(CTrackStrip** strip, POINT* knob, float* level)
     {
-        CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+        CNyMultiTrackView* view = DropTone();
         if (!view || !(*strip = DragFaderDown(knob)))
             return nullptr;
         *level = TrackVolume(view->GetMultiTrackDoc(), 0);
@@ -480,7 +482,7 @@ void CALLBACK WatchDrag(HWND, UINT, UINT_PTR timer, DWORD)
 // in percent; on release the point stays as one "Envelope" step.
 TEST_F(ProgramGestureTest, AnEnvelopeDragShowsItsLineAndValueTipWhileTheButtonIsHeld)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     if (!doc->GetViewOption(ID_VIEW_VOLUME_ENVELOPES))
@@ -582,7 +584,7 @@ void CALLBACK WatchSelect(HWND, UINT, UINT_PTR timer, DWORD)
 // during the drag stayed on the screen until something else repainted it.
 TEST_F(ProgramGestureTest, TheControllerButtonsComeBackWhenASelectionDragEnds)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     CNyControlView* controller = frame_->GetControllerPane();
     ASSERT_NE(controller, nullptr);
@@ -647,7 +649,7 @@ void CALLBACK WatchCloseDrag(HWND, UINT, UINT_PTR timer, DWORD)
 // were freed and the program faulted on its way out.
 TEST_F(ProgramGestureTest, AltF4WhileDraggingASelectionClosesTheProgramWithoutAFault)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     MakeRoom();
     HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
@@ -1101,7 +1103,7 @@ TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns
     struct Restore {
         ~Restore() { SetPreviewRendererFactory(nullptr); }
     } restore;
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     CSelectionModel* selection = doc->GetSelection();
@@ -1246,7 +1248,7 @@ TEST_F(ProgramGestureTest, AModeEndedFromItsToolWindowBehindLeavesTheMenuBarToTh
 // has already seen that move. The tip stands below the pointer and goes when it leaves.
 TEST_F(ProgramGestureTest, AHeaderButtonReachedInOneMoveShowsItsTipBelowThePointer)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     MakeRoom();
     RunUntil([] { return false; }, 100);
@@ -1343,7 +1345,7 @@ TEST_F(ProgramGestureTest, AMixerButtonReachedInOneMoveShowsItsTip)
 // rests, before any press in the panel: the tips were made only by the first press.
 TEST_F(ProgramGestureTest, TheControllersButtonsShowTheirTipsBeforeAnyPressInThePanel)
 {
-    ASSERT_NE(Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false), nullptr);
+    ASSERT_NE(DropTone(), nullptr);
     CNyControlView* controller = frame_->GetControllerPane();
     ASSERT_NE(controller, nullptr);
     MakeRoom(controller->GetParentFrame()->m_hWnd);
@@ -1369,7 +1371,7 @@ TEST_F(ProgramGestureTest, TheControllersButtonsShowTheirTipsBeforeAnyPressInThe
 // it in one move and rests, before any press there: the tip was made only by the first press.
 TEST_F(ProgramGestureTest, TheGroupingButtonShowsItsTipBeforeAnyPressOnIt)
 {
-    CNyMultiTrackView* view = Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false);
+    CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     MakeRoom();
     RunUntil([] { return false; }, 100);

@@ -44,6 +44,17 @@ inline std::vector<uint32_t> DcPixels(HDC dc, int width, int height)
     return pixels;
 }
 
+// A window's client pixels as they are on the screen.
+inline std::vector<uint32_t> ClientPixels(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    std::vector<uint32_t> pixels = DcPixels(dc, client.right, client.bottom);
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
 inline void Shot(const char* name)
 {
     const char* folder = std::getenv("KV_SHOT_DIR");

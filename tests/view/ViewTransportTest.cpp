@@ -97,17 +97,6 @@ private:
     DocumentHost& m_inner;
 };
 
-// A window's client pixels as they are on the screen.
-std::vector<uint32_t> ClientPixels(HWND window)
-{
-    RECT client{};
-    ::GetClientRect(window, &client);
-    HDC dc = ::GetDC(window);
-    std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
-    ::ReleaseDC(window, dc);
-    return pixels;
-}
-
 size_t DifferentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
     if (a.size() != b.size())
@@ -295,7 +284,7 @@ TEST_F(ViewTest, ACueAddedWhilePlayingLooksAsAfterAWholeRepaint)
         selection->SetSelection(64 * 40, 64 * 40, TRUE);
         view_->SetPlayPosition(c.at);
         redrawAll();
-        const std::vector<uint32_t> rulerBefore = ClientPixels(ruler), areaBefore = ClientPixels(area);
+        const std::vector<uint32_t> rulerBefore = kvtest::ClientPixels(ruler), areaBefore = kvtest::ClientPixels(area);
         view_->SendMessage(WM_CHAR, 'm', 1);
         Pump();
         LabelRecord last{}, record{};
@@ -303,13 +292,13 @@ TEST_F(ViewTest, ACueAddedWhilePlayingLooksAsAfterAWholeRepaint)
             last = record;
         ASSERT_EQ(last.start, c.at);
         ASSERT_EQ(last.trackId == -1, c.allTracks != FALSE);
-        const std::vector<uint32_t> rulerAfter = ClientPixels(ruler), areaAfter = ClientPixels(area);
+        const std::vector<uint32_t> rulerAfter = kvtest::ClientPixels(ruler), areaAfter = kvtest::ClientPixels(area);
         EXPECT_GT(DifferentPixels(c.allTracks ? rulerBefore : areaBefore, c.allTracks ? rulerAfter : areaAfter), 0u)
             << "the cue was not drawn";
         EXPECT_GT(DifferentPixels(areaBefore, areaAfter), 0u) << "no line down the tracks";
         redrawAll();
-        EXPECT_EQ(DifferentPixels(ClientPixels(ruler), rulerAfter), 0u) << "the time ruler";
-        EXPECT_EQ(DifferentPixels(ClientPixels(area), areaAfter), 0u) << "the track area";
+        EXPECT_EQ(DifferentPixels(kvtest::ClientPixels(ruler), rulerAfter), 0u) << "the time ruler";
+        EXPECT_EQ(DifferentPixels(kvtest::ClientPixels(area), areaAfter), 0u) << "the track area";
         view_->SetPlayPosition(-1);
     }
     doc_->SetViewOption(kCmdViewMarkers, markers);
@@ -399,7 +388,7 @@ TEST_F(ViewTest, AfterAStopTheReadoutShowsTheSampleTheCaretStoppedOn)
         int64_t s = 0, e = 0;
         doc_->GetSelection()->GetSelection(&s, &e);
         EXPECT_EQ(e, kStop) << "zoom " << zoom;
-        return ClientPixels(scale);
+        return kvtest::ClientPixels(scale);
     };
     const std::vector<uint32_t> exact = readoutAfterStop(64), coarse = readoutAfterStop(16 * 64);
     EXPECT_EQ(DifferentPixels(exact, coarse), 0u) << "the readout is not the stop sample's";
@@ -407,6 +396,6 @@ TEST_F(ViewTest, AfterAStopTheReadoutShowsTheSampleTheCaretStoppedOn)
     view_->SetTimeZoom(64);
     view_->SetEditPosition(kStop - 3);
     Pump();
-    EXPECT_GT(DifferentPixels(exact, ClientPixels(scale)), 0u);
+    EXPECT_GT(DifferentPixels(exact, kvtest::ClientPixels(scale)), 0u);
     SetViewHost(&host_);
 }

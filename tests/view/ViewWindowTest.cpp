@@ -536,12 +536,7 @@ TEST_F(ViewTest, TheReadoutShowsTheSampleTheCaretWentToAtEveryZoom)
             int64_t s = 0, e = 0;
             doc_->GetSelection()->GetSelection(&s, &e);
             EXPECT_EQ(e, kPeak) << "zoom " << zoom;
-            RECT client{};
-            ::GetClientRect(scale, &client);
-            HDC dc = ::GetDC(scale);
-            std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
-            ::ReleaseDC(scale, dc);
-            return pixels;
+            return kvtest::ClientPixels(scale);
         };
         const std::vector<uint32_t> exact = readoutAfterSearch(64), coarse = readoutAfterSearch(16 * 64);
         ASSERT_FALSE(exact.empty());
@@ -550,11 +545,7 @@ TEST_F(ViewTest, TheReadoutShowsTheSampleTheCaretWentToAtEveryZoom)
         view_->SetTimeZoom(64);
         view_->SetEditPosition(kPeak - 12);
         Pump();
-        HDC dc = ::GetDC(scale);
-        RECT client{};
-        ::GetClientRect(scale, &client);
-        EXPECT_FALSE(kvtest::DcPixels(dc, client.right, client.bottom) == exact);
-        ::ReleaseDC(scale, dc);
+        EXPECT_FALSE(kvtest::ClientPixels(scale) == exact);
     }
 }
 
@@ -573,12 +564,7 @@ TEST_F(ViewTest, WithTheEditPositionClearedTheReadoutStaysOnTheCaret)
     ASSERT_NE(header, nullptr);
     const auto shown = [&] {
         ::RedrawWindow(scale, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        RECT client{};
-        ::GetClientRect(scale, &client);
-        HDC dc = ::GetDC(scale);
-        std::vector<uint32_t> pixels = kvtest::DcPixels(dc, client.right, client.bottom);
-        ::ReleaseDC(scale, dc);
-        return pixels;
+        return kvtest::ClientPixels(scale);
     };
     doc_->GetSelection()->SetSelection(kCaret, kCaret, TRUE);
     view_->SetEditPosition(kCaret);
