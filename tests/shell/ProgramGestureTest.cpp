@@ -116,6 +116,14 @@ protected:
     }
     // A two-second mono 24-bit tone at 8 kHz dropped as one track.
     CNyMultiTrackView* DropTone() { return Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), false); }
+    // The tone dropped, the document window given the room, and the paints of the change done.
+    CNyMultiTrackView* DropToneInRoom()
+    {
+        CNyMultiTrackView* view = DropTone();
+        MakeRoom();
+        RunUntil([] { return false; }, 100);
+        return view;
+    }
     void Command(CWnd* target, UINT id) { target->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     // The main window and the document window maximised and the tool panes put away but one,
     // the main window in front.
@@ -1248,10 +1256,8 @@ TEST_F(ProgramGestureTest, AModeEndedFromItsToolWindowBehindLeavesTheMenuBarToTh
 // has already seen that move. The tip stands below the pointer and goes when it leaves.
 TEST_F(ProgramGestureTest, AHeaderButtonReachedInOneMoveShowsItsTipBelowThePointer)
 {
-    CNyMultiTrackView* view = DropTone();
+    CNyMultiTrackView* view = DropToneInRoom();
     ASSERT_NE(view, nullptr);
-    MakeRoom();
-    RunUntil([] { return false; }, 100);
     HWND header = ::GetDlgItem(view->m_hWnd, kChildTrackHeader);
     ASSERT_NE(header, nullptr);
     const RECT track = view->GetTrackRect(0);
@@ -1371,10 +1377,8 @@ TEST_F(ProgramGestureTest, TheControllersButtonsShowTheirTipsBeforeAnyPressInThe
 // it in one move and rests, before any press there: the tip was made only by the first press.
 TEST_F(ProgramGestureTest, TheGroupingButtonShowsItsTipBeforeAnyPressOnIt)
 {
-    CNyMultiTrackView* view = DropTone();
+    CNyMultiTrackView* view = DropToneInRoom();
     ASSERT_NE(view, nullptr);
-    MakeRoom();
-    RunUntil([] { return false; }, 100);
     HWND corner = ::GetDlgItem(view->m_hWnd, kChildGroupButton);
     ASSERT_NE(corner, nullptr);
     RECT client{};
