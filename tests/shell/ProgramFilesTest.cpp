@@ -532,6 +532,11 @@ protected:
 
     // Closes the program answering No to every question about keeping changes; true once it
     // has ended (with its exit code in `code` when given).
+    // Save As to the path through the dialog, then the program closed answering No.
+    bool SaveAsAndClose(const ProgramProcess& program, HWND frame, const std::string& path)
+    {
+        return SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, path) && CloseAnsweringNo(program, frame);
+    }
     bool CloseAnsweringNo(const ProgramProcess& program, HWND frame, DWORD* code = nullptr)
     {
         PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -1440,8 +1445,7 @@ TEST_F(ProgramFilesTest, AFileImportedOntoTheChosenEmptyTrackStartsAtTheCaret)
         HWND frame = StartOnSong(program);
         ASSERT_NE(frame, nullptr) << "no main frame or no song window";
         ASSERT_NO_FATAL_FAILURE(ImportAtTheCaretOfAnAddedTrack(program, frame, file));
-        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
-        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        ASSERT_TRUE(SaveAsAndClose(program, frame, project));
     }
     ReadBack saved(project);
     ASSERT_TRUE(saved.Opened());
@@ -1463,8 +1467,7 @@ TEST_F(ProgramFilesTest, TheCueOfAFileImportedAtTheCaretMovesWithItsSound)
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "tone.wav"); })) << "no tone window";
         ASSERT_NO_FATAL_FAILURE(ImportAtTheCaretOfAnAddedTrack(program, frame, song_));
-        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
-        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        ASSERT_TRUE(SaveAsAndClose(program, frame, project));
     }
     ReadBack saved(project);
     ASSERT_TRUE(saved.Opened());
@@ -1542,8 +1545,7 @@ TEST_F(ProgramFilesTest, ADocumentTakingAnImportedFilesFormatComesBackAfterAKill
                     << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
                 ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
                 EXPECT_EQ(format, kvtest::DocumentStatusPart(program, frame, title + " *", 1));
-                ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
-                ASSERT_TRUE(CloseAnsweringNo(program, frame));
+                ASSERT_TRUE(SaveAsAndClose(program, frame, kept));
             }
             ReadBack back(kept);
             ASSERT_TRUE(back.Opened());
@@ -1596,8 +1598,7 @@ TEST_F(ProgramFilesTest, AProjectImportedIntoASongAddsItsTracksAndAMultichannelO
         << "the open dialog refused it: " << AnswerOtherBox(program, IDOK);
     ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *") && program.Boxes().empty(); }))
         << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
-    ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, kept));
-    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    ASSERT_TRUE(SaveAsAndClose(program, frame, kept));
 
     ReadBack back(kept);
     ASSERT_TRUE(back.Opened());

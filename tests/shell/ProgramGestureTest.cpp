@@ -225,6 +225,19 @@ protected:
         kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
         PumpUntil([&] { return strip->GetPressedPart() < 0; });
     }
+    // Mute pressed (and released) on one track mutes it alone; Solo then pressed on another
+    // track of no shared group is taken and silences every other track. Solo stays pressed.
+    void ExpectMuteAndSoloOfTheirOwn(CMixerView* mixer, CNyMultiTrackDoc* doc, int muted, int soloed)
+    {
+        PressStripPart(mixer, mixer->GetTrackStrip(muted), CTrackStrip::kMute);
+        EXPECT_TRUE(doc->GetTrackFlag(muted, kMtFlagMute));
+        EXPECT_FALSE(doc->GetTrackFlag(soloed, kMtFlagMute)) << "Mute kept to its track";
+        PressStripPart(mixer, mixer->GetTrackStrip(muted), CTrackStrip::kMute);
+        PressStripPart(mixer, mixer->GetTrackStrip(soloed), CTrackStrip::kSolo);
+        EXPECT_TRUE(doc->GetTrackFlag(soloed, kMtFlagSolo)) << "Solo taken";
+        for (int track = 0; track < doc->GetTrackCount(); ++track)
+            EXPECT_EQ(track != soloed, doc->IsTrackSilenced(track) != 0) << "track " << track;
+    }
     // The program's own message loop, whose pre-translation relays to the tips, until the
     // condition holds or ms have passed.
     template <class Condition>
@@ -972,15 +985,7 @@ TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(doc->GetTrackGroup(i), 0) << "track " << i;
 
-    press(1, CTrackStrip::kMute);
-    EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagMute));
-    EXPECT_FALSE(doc->GetTrackFlag(2, kMtFlagMute)) << "Mute kept to its track";
-    press(1, CTrackStrip::kMute);
-    press(2, CTrackStrip::kSolo);
-    EXPECT_TRUE(doc->GetTrackFlag(2, kMtFlagSolo)) << "Solo taken";
-    EXPECT_TRUE(doc->IsTrackSilenced(0));
-    EXPECT_TRUE(doc->IsTrackSilenced(1));
-    EXPECT_FALSE(doc->IsTrackSilenced(2));
+    ExpectMuteAndSoloOfTheirOwn(mixer, doc, 1, 2);
     press(2, CTrackStrip::kSolo);
 
     // The first track leads; the second joins it.
@@ -1020,15 +1025,7 @@ TEST_F(ProgramGestureTest, ATrackPastedFromAnotherDocumentJoinsNoGroupOfIt)
 
     CMixerView* mixer = MixerInSight(2);
     ASSERT_NE(mixer, nullptr) << "the mixer with 2 strips";
-    const auto press = [&](int track, int part) { PressStripPart(mixer, mixer->GetTrackStrip(track), part); };
-    press(0, CTrackStrip::kMute);
-    EXPECT_TRUE(doc->GetTrackFlag(0, kMtFlagMute));
-    EXPECT_FALSE(doc->GetTrackFlag(1, kMtFlagMute)) << "Mute kept to its track";
-    press(0, CTrackStrip::kMute);
-    press(1, CTrackStrip::kSolo);
-    EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagSolo)) << "Solo taken";
-    EXPECT_TRUE(doc->IsTrackSilenced(0));
-    EXPECT_FALSE(doc->IsTrackSilenced(1));
+    ExpectMuteAndSoloOfTheirOwn(mixer, doc, 0, 1);
     doc->SetModifiedFlag(FALSE);
     from->SetModifiedFlag(FALSE);
 }
