@@ -207,6 +207,9 @@ void CLabelEditWnd::Commit()
 
 void CLabelEditWnd::Close()
 {
+    // Hiding the box hands the focus to its pane, which takes no keys: asked after the hide,
+    // the keys stayed lost until a click into the track.
+    const bool hadFocus = ::GetFocus() == m_hWnd;
     ShowWindow(SW_HIDE);
     EndSoon(m_hWnd);
     if (!m_view)
@@ -220,7 +223,7 @@ void CLabelEditWnd::Close()
     if (!allTracks && doc)
         strip = m_view->GetTrackMarkerRect(doc->TrackIdToIndex(m_record.trackId));
     ::InvalidateRect(pane.m_hWnd, allTracks ? nullptr : &strip, TRUE);
-    if (::GetFocus() == m_hWnd)
+    if (hadFocus)
         ::SetFocus(m_view->m_hWnd);
 }
 

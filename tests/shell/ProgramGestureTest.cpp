@@ -1,6 +1,7 @@
 // The program's own main frame, panes and views driven as a user drives them: commands from
 // the menu, clicks and keys sent to the windows that take them, what is drawn read back.
 #include "MainFrame.h"
+#include "BaseWin.h"
 #include "EditModeIds.h"
 #include "FadeHandleEditor.h"
 #include "HandleEditFault.h"
@@ -1156,6 +1157,50 @@ TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns
     click(ID_HANDLE_CANCEL);
     Pump();
     EXPECT_EQ(0, view->GetEditMode());
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
+// The name box that M opens over a new cue, left with Escape or Enter, gives the keys back to the
+// track view: the next M adds the next cue. Hidden, the box handed the focus to the track area,
+// which takes no keys, so M, the arrows and Space did nothing until a click into the track.
+TEST_F(ProgramGestureTest, KeysGoToTheViewAgainWhenANewCuesNameBoxIsLeft)
+{
+    CNyMultiTrackView* view = DropToneInRoom();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    const RECT wave = view->GetTrackWaveRect(0);
+    const POINT at =
+        kvtest::ScreenPoint(area, wave.left + (wave.right - wave.left) / 3, wave.top + (wave.bottom - wave.top) / 6);
+    ASSERT_EQ(area, ::WindowFromPoint(at)) << "the track is hidden";
+    kvtest::Click(at);
+    RunUntil([&] { return ::GetFocus() == view->m_hWnd; }, 3000);
+    ASSERT_EQ(::GetFocus(), view->m_hWnd) << "a click into the track gives it the keys";
+    const auto nameBox = [] {
+        IInPlaceEditHost* host = GetInPlaceEditHost();
+        CWnd* edit = host ? host->GetInPlaceEdit() : nullptr;
+        return edit && edit->m_hWnd && ::IsWindowVisible(edit->m_hWnd) ? edit->m_hWnd : HWND(nullptr);
+    };
+    const auto cues = [&] { return doc->GetLabels().GetCount(1); };
+    for (WORD leave : {WORD(VK_ESCAPE), WORD(VK_RETURN)}) {
+        SCOPED_TRACE(leave == VK_ESCAPE ? "after Escape" : "after Enter");
+        const int before = cues();
+        kvtest::PressKey('M');
+        RunUntil([&] { return cues() > before && nameBox(); }, 3000);
+        ASSERT_EQ(cues(), before + 1) << "M adds a cue";
+        ASSERT_NE(nameBox(), nullptr) << "M opens the new cue's name box";
+        kvtest::PressKey(leave);
+        RunUntil([&] { return !nameBox(); }, 3000);
+        ASSERT_EQ(nameBox(), nullptr) << "the key leaves the name box";
+    }
+    const int before = cues();
+    kvtest::PressKey('M');
+    RunUntil([&] { return cues() > before; }, 3000);
+    EXPECT_EQ(cues(), before + 1) << "M after the name box was left with Enter";
+    if (IInPlaceEditHost* host = GetInPlaceEditHost())
+        host->EndInPlaceEdit();
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     doc->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
