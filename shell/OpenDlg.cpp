@@ -317,6 +317,16 @@ void COpenDlg::OnFileNameChange()
     UpdateSplitBox(m_info.fileType, kWhenFile);
 }
 
+void COpenDlg::OnFolderChange()
+{
+    // Another folder holds nothing chosen: the panel and Preview would speak of a file that
+    // is no longer on show, and Preview could not find it.
+    if (m_playing)
+        StopPreview();
+    ClearPanel();
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_OPEN_PREVIEW), FALSE);
+}
+
 void COpenDlg::OnPreview()
 {
     if (!m_player)

@@ -42,6 +42,7 @@ public:
     void OnInitDone() override;
     void OnTypeChange() override;
     void OnFileNameChange() override;
+    void OnFolderChange() override;
     BOOL OnFileNameOK() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;

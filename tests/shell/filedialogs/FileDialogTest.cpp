@@ -590,6 +590,95 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
     }
 }
 
+// A file chosen, then another folder opened by typing its name: the panel no longer describes
+// the file left behind, and Preview, which could only play that file, is off.
+TEST_F(FileDialogTest, OpeningAnotherFolderClearsTheChosenFilesPanel)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    Wav("tone.wav", kPcm16, 2);
+    const std::string other = scratch_.File("other");
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    COpenDlg dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "All (*.*)|*.*||", nullptr, "Open",
+                    57601);
+    dialog.m_ofn.lpstrInitialDir = scratch_.Path().c_str();
+    dialog.SetFormatTable(fio.Get(), 0, nullptr, nullptr);
+    struct Panel {
+        std::string format, samples, time;
+        bool preview = false;
+    };
+    auto read = [&] {
+        Panel p;
+        char text[256] = {};
+        GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_FORMAT, text, sizeof text);
+        p.format = text;
+        GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_SAMPLES, text, sizeof text);
+        p.samples = text;
+        GetDlgItemTextA(dialog.m_hWnd, IDC_OPEN_TIME, text, sizeof text);
+        p.time = text;
+        p.preview = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDC_OPEN_PREVIEW)) != FALSE;
+        return p;
+    };
+    Panel chosen, moved;
+    std::string folder;
+    int step = 0, ticks = 0;
+    TimerScript script([&] {
+        if (!dialog.m_hWnd)
+            return false;
+        HWND explorer = dialog.GetExplorerWindow();
+        HWND shellView = FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
+        HWND list = shellView ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+        if (++ticks > 200) { // 10 s
+            PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        if (!list)
+            return false;
+        if (step == 0) {
+            // The file chosen in the list as a click chooses it.
+            LVFINDINFOA find{};
+            find.flags = LVFI_STRING;
+            find.psz = "tone.wav";
+            const int index = int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+            if (index < 0)
+                return false;
+            LVITEMA item{};
+            item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+            ++step;
+            return false;
+        }
+        if (step == 1) {
+            chosen = read();
+            // The folder's name typed and Open pressed.
+            SetWindowTextA(NameBox(explorer), "other");
+            PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(explorer, IDOK));
+            ++step;
+            return false;
+        }
+        char path[MAX_PATH] = {};
+        SendMessageA(explorer, CDM_GETFOLDERPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+        folder = path;
+        if (folder.size() < 6 || _stricmp(folder.c_str() + folder.size() - 6, "\\other") != 0)
+            return false;
+        if (++step < 5) // a few ticks for what the dialog does after the move
+            return false;
+        moved = read();
+        PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    dialog.DoModal();
+    // Before the move the panel described the file and offered Preview.
+    EXPECT_EQ("Wave", chosen.format);
+    EXPECT_EQ("1,000", chosen.samples);
+    EXPECT_TRUE(chosen.preview);
+    ASSERT_GE(step, 5) << "the dialog did not open the folder; it shows " << folder;
+    EXPECT_EQ("", moved.format);
+    EXPECT_EQ("", moved.samples);
+    EXPECT_EQ("", moved.time);
+    EXPECT_FALSE(moved.preview);
+}
+
 TEST_F(FileDialogTest, PanelTexts)
 {
     EXPECT_EQ("999", COpenDlg::FormatSampleCount(999));
