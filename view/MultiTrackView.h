@@ -404,6 +404,8 @@ private:
     RECT m_trackAreaRect{0, 0, 0, 0};
     // Set by the first update: the sizes the frame passes through while it is made are not laid out.
     bool m_initialUpdateDone = false;
+    // Where the view's client area was on the screen at the last size change (OnSize).
+    POINT m_sizedOrigin{0, 0};
     // The document format the status bar and the readouts show (FollowDocumentFormat).
     DWORD m_shownRate = 0;
     WORD m_shownBits = 0, m_shownEngineBits = 0;

@@ -243,6 +243,14 @@ void CNyMultiTrackView::OnSize(UINT, int, int)
         return;
     RecalcLayout();
     UpdateScrollBars();
+    // A frame that moves as it changes size (maximized, restored, tiled) takes its old pixels
+    // along, under Wine also those a window that closed over it left there: the panes that keep
+    // their size and place in the view would go on showing them.
+    POINT origin{0, 0};
+    ::ClientToScreen(m_hWnd, &origin);
+    if (origin.x != m_sizedOrigin.x || origin.y != m_sizedOrigin.y)
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    m_sizedOrigin = origin;
 }
 
 void CNyMultiTrackView::EndInPlaceEdit()

@@ -4,6 +4,7 @@
 #include "MultiTrackDoc.h"
 #include "PaintWatch.h"
 #include "PopupMenuPicker.h"
+#include "ScreenShot.h"
 #include "TestSupport.h"
 #include "ViewCore.h"
 #include "WavFile.h"
@@ -237,5 +238,62 @@ TEST_F(MainFrameTest, ARightClickMenuInAnotherDocumentsWindowActsOnThatDocument)
     EXPECT_EQ(frame_->MDIGetActive(), frames[1]) << "the clicked window became the active one";
     EXPECT_EQ(docs[0]->GetTrackExtent(0, 0), length) << "the other document kept its sound";
     EXPECT_EQ(docs[1]->GetTrackExtent(0, 0), 0) << "the clicked document's selection was deleted";
+    app_.CloseAllDocuments(TRUE);
+}
+
+// Closing the maximized document window maximizes the one behind it, which was covered until
+// then: every part of its view is drawn at its new place, none shows what the closed window
+// left there.
+TEST_F(MainFrameTest, TheWindowMaximizedWhenTheActiveOneClosesDrawsEveryPartOfItsView)
+{
+    ScratchFolder folder;
+    const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
+    ASSERT_TRUE(WriteTwoFiles(first, second));
+    CMDIChildWnd* frames[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(app_.OpenDocumentFile((i ? second : first).c_str()), nullptr);
+        frames[i] = frame_->MDIGetActive();
+        ASSERT_NE(frames[i], nullptr);
+    }
+    frames[1]->MDIMaximize();
+    PumpPending();
+    // What the close box of the maximized window gives it.
+    frames[1]->SendMessageA(WM_SYSCOMMAND, SC_CLOSE);
+    for (int i = 0; i < 10; ++i) {
+        PumpPending();
+        ::Sleep(20);
+    }
+    ASSERT_EQ(DocumentCount(), 1);
+    BOOL maximized = FALSE;
+    ASSERT_EQ(frame_->MDIGetActive(&maximized), frames[0]);
+    ASSERT_TRUE(maximized);
+    CView* view = frames[0]->GetActiveView();
+    ASSERT_NE(view, nullptr);
+
+    struct Part {
+        int id;
+        const char* name;
+    };
+    const Part parts[] = {
+        {kChildTrackHeader, "track headers"},
+        {kChildTimeRuler, "time ruler"},
+        {kChildAmplitudeScale, "amplitude scale"},
+        {kChildOverview, "overview bar"},
+        {kChildAmplitudeZoom, "amplitude zoom buttons"},
+        {kChildTimeZoom, "time zoom buttons"},
+        {kChildGroupButton, "group button"},
+        {kChildSelectAll, "select-all corner"},
+        {kChildSizeBox, "size box"},
+    };
+    std::vector<std::vector<uint32_t>> shown;
+    for (const Part& part : parts)
+        shown.push_back(ClientPixels(::GetDlgItem(view->m_hWnd, part.id)));
+    // Drawn afresh, as a repaint of the whole view draws them.
+    ::RedrawWindow(view->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        const std::vector<uint32_t> drawn = ClientPixels(::GetDlgItem(view->m_hWnd, parts[i].id));
+        ASSERT_FALSE(drawn.empty()) << parts[i].name;
+        EXPECT_TRUE(drawn == shown[i]) << parts[i].name << " not drawn at its new place";
+    }
     app_.CloseAllDocuments(TRUE);
 }
