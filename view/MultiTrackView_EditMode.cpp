@@ -150,8 +150,11 @@ void CNyMultiTrackView::ActivateEditMode()
     for (POSITION docPos = first ? first->GetFirstDocPosition() : nullptr; docPos;) {
         auto* doc = dynamic_cast<CNyMultiTrackDoc*>(first->GetNextDoc(docPos));
         ViewGeometry* view = doc && doc != mine ? doc->GetMultiTrackView() : nullptr;
-        if (view && view->GetEditMode() != 0 && doc->IsPreviewPlaying())
+        if (view && view->GetEditMode() != 0 && doc->IsPreviewPlaying()) {
             doc->StopFadePreview();
+            // Its tool window shows the mode's commands again, as after its own Stop.
+            GetEditModeHost().RefreshToolWindow(dynamic_cast<CNyMultiTrackView*>(view));
+        }
     }
     UpdateMenuForEditMode();
 }

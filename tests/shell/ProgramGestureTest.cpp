@@ -1205,6 +1205,82 @@ TEST_F(ProgramGestureTest, KeysGoToTheViewAgainWhenANewCuesNameBoxIsLeft)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// Another document window brought forward stops the fade preview of the window in the mode;
+// its tool window kept the preview's greyed Execute, Cancel and shape buttons, also when the
+// window in the mode came back, though its menu offered them again.
+TEST_F(ProgramGestureTest, TheFadeWindowLightsItsCommandsAgainWhenAnotherWindowStopsThePreview)
+{
+    struct Renderer {
+        static HRESULT Make(IBaseFilter** renderer)
+        {
+            kvtest::TestRenderer* made = kvtest::TestRenderer::New();
+            *renderer = made;
+            return made ? S_OK : E_OUTOFMEMORY;
+        }
+    };
+    SetPreviewRendererFactory(&Renderer::Make);
+    struct Restore {
+        ~Restore() { SetPreviewRendererFactory(nullptr); }
+    } restore;
+    CNyMultiTrackView* views[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        views[i] = Drop(WriteWav24(scratch_.File("tone" + std::to_string(i) + ".wav"), 8000, 16000, {0.25}), false);
+        ASSERT_NE(views[i], nullptr);
+    }
+    frame_->MDIActivate(views[0]->GetParentFrame());
+    Pump();
+    ASSERT_EQ(views[0], ActiveView());
+    CNyMultiTrackDoc* doc = views[0]->GetMultiTrackDoc();
+    CSelectionModel* selection = doc->GetSelection();
+    selection->SetTrackSelected(-1, FALSE);
+    ASSERT_EQ(S_OK, selection->SetTrackSelected(0, TRUE));
+    selection->SetSelection(0, 8000, TRUE);
+    Command(views[0], ID_FADE_IN_OUT_MODE);
+    ASSERT_EQ(1, views[0]->GetEditMode());
+    CWnd* panel = frame_->GetAuxWindowB();
+    ASSERT_TRUE(panel && ::IsWindowVisible(panel->m_hWnd));
+    const HWND window = panel->m_hWnd;
+    auto lit = [&](bool want) {
+        for (int id : {ID_HANDLE_EXECUTE, ID_HANDLE_CANCEL, ID_HANDLE_RESET, ID_HANDLE_FADE_IN, ID_HANDLE_FADE_OUT,
+                       ID_HANDLE_SINE, ID_HANDLE_LINEAR})
+            EXPECT_EQ(want, ::IsWindowEnabled(::GetDlgItem(window, id)) != FALSE) << id;
+    };
+    ::SendMessageA(::GetDlgItem(window, ID_HANDLE_PREVIEW), BM_CLICK, 0, 0);
+    Pump();
+    ASSERT_TRUE(doc->IsPreviewPlaying()) << (boxes_.empty() ? "" : boxes_.front());
+    lit(false);
+
+    // The other window brought forward by a click on a part of it that shows.
+    CWnd* other = views[1]->GetParentFrame();
+    RECT rect{};
+    other->GetWindowRect(&rect);
+    const POINT at{rect.right - 8, rect.bottom - 8};
+    ASSERT_TRUE(::IsChild(other->m_hWnd, ::WindowFromPoint(at))) << "the other window shows at its corner";
+    kvtest::Click(at);
+    PumpUntil([&] { return ActiveView() == views[1]; });
+    ASSERT_EQ(views[1], ActiveView());
+    EXPECT_FALSE(doc->IsPreviewPlaying());
+    {
+        SCOPED_TRACE("the other window in front");
+        lit(true);
+    }
+    frame_->MDIActivate(views[0]->GetParentFrame());
+    Pump();
+    ASSERT_EQ(views[0], ActiveView());
+    {
+        SCOPED_TRACE("the window in the mode back in front");
+        lit(true);
+    }
+    ::SendMessageA(::GetDlgItem(window, ID_HANDLE_CANCEL), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(0, views[0]->GetEditMode());
+    for (CNyMultiTrackView* view : views) {
+        view->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+        view->GetParentFrame()->SendMessage(WM_CLOSE);
+    }
+    Pump();
+}
+
 // Two windows in the same handle mode share its tool window, which the later one took. Leaving
 // the mode in the earlier window hid it all the same, so that the other window, still in its
 // mode, had no tool window left to execute or cancel it with.
