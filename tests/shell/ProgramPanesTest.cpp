@@ -592,8 +592,10 @@ TEST_F(ProgramPanesTest, StereoChosenInTheMixerBeforeAnyDocumentIsWhatTheNextDoc
     ASSERT_EQ(frame_->MDIGetActive(), nullptr);
     CMixerView* mixer = frame_->GetMixerPane();
     ASSERT_TRUE(mixer && mixer->GetRecordStrip());
-    CRecordStrip* strip = mixer->GetRecordStrip();
     auto clickPart = [&](int which) {
+        // The mixer builds its strips anew for every document it shows.
+        CRecordStrip* strip = mixer->GetRecordStrip();
+        ASSERT_NE(strip, nullptr);
         RECT button{};
         strip->Part(which)->GetRect(&button);
         const POINT at{strip->GetOrigin().x + (button.left + button.right) / 2,
