@@ -156,7 +156,7 @@ int64_t ParseTimeCode(const std::string& text, uint32_t rate, double frameRate)
         double(frames) >= frameRate || !FitsPosition((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
     if (!IsDropFrame(frameRate))
-        return (hours * 3600 + minutes * 60 + seconds) * int64_t(rate) + int64_t(double(frames) * rate / frameRate);
+        return (hours * 3600 + minutes * 60 + seconds) * int64_t(rate) + FrameStart(double(frames), rate, frameRate);
     const int64_t m = hours * 60 + minutes;
     if (seconds == 0 && m % 10 != 0) {
         if (frames < 2)

@@ -11,6 +11,7 @@
 #include "SelectionFieldText.h"
 #include "SliderElement.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,39 @@ TEST(SelectionFieldText, DropFrameTimeCode)
     const int64_t plain = ParseSelectionField("00 : 01 : 00, 00", kTimeCode, rate, 25.0);
     EXPECT_EQ(60 * 48000, plain);
     EXPECT_EQ("00 : 01 : 00, 00", FormatSelectionField(kTimeCode, rate, 25.0, plain));
+}
+
+// A typed time code selects the first sample of its frame and reads back as typed, where a
+// frame is no whole number of samples: it was one sample short and showed the frame before.
+TEST(SelectionFieldText, TypedTimeCodeReadsBackAsTyped)
+{
+    const struct {
+        uint32_t rate;
+        double frameRate;
+        const char* text;
+        int64_t position;
+    } cases[] = {
+        {8000, 24.0, "00 : 00 : 00, 01", 334},
+        {8000, 30.0, "00 : 00 : 02, 29", 2 * 8000 + 7734},
+        {44100, 24.0, "00 : 00 : 01, 01", 44100 + 1838},
+        {48000, 23.976, "01 : 00 : 00, 23", int64_t(3600) * 48000 + 46047},
+        {192000, 59.94, "00 : 10 : 59, 59", int64_t(659) * 192000 + 188989},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const int64_t position = ParseSelectionField(c.text, kTimeCode, c.rate, c.frameRate);
+        EXPECT_EQ(c.position, position);
+        EXPECT_EQ(c.text, FormatSelectionField(kTimeCode, c.rate, c.frameRate, position));
+    }
+    // Every frame of the first seconds, at rates where frames fall between samples.
+    for (double frameRate : {24.0, 30.0, 23.976, 59.94})
+        for (int second = 0; second < 3; ++second)
+            for (int frame = 0; frame < int(frameRate); ++frame) {
+                char text[32];
+                std::snprintf(text, sizeof text, "00 : 00 : %02d, %02d", second, frame);
+                EXPECT_EQ(text, FormatSelectionField(kTimeCode, 44100, frameRate,
+                                                     ParseSelectionField(text, kTimeCode, 44100, frameRate)));
+            }
 }
 
 TEST(MixerLevelText, LevelsTypedValuesAndPeaks)

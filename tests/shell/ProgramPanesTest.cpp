@@ -197,6 +197,69 @@ protected:
         return pane;
     }
 
+    // A field of the Selection Control clicked as the user does, its text all selected, then
+    // the keys typed into it through the system's input ('\t' Tab, '\n' Enter) and the
+    // program's messages until they have all arrived.
+    void TypeIntoField(CSelectionControlDlg* pane, int id, const std::string& keys)
+    {
+        HWND edit = ::GetDlgItem(pane->m_hWnd, id);
+        RECT r{};
+        ::GetClientRect(edit, &r);
+        kvtest::Click(kvtest::ScreenPoint(edit, r.right / 2, r.bottom / 2));
+        PumpUntilQuiet();
+        ::SendMessageA(edit, EM_SETSEL, 0, -1);
+        std::vector<INPUT> input;
+        for (char k : keys) {
+            INPUT down{};
+            down.type = INPUT_KEYBOARD;
+            if (k == '\t' || k == '\n') {
+                down.ki.wVk = k == '\t' ? VK_TAB : VK_RETURN;
+            } else {
+                down.ki.wScan = WORD(k);
+                down.ki.dwFlags = KEYEVENTF_UNICODE;
+            }
+            INPUT up = down;
+            up.ki.dwFlags |= KEYEVENTF_KEYUP;
+            input.push_back(down);
+            input.push_back(up);
+        }
+        ::SendInput(UINT(input.size()), input.data(), sizeof(INPUT));
+        PumpUntilQuiet();
+    }
+    // The program's messages until no key or click has been waiting for a tenth of a second
+    // (at most 5 s); timers go on arriving and are no sign of work left.
+    void PumpUntilQuiet()
+    {
+        for (DWORD start = ::GetTickCount(), quiet = start; ::GetTickCount() - start < 5000;) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            if (::GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE) & 0xFFFF)
+                quiet = ::GetTickCount();
+            if (::GetTickCount() - quiet > 100)
+                break;
+            ::Sleep(5);
+        }
+    }
+    // The Ruler Units dialog run for the active document with a time unit radio and a frame
+    // rate picked from its list; false when the dialog never showed.
+    bool ChooseRulerUnits(int radio, int rateItem)
+    {
+        bool chosen = false;
+        kvtest::TimerScript script([&] {
+            HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
+            if (!dialog)
+                return false;
+            ::SendMessageA(::GetDlgItem(dialog, radio), BM_CLICK, 0, 0);
+            ::SendDlgItemMessageA(dialog, IDC_RULER_FPS, CB_SETCURSEL, WPARAM(rateItem), 0);
+            ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+            chosen = true;
+            return true;
+        });
+        frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+        return chosen;
+    }
+
     SettingsTestRoot root_;
     CNyApp app_;
     CMainFrame* frame_ = nullptr;
@@ -1592,6 +1655,35 @@ TEST_F(ProgramPanesTest, ARefusedFieldOfTheSelectionControlKeepsTheKeys)
     EXPECT_EQ(int64_t(rate), to);
     EXPECT_EQ(view->m_hWnd, ::GetFocus());
     doc->SetModifiedFlag(FALSE);
+}
+
+// A time code typed into the Selection Control at 24 frames per second selects the first
+// sample of its frame and reads back as typed. A frame there is no whole number of samples:
+// the selection began one sample early and the field showed the frame before.
+TEST_F(ProgramPanesTest, ATimeCodeTypedInTheSelectionControlSelectsItsFrameAndReadsBackAsTyped)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 3, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const int64_t rate = doc->GetSamplesPerSec();
+    ASSERT_NE(0, rate % 24) << "frames fall between samples";
+    ASSERT_TRUE(ChooseRulerUnits(IDC_RULER_TIMECODE, 0)) << "Film 24";
+    ASSERT_EQ(24.0, doc->GetSettings().frameRate);
+
+    TypeIntoField(pane, IDC_SELCTRL_START, "00:00:01,01\t");
+    TypeIntoField(pane, IDC_SELCTRL_END, "00:00:02;23\n");
+    int64_t from = 0, to = 0;
+    doc->GetSelection()->GetSelection(&from, &to);
+    // The first sample at or after the frame's time.
+    EXPECT_EQ(rate + (rate + 23) / 24, from);
+    EXPECT_EQ(2 * rate + (23 * rate + 23) / 24, to);
+    EXPECT_EQ("00 : 00 : 01, 01", FieldText(pane, IDC_SELCTRL_START));
+    EXPECT_EQ("00 : 00 : 02, 23", FieldText(pane, IDC_SELCTRL_END));
+    EXPECT_EQ("00 : 00 : 01, 22", FieldText(pane, IDC_SELCTRL_LENGTH));
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 } // namespace
