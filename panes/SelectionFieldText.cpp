@@ -2,6 +2,7 @@
 
 #include "PositionText.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -109,6 +110,16 @@ bool ReadInteger(const std::string& text, int64_t& value)
     return end && *end == 0;
 }
 
+// rate x time truncated to a sample; a product that floating point leaves just below a whole
+// sample (0.287 s x 48000 = 13775.999...) is that sample, which the typed decimal names exactly.
+int64_t SampleAtOrBefore(double samples)
+{
+    const double whole = std::floor(samples + 0.5);
+    if (whole > samples && whole - samples <= 1e-9 + 8 * DBL_EPSILON * whole)
+        return int64_t(whole);
+    return int64_t(samples);
+}
+
 // Rounds a frame's first sample up, so that showing it again gives the same frame.
 int64_t FrameStart(double frames, uint32_t rate, double frameRate)
 {
@@ -135,7 +146,7 @@ int64_t ParseHms(const std::string& text, uint32_t rate)
     if (hours < 0 || minutes < 0 || minutes >= 60 || seconds < 0.0 || seconds >= 60.0 ||
         !FitsPosition((double(hours) + 1.0) * 3600.0 * rate))
         return -1;
-    return (hours * 60 + minutes) * 60 * int64_t(rate) + int64_t(double(rate) * seconds);
+    return (hours * 60 + minutes) * 60 * int64_t(rate) + SampleAtOrBefore(double(rate) * seconds);
 }
 
 int64_t ParseTimeCode(const std::string& text, uint32_t rate, double frameRate)
@@ -217,11 +228,11 @@ int64_t ParseSelectionField(const char* text, uint32_t unit, uint32_t rate, doub
         return ParseHms(trimmed, rate);
     case 1:
         return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(double(rate) * value)
-                   ? int64_t(double(rate) * value)
+                   ? SampleAtOrBefore(double(rate) * value)
                    : -1;
     case 2:
         return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(double(rate) * value * 0.001)
-                   ? int64_t(double(rate) * value * 0.001)
+                   ? SampleAtOrBefore(double(rate) * value / 1000.0)
                    : -1;
     case 3:
         return ReadInteger(trimmed, samples) && samples >= 0 ? samples : -1;

@@ -119,6 +119,42 @@ TEST(SelectionFieldText, TypedTimeCodeReadsBackAsTyped)
             }
 }
 
+// A time typed to the millisecond that is a whole number of samples selects that sample, not
+// the one before where the product of rate and time lands just under it in floating point; a
+// time between samples still gives the sample before it.
+TEST(SelectionFieldText, TypedTimesSelectTheirExactSample)
+{
+    constexpr uint32_t kMilliseconds = 4;
+    const struct {
+        uint32_t rate;
+        uint32_t unit;
+        const char* text;
+        int64_t position;
+    } cases[] = {
+        {8000, kSeconds, "1.001", 8008},
+        {11025, kSeconds, "1.4", 15435},
+        {44100, kSeconds, "0.35", 15435},
+        {48000, kSeconds, "0.287", 13776},
+        {192000, kSeconds, "3599.287", int64_t(3599287) * 192},
+        {44100, kHms, "0:0:0.7", 30870},
+        {96000, kHms, "02 : 00 : 00.287", int64_t(7200) * 96000 + 27552},
+        {48000, kMilliseconds, "287", 13776},
+        {8000, kSeconds, "0.0001249", 0},
+        {48000, kSeconds, "0.28699", 13775},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.position, ParseSelectionField(c.text, c.unit, c.rate, 30.0)) << c.text << " at " << c.rate;
+    // Every millisecond of the first four seconds at the common rates.
+    for (uint32_t rate : {8000u, 44100u, 48000u, 96000u, 192000u})
+        for (int ms = 0; ms < 4000; ++ms) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%d.%03d", ms / 1000, ms % 1000);
+            if (int64_t(rate) * ms % 1000 == 0) {
+                EXPECT_EQ(int64_t(rate) * ms / 1000, ParseSelectionField(text, kSeconds, rate, 30.0)) << text;
+            }
+        }
+}
+
 TEST(MixerLevelText, LevelsTypedValuesAndPeaks)
 {
     const struct {

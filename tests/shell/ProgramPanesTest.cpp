@@ -1686,4 +1686,43 @@ TEST_F(ProgramPanesTest, ATimeCodeTypedInTheSelectionControlSelectsItsFrameAndRe
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Times typed to the millisecond into the Selection Control select the very sample they name:
+// at 44.1 kHz 0.35 s is sample 15435, and the selection began at 15434, where rate times time
+// falls just short of it in floating point.
+TEST_F(ProgramPanesTest, TimesTypedInTheSelectionControlSelectTheSampleTheyName)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 3, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_EQ(44100u, doc->GetSamplesPerSec());
+    const struct {
+        int unitIndex;
+        const char* start;
+        const char* end;
+        int64_t from;
+        int64_t to;
+    } cases[] = {
+        {1, "0.35", "1.4", 15435, 61740},        // Seconds
+        {0, "0:0:0.7", "0:0:2.1", 30870, 92610}, // hh:mm:ss
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
+        ::SendMessageA(unit, CB_SETCURSEL, WPARAM(c.unitIndex), 0);
+        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(unit));
+        doc->GetSelection()->SetSelection(0, 0, TRUE);
+        TypeIntoField(pane, IDC_SELCTRL_END, std::string(c.end) + "\t");
+        TypeIntoField(pane, IDC_SELCTRL_START, std::string(c.start) + "\n");
+        int64_t from = 0, to = 0;
+        doc->GetSelection()->GetSelection(&from, &to);
+        EXPECT_EQ(c.from, from);
+        EXPECT_EQ(c.to, to);
+    }
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 } // namespace
