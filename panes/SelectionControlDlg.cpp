@@ -183,7 +183,9 @@ bool CSelectionControlDlg::CommitField(int id)
     if (!doc || !doc->GetTrackSet())
         return false;
     const HWND focus = ::GetFocus();
-    auto focused = [&](int field) { return focus && focus == ::GetDlgItem(m_hWnd, field); };
+    // Enter ends the typing as leaving the field does: a start past the end is swapped and an
+    // end past the document refused, not kept back silently for more typing.
+    auto focused = [&](int field) { return !m_applying && focus && focus == ::GetDlgItem(m_hWnd, field); };
     int64_t start = GetFieldValue(IDC_SELCTRL_START);
     int64_t end = GetFieldValue(IDC_SELCTRL_END);
     int64_t length = GetFieldValue(IDC_SELCTRL_LENGTH);
@@ -289,9 +291,13 @@ void CSelectionControlDlg::OnOK()
     const HWND focus = ::GetFocus();
     for (int id : {IDC_SELCTRL_START, IDC_SELCTRL_END, IDC_SELCTRL_LENGTH})
         // A refused field keeps the keys for its correction: in the view they would be commands.
-        if (focus == ::GetDlgItem(m_hWnd, id) && ::SendMessageA(focus, EM_GETMODIFY, 0, 0) && ReadFormat() &&
-            !CommitField(id))
-            return;
+        if (focus == ::GetDlgItem(m_hWnd, id) && ::SendMessageA(focus, EM_GETMODIFY, 0, 0) && ReadFormat()) {
+            m_applying = true;
+            const bool taken = CommitField(id);
+            m_applying = false;
+            if (!taken)
+                return;
+        }
     if (m_view) {
         // The middle of the selection comes into sight.
         if (CNyMultiTrackDoc* doc = Document()) {

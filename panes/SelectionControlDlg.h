@@ -56,6 +56,7 @@ private:
     int64_t m_start = 0;
     int64_t m_end = 0;
     int64_t m_length = 0;
+    bool m_applying = false; // Enter is committing the focused field
     DECLARE_MESSAGE_MAP()
 };
 

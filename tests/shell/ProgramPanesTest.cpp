@@ -197,16 +197,13 @@ protected:
         return pane;
     }
 
-    // A field of the Selection Control clicked as the user does, its text all selected, then
-    // the keys typed into it through the system's input ('\t' Tab, '\n' Enter) and the
-    // program's messages until they have all arrived.
+    // A field of the Selection Control focused with its text all selected, then the keys typed
+    // into it through the system's input ('\t' Tab, '\n' Enter) and the program's messages
+    // until they have all arrived.
     void TypeIntoField(CSelectionControlDlg* pane, int id, const std::string& keys)
     {
         HWND edit = ::GetDlgItem(pane->m_hWnd, id);
-        RECT r{};
-        ::GetClientRect(edit, &r);
-        kvtest::Click(kvtest::ScreenPoint(edit, r.right / 2, r.bottom / 2));
-        PumpUntilQuiet();
+        ::SetFocus(edit);
         ::SendMessageA(edit, EM_SETSEL, 0, -1);
         std::vector<INPUT> input;
         for (char k : keys) {
@@ -1721,6 +1718,43 @@ TEST_F(ProgramPanesTest, TimesTypedInTheSelectionControlSelectTheSampleTheyName)
         EXPECT_EQ(c.from, from);
         EXPECT_EQ(c.to, to);
     }
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Enter in the Selection Control ends the typing as the Apply button does: a start typed past
+// the end is taken with the two swapped, and a start that puts the end past the document is
+// refused in the field that has to change. Enter did nothing at all, with no sound.
+TEST_F(ProgramPanesTest, EnterInTheSelectionControlTakesOrRefusesWhatWasTyped)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = ToneInTheSelectionControl(scratch, 2, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const int64_t rate = doc->GetSamplesPerSec();
+    CSelectionModel* selection = doc->GetSelection();
+    int64_t from = 0, to = 0;
+
+    selection->SetSelection(rate / 4, rate / 2, TRUE);
+    TypeIntoField(pane, IDC_SELCTRL_START, std::to_string(rate) + "\n");
+    selection->GetSelection(&from, &to);
+    EXPECT_EQ(rate / 2, from);
+    EXPECT_EQ(rate, to);
+    EXPECT_EQ(std::to_string(rate / 2), FieldText(pane, IDC_SELCTRL_LENGTH));
+    EXPECT_EQ(view->m_hWnd, ::GetFocus()) << "taken, the view has the keys again";
+
+    // Start point/Length: the length is kept, so the end would pass the document's end.
+    HWND mode = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_MODE);
+    ::SendMessageA(mode, CB_SETCURSEL, 1, 0);
+    ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_MODE, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(mode));
+    selection->SetSelection(rate / 4, rate / 2, TRUE);
+    TypeIntoField(pane, IDC_SELCTRL_START, std::to_string(2 * rate - 10) + "\n");
+    selection->GetSelection(&from, &to);
+    EXPECT_EQ(rate / 4, from) << "refused";
+    EXPECT_EQ(rate / 2, to);
+    EXPECT_EQ(::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_LENGTH), ::GetFocus()) << "the length has to change";
     doc->SetModifiedFlag(FALSE);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
