@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr uint32_t kPresetBits[4] = {kRulerFilm24, kRulerPal25, kRulerNtsc2997, kRulerNtsc30};
@@ -76,7 +77,11 @@ bool IsValidFrameRateText(const std::string& text, const std::string presets[4])
     for (int i = 0; i < 4; ++i)
         if (text == presets[i])
             return true;
-    double value = std::atof(text.c_str());
+    // The whole text is the number: "29,97" is no rate of 29.
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || end[std::strspn(end, " \t")] != 0)
+        return false;
     return value >= kLowestRate && value <= kHighestRate;
 }
 

@@ -1759,4 +1759,35 @@ TEST_F(ProgramPanesTest, EnterInTheSelectionControlTakesOrRefusesWhatWasTyped)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A frame rate typed with a decimal comma in the Ruler Units dialog is refused with the
+// dialog's message and the dialog stays for the correction: "29,97" was taken as 29 frames per
+// second without a word.
+TEST_F(ProgramPanesTest, RulerUnitsRefusesARateTypedWithADecimalComma)
+{
+    CNyMultiTrackView* view = FileNew();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    bool refused = false, closed = false;
+    kvtest::TimerScript script([&] {
+        HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
+        if (!dialog)
+            return false;
+        ::SendMessageA(::GetDlgItem(dialog, IDC_RULER_TIMECODE), BM_CLICK, 0, 0);
+        ::SetDlgItemTextA(dialog, IDC_RULER_FPS, "29,97");
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        refused = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+        ::SetDlgItemTextA(dialog, IDC_RULER_FPS, "29.97");
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        closed = true;
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+    ASSERT_TRUE(closed) << "the Ruler Units dialog never showed";
+    EXPECT_TRUE(refused) << "the dialog stays for the correction";
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_EQ("The entry must be a numeric value between 0.050 and 1000.", boxes_.front());
+    EXPECT_EQ(29.97, doc->GetSettings().frameRate) << "the corrected rate is taken";
+    boxes_.clear();
+}
+
 } // namespace

@@ -146,4 +146,9 @@ TEST(RulerUnitsChoice, TypedRatesAndPresetsGoBothWays)
     EXPECT_TRUE(IsValidFrameRateText("0.05", presets));
     EXPECT_FALSE(IsValidFrameRateText("0.04", presets));
     EXPECT_FALSE(IsValidFrameRateText("fast", presets));
+    // Only a whole number is a rate: a decimal comma or a word after it is refused.
+    EXPECT_FALSE(IsValidFrameRateText("29,97", presets));
+    EXPECT_FALSE(IsValidFrameRateText("25 fps", presets));
+    EXPECT_FALSE(IsValidFrameRateText("", presets));
+    EXPECT_TRUE(IsValidFrameRateText(" 23.976 ", presets));
 }
