@@ -349,12 +349,8 @@ void CSelectionControlDlg::OnLengthKillFocus()
 void CSelectionControlDlg::OnUnitChange()
 {
     m_lastUnitWord = Document() ? Document()->GetSettings().rulerUnit : m_lastUnitWord;
-    if (!ReadFormat())
-        return;
-    const uint32_t unit = 1u << std::max(0, int(::SendDlgItemMessageA(m_hWnd, IDC_SELCTRL_UNIT, CB_GETCURSEL, 0, 0)));
-    SetField(IDC_SELCTRL_START, unit, m_start);
-    SetField(IDC_SELCTRL_END, unit, m_end);
-    SetField(IDC_SELCTRL_LENGTH, unit, m_length);
+    // The selection itself in the new unit: a refused field holds no position to show.
+    UpdateFromSelection();
 }
 
 CSelectionControlDlg* CreateSelectionControlPane(CWnd* mainFrame)

@@ -1790,4 +1790,39 @@ TEST_F(ProgramPanesTest, RulerUnitsRefusesARateTypedWithADecimalComma)
     boxes_.clear();
 }
 
+// A text the Selection Control refused, left for the view, gives way to the selection when
+// another unit is chosen: the field showed "-1", or "00 : 00 : -0.000", as if it were a time.
+TEST_F(ProgramPanesTest, AnotherUnitShowsTheSelectionInPlaceOfARefusedField)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CSelectionControlDlg* pane = SecondQuarterInTheSelectionControl(scratch, &view);
+    ASSERT_NE(pane, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    const int64_t rate = doc->GetSamplesPerSec();
+    TypeIntoField(pane, IDC_SELCTRL_END, "abc");
+    ::SetFocus(view->m_hWnd);
+    PumpUntilQuiet();
+    ASSERT_EQ("abc", FieldText(pane, IDC_SELCTRL_END)) << "refused without a sound once the pane is left";
+    const struct {
+        int unitIndex;
+        std::string end;
+    } cases[] = {{1, "0.500"}, {3, std::to_string(rate / 2)}};
+    for (const auto& c : cases) {
+        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
+        ::SendMessageA(unit, CB_SETCURSEL, WPARAM(c.unitIndex), 0);
+        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(unit));
+        EXPECT_EQ(c.end, FieldText(pane, IDC_SELCTRL_END));
+    }
+    // The field takes part in the next Apply as the selection's end again.
+    TypeIntoField(pane, IDC_SELCTRL_START, std::to_string(rate / 8) + "\n");
+    int64_t from = 0, to = 0;
+    doc->GetSelection()->GetSelection(&from, &to);
+    EXPECT_EQ(rate / 8, from);
+    EXPECT_EQ(rate / 2, to);
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 } // namespace
