@@ -818,6 +818,14 @@ void CMixerView::OnSize(UINT type, int cx, int cy)
     (void)type;
     PlaceScrollBar(cx, cy);
     Default();
+    // The resize corner follows the right and bottom edges, while a size change only exposes
+    // new area: where it was and where it goes are painted again.
+    const CSize corner = GetSkinImageSize(kImageCorner);
+    for (const CSize& size : {m_clientSize, CSize(cx, cy)}) {
+        const RECT place = {size.cx - corner.cx, size.cy - corner.cy, size.cx, size.cy};
+        ::InvalidateRect(m_hWnd, &place, FALSE);
+    }
+    m_clientSize = CSize(cx, cy);
 }
 
 void CMixerView::OnHScroll(UINT code, UINT pos, CWnd* scrollBar)

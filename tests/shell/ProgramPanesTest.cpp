@@ -608,6 +608,67 @@ TEST_F(ProgramPanesTest, TheMixerAtItsMinimumWidthShowsAWholeTrackStrip)
     EXPECT_EQ(differing, 0u) << "pixels of the strip covered at the minimum width";
 }
 
+// The mixer's frame sized by its right border with the mouse, wider in steps and back: what
+// the pane shows after each drag is what it paints whole. Its resize corner, which follows the
+// right edge, stayed behind as a stripe at every width the drag passed and was missing after a
+// narrowing.
+TEST_F(ProgramPanesTest, TheMixerSizedByItsBorderShowsWhatItPaintsWhole)
+{
+    ASSERT_NE(FileNew(), nullptr);
+    CMixerView* mixer = frame_->GetMixerPane();
+    CNyMiniFrame* pane = frame_->PaneFrame(PaneKind::Mixer);
+    ASSERT_TRUE(mixer && pane);
+    if (!pane->IsWindowVisible())
+        frame_->SendMessage(WM_COMMAND, ID_VIEW_MIXER, 0);
+    SIZE minimum, maximum;
+    pane->GetSizeLimits(&minimum, &maximum);
+    pane->SetWindowPos(nullptr, 20, 20, minimum.cx + 40, minimum.cy, SWP_NOZORDER);
+    ::RedrawWindow(pane->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Through the program's own loop: the frame's border works from its message filter.
+    const auto settle = [&] {
+        MSG msg;
+        for (int i = 0; i < 10; ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
+    };
+    // The right border dragged by dx in steps of step pixels.
+    const auto dragRightBorder = [&](int dx, int step) {
+        const CRect frame = WindowRect(pane);
+        POINT at = {frame.right - 2, frame.top + frame.Height() / 2};
+        kvtest::MouseDown(at);
+        settle();
+        for (int moved = 0; moved != dx;) {
+            const int next = dx > 0 ? std::min(moved + step, dx) : std::max(moved - step, dx);
+            kvtest::MouseMove({at.x + next, at.y});
+            settle();
+            moved = next;
+        }
+        kvtest::MouseUp({at.x + dx, at.y});
+        settle();
+        ::UpdateWindow(mixer->m_hWnd);
+    };
+    const struct {
+        int dx, step;
+    } drags[] = {{240, 40}, {-160, 40}, {-120, 120}};
+    int width = WindowRect(pane).Width();
+    for (const auto& drag : drags) {
+        dragRightBorder(drag.dx, drag.step);
+        width = std::max<int>(width + drag.dx, minimum.cx);
+        ASSERT_EQ(WindowRect(pane).Width(), width) << "the drag by " << drag.dx << " sized the frame";
+        const std::vector<uint32_t> shown = kvtest::ClientPixels(mixer->m_hWnd);
+        ::RedrawWindow(mixer->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const std::vector<uint32_t> whole = kvtest::ClientPixels(mixer->m_hWnd);
+        ASSERT_EQ(shown.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != whole[i];
+        EXPECT_EQ(differing, 0u) << "stale pixels after the drag by " << drag.dx;
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Monitor on a machine without a recording device: the engine refuses to open the input, and the
 // switch must say so and stay off, not light up over nothing (and take the next click as off).
 TEST_F(ProgramPanesTest, MonitorWithoutARecordingDeviceSaysSoAndStaysOff)
