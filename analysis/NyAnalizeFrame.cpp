@@ -51,6 +51,11 @@ BOOL CNyAnalizeFrame::PreCreateWindow(CREATESTRUCTA& cs)
     if (!CFrameWnd::PreCreateWindow(cs))
         return FALSE;
     cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    // The painter draws and handles the whole border. As a tool window, like the other panes, the
+    // frame leaves none of it to the window manager under Wine's X11 desktop, which took the
+    // border's outer pixels, and with them the edges that size the pane, out of the window.
+    if (m_captionPainter)
+        cs.dwExStyle |= WS_EX_TOOLWINDOW;
     return TRUE;
 }
 

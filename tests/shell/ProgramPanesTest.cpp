@@ -669,6 +669,59 @@ TEST_F(ProgramPanesTest, TheMixerSizedByItsBorderShowsWhatItPaintsWhole)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Each edge of the Frequency Analysis pane, grabbed at its outermost pixel and dragged outwards,
+// sizes the pane on that side. Under Wine's X11 desktop the window manager was given the border
+// of this one frame: its outer pixels were cut from the window, and the pane could not be sized.
+TEST_F(ProgramPanesTest, TheFrequencyAnalysisPaneSizesFromEachOfItsEdges)
+{
+    ASSERT_NE(FileNew(), nullptr);
+    frame_->SendMessage(WM_COMMAND, ID_VIEW_FREQUENCY_ANALYSIS, 0);
+    CWnd* client = frame_->HeldPane(PaneKind::Analysis);
+    ASSERT_TRUE(client && client->m_hWnd);
+    const HWND pane = ::GetParent(client->m_hWnd);
+    ASSERT_TRUE(::IsWindowVisible(pane));
+    const auto settle = [&] {
+        MSG msg;
+        for (int i = 0; i < 10; ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
+    };
+    const struct {
+        const char* edge;
+        int dx, dy;
+    } edges[] = {{"left", -30, 0}, {"right", 30, 0}, {"top", 0, -30}, {"bottom", 0, 30}};
+    for (const auto& e : edges) {
+        ::SetWindowPos(pane, HWND_TOP, 300, 300, 320, 240, SWP_NOACTIVATE);
+        settle();
+        RECT before{};
+        ::GetWindowRect(pane, &before);
+        const int midX = (before.left + before.right) / 2, midY = (before.top + before.bottom) / 2;
+        const POINT press = {e.dx < 0   ? before.left
+                             : e.dx > 0 ? before.right - 1
+                                        : midX,
+                             e.dy < 0   ? before.top
+                             : e.dy > 0 ? before.bottom - 1
+                                        : midY};
+        kvtest::MouseDown(press);
+        settle();
+        kvtest::MouseMove({press.x + e.dx / 2, press.y + e.dy / 2});
+        settle();
+        kvtest::MouseMove({press.x + e.dx, press.y + e.dy});
+        settle();
+        kvtest::MouseUp({press.x + e.dx, press.y + e.dy});
+        settle();
+        RECT after{};
+        ::GetWindowRect(pane, &after);
+        const RECT expected = {before.left + std::min(e.dx, 0), before.top + std::min(e.dy, 0),
+                               before.right + std::max(e.dx, 0), before.bottom + std::max(e.dy, 0)};
+        EXPECT_TRUE(::EqualRect(&after, &expected))
+            << e.edge << " edge: " << after.left << "," << after.top << " - " << after.right << "," << after.bottom;
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Monitor on a machine without a recording device: the engine refuses to open the input, and the
 // switch must say so and stay off, not light up over nothing (and take the next click as off).
 TEST_F(ProgramPanesTest, MonitorWithoutARecordingDeviceSaysSoAndStaysOff)
