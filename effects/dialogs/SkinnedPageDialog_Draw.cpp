@@ -39,6 +39,10 @@ void CSkinnedPageDialog::MakeBackground()
         m_captionFrame = new CaptionFrameHelper;
         m_captionFrame->SetFrame(this);
         m_captionFrame->Init("frame", kCaptionFlagClose);
+        // The painted caption is the dialog's only one. As a tool window, like the panes, the
+        // dialog leaves no caption to the window manager under Wine's X11 desktop, which took
+        // the painted caption's band (title and close button) out of the window.
+        ModifyStyleEx(0, WS_EX_TOOLWINDOW);
         // The frame's margins take effect now, before the pages are laid out.
         SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }

@@ -7,6 +7,7 @@
 #include "DocCommandIds.h"
 #include "MainFrameIds.h"
 #include "EffectIds.h"
+#include "GeneratorIds.h"
 #include "HistorySteps.h"
 #include "ProgramFixture.h"
 #include "resource.h"
@@ -15,6 +16,7 @@
 #include "ViewIds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -324,6 +326,65 @@ TEST_F(EffectMenuTest, TheProgramTakesNoInputUnderAnEffectDialogAfterAPreviewOrA
         EXPECT_TRUE(::IsWindowEnabled(main_->m_hWnd)) << button << " once the dialog is gone";
     }
     EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory()));
+    CloseDocument();
+}
+
+// Each kind of effect dialog dragged by its painted caption with the mouse follows it. Under
+// Wine's X11 desktop the dialogs left their caption to the window manager, which took the
+// painted one (title and close button) out of the window: there was nothing to take hold of.
+TEST_F(EffectMenuTest, EachKindOfEffectDialogMovesByItsPaintedCaption)
+{
+    TwoTrackDocument(2);
+    const int steps = kvtest::UndoSteps(doc_->GetHistory());
+    const struct {
+        UINT id;
+        int control; // a control of the dialog it opens
+    } dialogs[] = {{ID_EFFECT_GAIN, IDC_EFFECT_TABS},
+                   {ID_EFFECT_SIMPLE_TONE, IDC_GENERATOR_LENGTH},
+                   {ID_SAMPLE_TYPE, IDC_SAMPLE_TYPE_HELP}};
+    for (const auto& c : dialogs) {
+        RECT before{}, after{};
+        bool found = false;
+        Script script({[&] {
+                           HWND d = FindDialogWith(c.control);
+                           if (!d || ::GetActiveWindow() != d || !::IsWindowEnabled(::GetDlgItem(d, IDOK)))
+                               return false;
+                           ::GetWindowRect(d, &before);
+                           // A point of the caption, where the dialog's own hit test says so.
+                           POINT grip{};
+                           for (int y = before.top; y < before.top + 40 && !found; ++y)
+                               for (int x = before.left + 40; x < before.left + 80 && !found; ++x)
+                                   if (::SendMessageA(d, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCAPTION) {
+                                       grip = {x, y + 2};
+                                       found = true;
+                                   }
+                           if (found) {
+                               INPUT drag[] = {kvtest::MouseInput(grip, MOUSEEVENTF_MOVE),
+                                               kvtest::MouseInput(grip, MOUSEEVENTF_LEFTDOWN),
+                                               kvtest::MouseInput({grip.x + 20, grip.y + 15}, MOUSEEVENTF_MOVE),
+                                               kvtest::MouseInput({grip.x + 40, grip.y + 30}, MOUSEEVENTF_MOVE),
+                                               kvtest::MouseInput({grip.x + 40, grip.y + 30}, MOUSEEVENTF_LEFTUP)};
+                               ::SendInput(5, drag, sizeof drag[0]);
+                           }
+                           return true;
+                       },
+                       [&] {
+                           HWND d = FindDialogWith(c.control);
+                           if (!d || ::GetCapture())
+                               return false;
+                           ::GetWindowRect(d, &after);
+                           Click(d, IDCANCEL);
+                           return true;
+                       },
+                       [&] { return FindDialogWith(c.control) == nullptr; }});
+        ChooseItem(c.id);
+        EXPECT_FALSE(script.TimedOut()) << c.id;
+        ASSERT_TRUE(found) << c.id << ": a caption to take hold of";
+        EXPECT_EQ(after.left - before.left, 40) << c.id;
+        EXPECT_EQ(after.top - before.top, 30) << c.id;
+    }
+    EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory()));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     CloseDocument();
 }
 
