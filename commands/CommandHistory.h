@@ -33,6 +33,9 @@
 
 // Open's answer when it kept the edits before a record it could not replay.
 constexpr HRESULT kJournalReplayedInPart = static_cast<HRESULT>(0x03E80835);
+// The answer of a document taking back a journal whose last record was torn: every whole
+// record came back, the edit of the torn one did not.
+constexpr HRESULT kJournalLastRecordTorn = static_cast<HRESULT>(0x03E80836);
 
 class CommandHistory : public ComObject<ICommandHistory, IJournalFile> {
 public:
@@ -61,6 +64,10 @@ public:
     STDMETHODIMP SetLinkedObject(IUnknown* object) override;
     STDMETHODIMP GetUserValue(UINT_PTR* value) override;
     STDMETHODIMP SetUserValue(UINT_PTR value) override;
+
+    // Whether the last Open cut off a torn record at the journal's end: an edit whose record
+    // an interruption left unfinished, which did not come back.
+    bool CutTornRecord() const { return m_cutTornRecord; }
 
 protected:
     // A new, closed chunk file for a journal with one reference; null when out of memory.
@@ -106,4 +113,5 @@ private:
     ComRef<IUnknown> m_linked;
     UINT_PTR m_userValue = 0;
     BOOL m_modified = FALSE;
+    bool m_cutTornRecord = false;
 };

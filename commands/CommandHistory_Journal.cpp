@@ -42,6 +42,7 @@ HRESULT CommandHistory::Open(const char* path)
     if (!path)
         return E_POINTER;
     Close();
+    m_cutTornRecord = false;
     struct Loaded {
         ComRef<IEditCommand> command;
         int64_t start;
@@ -82,6 +83,7 @@ HRESULT CommandHistory::Open(const char* path)
                 file->Seek(start, kSeekBegin);
                 if (!file->SetEndOfFile())
                     return LastErrorCode();
+                m_cutTornRecord = true;
                 break;
             }
             ComRef<IEditCommand> command;

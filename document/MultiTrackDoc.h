@@ -368,7 +368,8 @@ public:
     // Takes a journal left by a killed session as this document's: closes the current work
     // files, replays the journal's edits and marks the document modified. The failure is
     // returned, not shown; kJournalReplayedInPart when the edits before a record that could
-    // not be replayed came back (the journal then goes on in a copy, the file stays).
+    // not be replayed came back (the journal then goes on in a copy, the file stays);
+    // kJournalLastRecordTorn when the edit of a torn last record did not.
     HRESULT CloseWorkFilesReporting(const char* path);
     // The document's name, path and file information follow it into its journal's header, so
     // that a recovery names it as it was named at the crash.

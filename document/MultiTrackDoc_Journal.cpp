@@ -3,6 +3,7 @@
 #include "MultiTrackDoc.h"
 
 #include "ChunkFile.h"
+#include "CommandHistory.h"
 #include "CommandInterfaces.h"
 #include "DocCommandSupport.h"
 #include "JournalHeader.h"
@@ -182,5 +183,8 @@ HRESULT CNyMultiTrackDoc::CloseWorkFilesReporting(const char* path)
     if (m_history)
         m_history->SetModified(TRUE);
     CDocument::SetModifiedFlag(TRUE);
+    if (hr == S_OK)
+        if (auto* history = dynamic_cast<CommandHistory*>(m_history.Get()); history && history->CutTornRecord())
+            hr = kJournalLastRecordTorn;
     return hr;
 }

@@ -262,6 +262,12 @@ CDocument* SessionRecoveryDlg::RebuildDocument(SessionRecord& record)
         snprintf(text, sizeof text, format.c_str(), UndoCount(document), document->GetTitle().GetString(),
                  record.file.c_str());
         app->ShowMessageText(text, MB_OK | MB_ICONEXCLAMATION);
+    } else if (hr == kJournalLastRecordTorn) {
+        // The user saw that edit before the program ended: they learn it is not back.
+        const std::string format = LoadText(IDS_LAST_EDIT_TORN, "%d edits of \"%s\" came back.");
+        char text[2048] = {};
+        snprintf(text, sizeof text, format.c_str(), UndoCount(document), document->GetTitle().GetString());
+        app->ShowMessageText(text, MB_OK | MB_ICONEXCLAMATION);
     }
     m_rebuilt.push_back({document, record.file});
     return document;

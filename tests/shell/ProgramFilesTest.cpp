@@ -428,9 +428,9 @@ protected:
     }
 
     // The song opened from the shell, `cues` cue points added one by one, and the program
-    // killed: its journal's bytes, whose record `broken` (0: the document's own) names a type
-    // no program knows. The session file is left with `file`.
-    std::vector<uint8_t> KillAfterCuesBreakingRecord(int cues, size_t broken, std::string& file)
+    // killed: its journal's bytes (empty on a failure), with `records` the offsets of the
+    // document's record and the edits' after it. The session file is left with `file`.
+    std::vector<uint8_t> KillAfterCues(int cues, std::string& file, std::vector<size_t>& records)
     {
         {
             ProgramProcess program(Program(), "\"" + song_ + "\"");
@@ -449,9 +449,20 @@ protected:
             return {};
         file = left[0];
         std::vector<uint8_t> journal = FileBytes(file);
-        const std::vector<size_t> records = RecordStarts(journal);
+        records = RecordStarts(journal);
         EXPECT_EQ(size_t(cues) + 1, records.size()) << "the document's record and an edit per cue";
         if (records.size() != size_t(cues) + 1)
+            return {};
+        return journal;
+    }
+
+    // As KillAfterCues, with the journal's record `broken` (0: the document's own) naming a
+    // type no program knows.
+    std::vector<uint8_t> KillAfterCuesBreakingRecord(int cues, size_t broken, std::string& file)
+    {
+        std::vector<size_t> records;
+        std::vector<uint8_t> journal = KillAfterCues(cues, file, records);
+        if (journal.empty())
             return {};
         // A group's own record comes before its first command's.
         size_t type = records[broken] + 16;
@@ -1808,6 +1819,34 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
     }
     EXPECT_TRUE(FileBytes(session) == journal) << "the session's journal was not kept as it was";
     EXPECT_EQ(1u, SessionFiles().size()) << "the copy it went on in stayed behind";
+}
+
+// A journal whose last record is torn, as a kill in the middle of its write leaves it: the
+// edits of the whole records come back, and the box says that the last one did not.
+TEST_F(ProgramFilesTest, AJournalWhoseLastRecordIsTornBringsBackTheOtherEditsAndSaysTheLastDidNot)
+{
+    std::string session;
+    std::vector<size_t> records;
+    std::vector<uint8_t> journal = KillAfterCues(12, session, records);
+    ASSERT_FALSE(journal.empty());
+    const size_t last = records.back();
+    journal.resize(last + (journal.size() - last) / 2);
+    WriteBytes(session, journal);
+    {
+        ProgramProcess program(Program());
+        HWND frame = StartRecovering(program);
+        ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
+        std::string told;
+        ASSERT_TRUE(WaitFor([&] {
+            if (told.empty())
+                told = AnswerMessageBox(program);
+            return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
+        })) << "not recovered, or recovered without a word: "
+            << told;
+        EXPECT_NE(told.find("11 edits"), std::string::npos) << told;
+        EXPECT_NE(told.find("song.wav"), std::string::npos) << told;
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
 }
 
 // A journal whose first edit cannot be replayed: nothing comes back, and the box says so in
