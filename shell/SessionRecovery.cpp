@@ -11,6 +11,7 @@
 #include "ErrorText.h"
 #include "FileCommands.h"
 #include "KvSSException.h"
+#include "LeftoverFiles.h"
 #include "MultiTrackDoc.h"
 #include "CommandSupport.h"
 #include "NyApp.h"
@@ -28,6 +29,8 @@ constexpr InterfaceTag kJournalId = MakeTag("KSCMKSTM");
 constexpr InterfaceTag kTakeStoreId = MakeTag("KSCMKREC");
 constexpr InterfaceTag kDocumentId = MakeTag("KSCMKDOC");
 constexpr HRESULT kOtherVersion = static_cast<HRESULT>(0x83E80834);
+// The end of the file came before the document's record (ERROR_HANDLE_EOF).
+constexpr HRESULT kNoDocumentRecord = static_cast<HRESULT>(0x80070026);
 constexpr UINT kFitToWindowCommand = 1009;
 
 bool IsThisVersion(const SessionHeader& header)
@@ -105,7 +108,8 @@ void SessionScan::Scan(const std::string& folderIn)
         HRESULT failure = S_OK;
         try {
             file->SetFileName(path.c_str());
-            file->Open(kFileRead);
+            if (file->Open(kFileRead) == 0)
+                throw CKvSSException(kNoDocumentRecord); // made, then killed before a byte went in
             // A top-level chunk claiming more than the file holds is cut to what is there.
             if (FAILED(file->DescendById(0, 0)))
                 throw CKvSSException(E_FAIL);
@@ -126,13 +130,17 @@ void SessionScan::Scan(const std::string& folderIn)
                     if (!IsThisVersion(record->header))
                         throw CKvSSException(kOtherVersion);
                     (kind == kJournalId ? journals : takes).push_back(std::move(record));
+                } else if (kind == kJournalId) {
+                    // Killed before its document's record was written whole: no work of any
+                    // document is in it, and kept, it would keep the run's scratch files for good.
+                    failure = kNoDocumentRecord;
                 }
             }
         } catch (const CKvSSException& e) {
             failure = e.m_hr;
         }
         file->Close();
-        if (failure == kOtherVersion)
+        if (failure == kOtherVersion || (failure == kNoDocumentRecord && IsUnheld(path)))
             ::DeleteFileA(path.c_str());
     }
 }

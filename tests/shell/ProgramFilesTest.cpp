@@ -1897,6 +1897,39 @@ TEST_F(ProgramFilesTest, TheStartRemovesScratchFilesOfKilledRunsAndSavesThatNoth
     EXPECT_TRUE(Exists(text));
 }
 
+// A run killed while it made a document's journal leaves a session file without the document's
+// record: made but empty, with the journal's header alone, or with the record cut short. No work
+// is in it: the start offers nothing, removes it, and so is free to remove the run's scratch files.
+TEST_F(ProgramFilesTest, SessionFilesKilledBeforeTheirDocumentsRecordAreRemovedWithoutAsking)
+{
+    CreateDirectoryA(SessionFolder().c_str(), nullptr);
+    std::vector<uint8_t> header(16, 0xFF); // a journal's header claims all the file holds
+    std::memcpy(header.data(), "KSCMKSTM", 8);
+    std::vector<uint8_t> cut = header;
+    const uint8_t record[16] = {'K', 'S', 'C', 'M', 'K', 'D', 'O', 'C', 0x64, 0x06}; // 1636 bytes
+    cut.insert(cut.end(), record, record + sizeof record);
+    const char version[] = "5.00";
+    cut.insert(cut.end(), version, version + sizeof version);
+    cut.resize(300, 0);
+    const std::string empty = SessionFolder() + "KVCA1.tmp", bare = SessionFolder() + "KVCA2.tmp",
+                      torn = SessionFolder() + "KVCA3.tmp", scratch = SessionFolder() + "KMTF00E.tmp";
+    WriteBytes(empty, {});
+    WriteBytes(bare, header);
+    WriteBytes(torn, cut);
+    WriteBytes(scratch, std::vector<uint8_t>(64, 1));
+    Sleep(100); // written before the program starts
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return !Exists(scratch); })) << "the run's scratch file stayed";
+        EXPECT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    for (const std::string& path : {empty, bare, torn})
+        EXPECT_FALSE(Exists(path)) << path << " stayed";
+}
+
 // Another user's copy of the program may use the same folders: its scratch files of the moment
 // look like those killed runs and saves left, so a start removes none while it runs.
 TEST_F(ProgramFilesTest, TheStartRemovesNoScratchFilesWhileAnotherCopyRuns)
