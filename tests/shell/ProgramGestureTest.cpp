@@ -1516,3 +1516,37 @@ TEST_F(ProgramGestureTest, TheGroupingButtonShowsItsTipBeforeAnyPressOnIt)
     RunUntil([] { return TipWindow::GetVisibleTip() == nullptr; }, 1000);
     EXPECT_EQ(TipWindow::GetVisibleTip(), nullptr) << "the tip goes when the pointer leaves";
 }
+
+// Space on the lead track's own Lead and Group buttons does what a click there does: nothing.
+// Space on its Group button gave the lead a group of its own, so the tracks that had joined it
+// no longer moved, muted or soloed with it.
+TEST_F(ProgramGestureTest, SpaceOnTheLeadsOwnButtonsKeepsItsGroup)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    const int leadIndex = doc->GetLeadTrack();
+    ASSERT_TRUE(leadIndex == 0 || leadIndex == 1);
+    CTrackStrip* lead = mixer->GetTrackStrip(leadIndex);
+    CTrackStrip* other = mixer->GetTrackStrip(1 - leadIndex);
+    ASSERT_TRUE(lead && other);
+    if (doc->GetTrackGroup(1 - leadIndex) != doc->GetTrackGroup(leadIndex))
+        PressStripPart(mixer, other, CTrackStrip::kGroup);
+    const int group = doc->GetTrackGroup(leadIndex);
+    ASSERT_EQ(group, doc->GetTrackGroup(1 - leadIndex)) << "the other track joined the lead";
+
+    for (int part : {CTrackStrip::kGroup, CTrackStrip::kLead}) {
+        SCOPED_TRACE(part == CTrackStrip::kGroup ? "Group" : "Lead");
+        // A click on the lead's own button takes the focus there and changes nothing.
+        PressStripPart(mixer, lead, part);
+        PumpUntil([&] { return lead->GetFocusedPart() == part; });
+        ASSERT_EQ(part, lead->GetFocusedPart());
+        ASSERT_EQ(group, doc->GetTrackGroup(leadIndex));
+        kvtest::PressKey(VK_SPACE);
+        RunUntil([] { return false; }, 300);
+        EXPECT_EQ(leadIndex, doc->GetLeadTrack());
+        EXPECT_EQ(group, doc->GetTrackGroup(leadIndex)) << "the lead kept its group";
+        EXPECT_EQ(group, doc->GetTrackGroup(1 - leadIndex)) << "the other track is still with the lead";
+    }
+    doc->SetModifiedFlag(FALSE);
+}
