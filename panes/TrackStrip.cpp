@@ -152,6 +152,15 @@ void CTrackStrip::SyncToPosition(int64_t position)
         m_pan.Draw(nullptr);
 }
 
+void CTrackStrip::KeepFaderWithin(int minimum, int maximum)
+{
+    // The limits of the track's group hold for keys and a double click as for a drag: past
+    // them a member went beyond its fader's range, louder than its strip showed.
+    m_fader.SetLimits(minimum, maximum);
+    if (m_fader.SetValue(m_fader.GetValue()))
+        m_fader.Draw(nullptr);
+}
+
 void CTrackStrip::RefreshName()
 {
     if (!m_document)
@@ -393,10 +402,11 @@ bool CTrackStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
     }
     if (target && m_focused == kFader && key != VK_SPACE) {
         if (!m_pendingVolume) {
-            int minimum = 0, maximum = 15000;
-            target->BeginVolumeChange(m_index, &minimum, &maximum);
+            m_pendingMinimum = 0, m_pendingMaximum = 15000;
+            target->BeginVolumeChange(m_index, &m_pendingMinimum, &m_pendingMaximum);
             m_pendingVolume = true;
         }
+        KeepFaderWithin(m_pendingMinimum, m_pendingMaximum);
         FaderToTrack(target);
         m_fader.ResetLimits();
     } else if (target && m_focused == kPan && key != VK_SPACE) {
@@ -434,6 +444,8 @@ void CTrackStrip::OnLButtonDblClk(UINT flags, int x, int y)
     if (m_fader.GetValue() != volume) {
         int minimum = 0, maximum = 15000;
         target->BeginVolumeChange(m_index, &minimum, &maximum);
+        KeepFaderWithin(minimum, maximum);
+        m_fader.ResetLimits();
         FaderToTrack(target);
         target->EndVolumeChange(m_index);
     } else if (m_pan.GetValue() != pan) {

@@ -53,6 +53,7 @@ private:
     void ButtonAction(int part, bool shift);
     void RefreshName();
     int64_t LevelPosition();
+    void KeepFaderWithin(int minimum, int maximum);
 
     CSliderElement m_fader;
     CPanelElement m_buttons[6]; // collapse, lead, group, mute, solo, record (parts 0, 2..6)
@@ -63,5 +64,6 @@ private:
     int m_index;
     int m_channels = 1;
     bool m_pendingVolume = false;
+    int m_pendingMinimum = 0, m_pendingMaximum = 15000; // the level limits of the pending change
     bool m_pendingPan = false;
 };

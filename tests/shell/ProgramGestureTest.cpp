@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "SettingsTestRoot.h"
 #include "SkinTables.h"
+#include "StripLevelTarget.h"
 #include "InProcessProgram.h"
 #include "RealInput.h"
 #include "TipWindow.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1547,6 +1549,84 @@ TEST_F(ProgramGestureTest, SpaceOnTheLeadsOwnButtonsKeepsItsGroup)
         EXPECT_EQ(leadIndex, doc->GetLeadTrack());
         EXPECT_EQ(group, doc->GetTrackGroup(leadIndex)) << "the lead kept its group";
         EXPECT_EQ(group, doc->GetTrackGroup(1 - leadIndex)) << "the other track is still with the lead";
+    }
+    doc->SetModifiedFlag(FALSE);
+}
+
+// A group member's level stays within its fader's range whatever moves the lead's fader: a drag
+// stops where a member would pass it, but Home, the arrow keys, the wheel and a double click
+// took the lead on, and the member past +3.5 dB, louder than its strip (at its top) showed.
+TEST_F(ProgramGestureTest, TheLeadsFaderMovedByKeysOrADoubleClickKeepsItsGroupInRange)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    const int leadIndex = doc->GetLeadTrack(), memberIndex = 1 - leadIndex;
+    CTrackStrip* lead = mixer->GetTrackStrip(leadIndex);
+    CTrackStrip* member = mixer->GetTrackStrip(memberIndex);
+    ASSERT_TRUE(lead && member);
+    if (doc->GetTrackGroup(memberIndex) == doc->GetTrackGroup(leadIndex))
+        PressStripPart(mixer, member, CTrackStrip::kGroup);
+    ASSERT_NE(doc->GetTrackGroup(memberIndex), doc->GetTrackGroup(leadIndex));
+    // Apart: the member just below the top of its range, the lead well down.
+    StripLevelTarget* target = mixer->GetLevelTarget();
+    ASSERT_NE(target, nullptr);
+    for (const auto& [track, level] : {std::pair<int, double>{memberIndex, 1.495}, {leadIndex, 0.5}}) {
+        int minimum = 0, maximum = 0;
+        target->BeginVolumeChange(track, &minimum, &maximum);
+        target->SetTrackVolume(track, level);
+        target->EndVolumeChange(track);
+    }
+    mixer->RefreshStripValues(-1);
+    PressStripPart(mixer, member, CTrackStrip::kGroup);
+    ASSERT_EQ(doc->GetTrackGroup(leadIndex), doc->GetTrackGroup(memberIndex)) << "joined";
+    ASSERT_TRUE(doc->IsGroupingOn());
+    const float memberBefore = TrackVolume(doc, memberIndex), leadBefore = TrackVolume(doc, leadIndex);
+    ASSERT_NEAR(1.495f, memberBefore, 1e-4f);
+
+    CSliderElement& fader = lead->Fader();
+    const auto knob = [&] {
+        RECT r{};
+        fader.GetRect(&r);
+        const POINT centre = fader.KnobCentre();
+        return kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
+                                   r.top + fader.OffsetY() + 9 + centre.y);
+    };
+    struct Case {
+        const char* name;
+        int gesture; // 0 Home, 1 Up, 2 the wheel, 3 a double click
+    };
+    for (const Case& c : {Case{"Home", 0}, Case{"Up", 1}, Case{"wheel", 2}, Case{"double click", 3}}) {
+        SCOPED_TRACE(c.name);
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(knob()); // the fader takes the keys
+        PumpUntil([&] { return lead->GetPressedPart() < 0 && lead->GetFocusedPart() == CTrackStrip::kFader; });
+        ASSERT_EQ(CTrackStrip::kFader, lead->GetFocusedPart());
+        if (c.gesture == 0) {
+            kvtest::PressKey(VK_HOME);
+        } else if (c.gesture == 1) {
+            kvtest::PressKey(VK_UP);
+        } else if (c.gesture == 2) {
+            INPUT input = kvtest::MouseInput(knob(), MOUSEEVENTF_WHEEL);
+            input.mi.mouseData = DWORD(3 * WHEEL_DELTA);
+            ::SendInput(1, &input, sizeof input);
+        } else {
+            ::Sleep(::GetDoubleClickTime() + 50);
+            kvtest::Click(knob());
+            kvtest::Click(knob());
+        }
+        PumpUntil([&] { return TrackVolume(doc, leadIndex) != leadBefore; });
+        RunUntil([] { return false; }, 200);
+        const float leadNow = TrackVolume(doc, leadIndex), memberNow = TrackVolume(doc, memberIndex);
+        EXPECT_GT(leadNow, leadBefore) << "the lead went up";
+        EXPECT_LE(memberNow, 1.5f + 1e-4f) << "the member within its fader's range";
+        EXPECT_NEAR(memberNow - memberBefore, leadNow - leadBefore, 1e-3f) << "the group moved together";
+        EXPECT_NEAR(leadNow * 10000.0f, fader.GetValue(), 1.5f) << "the lead's knob where its level is";
+        EXPECT_NEAR(memberNow * 10000.0f, member->Fader().GetValue(), 1.5f) << "the member's too";
+        Command(frame_, ID_EDIT_UNDO);
+        PumpUntil([&] { return TrackVolume(doc, leadIndex) == leadBefore; });
+        ASSERT_EQ(leadBefore, TrackVolume(doc, leadIndex));
+        mixer->RefreshStripValues(-1);
     }
     doc->SetModifiedFlag(FALSE);
 }
