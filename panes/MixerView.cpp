@@ -818,14 +818,10 @@ void CMixerView::OnSize(UINT type, int cx, int cy)
     (void)type;
     PlaceScrollBar(cx, cy);
     Default();
-    // The resize corner follows the right and bottom edges, while a size change only exposes
-    // new area: where it was and where it goes are painted again.
-    const CSize corner = GetSkinImageSize(kImageCorner);
-    for (const CSize& size : {m_clientSize, CSize(cx, cy)}) {
-        const RECT place = {size.cx - corner.cx, size.cy - corner.cy, size.cx, size.cy};
-        ::InvalidateRect(m_hWnd, &place, FALSE);
-    }
-    m_clientSize = CSize(cx, cy);
+    // A size change only draws the room it gains, which kept the frame's edge and the resize
+    // corner wherever they had stood on the way: the pane draws itself whole (through its one
+    // off-screen bitmap).
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CMixerView::OnHScroll(UINT code, UINT pos, CWnd* scrollBar)

@@ -152,6 +152,5 @@ private:
     HWND m_tip = nullptr;
     int m_meterTicks = 0;
     int m_fittedStrips = -1;
-    CSize m_clientSize{0, 0};
     DECLARE_MESSAGE_MAP()
 };

@@ -1630,3 +1630,75 @@ TEST_F(ProgramGestureTest, TheLeadsFaderMovedByKeysOrADoubleClickKeepsItsGroupIn
     }
     doc->SetModifiedFlag(FALSE);
 }
+
+// The mixer's frame widened by a drag on its right edge, a few pixels at a time from inside the
+// frame's sizing loop; released once the last step is done.
+struct EdgeDrag {
+    POINT from{};
+    int steps = 0, step = 0, stride = 0;
+    bool done = false;
+};
+EdgeDrag* g_edgeDrag = nullptr;
+
+void CALLBACK WatchEdgeDrag(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EdgeDrag& drag = *g_edgeDrag;
+    const POINT at{drag.from.x + drag.stride * drag.step, drag.from.y};
+    if (drag.step < drag.steps) {
+        ++drag.step;
+        kvtest::MouseMove(POINT{at.x + drag.stride, at.y});
+        return;
+    }
+    ::KillTimer(nullptr, timer);
+    kvtest::MouseUp(at);
+    drag.done = true;
+}
+
+// The mixer widened by a drag on its frame's edge draws the whole of its new width: the
+// frame's edge stayed on the screen, over the strips and the empty room beside them, at every
+// place it had passed on the way.
+TEST_F(ProgramGestureTest, TheMixerWidenedByItsEdgeDrawsItsWholeNewWidth)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CWnd* frame = mixer->GetParentFrame();
+    CRect before;
+    frame->GetWindowRect(&before);
+    CRect pane;
+    mixer->GetWindowRect(&pane);
+    EdgeDrag drag;
+    // On the frame's right edge, beside the strips.
+    drag.from = POINT{before.right - (before.right - pane.right) / 2 - 1, pane.top + pane.Height() / 2};
+    ASSERT_EQ(HTRIGHT, frame->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(drag.from.x, drag.from.y)));
+    drag.steps = 6;
+    drag.stride = 25;
+    ::Sleep(::GetDoubleClickTime() + 50);
+    g_edgeDrag = &drag;
+    // The frame sizes itself from the program's own message loop (its pre-translation).
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, WatchEdgeDrag);
+    kvtest::MouseDown(drag.from);
+    RunUntil([&] { return drag.done; }, 5000);
+    ::KillTimer(nullptr, timer);
+    g_edgeDrag = nullptr;
+    RunUntil([] { return ::GetCapture() == nullptr; }, 2000);
+    ASSERT_TRUE(drag.done);
+    CRect after;
+    frame->GetWindowRect(&after);
+    ASSERT_GE(after.Width(), before.Width() + 100) << "the drag widened the mixer";
+
+    RunUntil([] { return false; }, 200);
+    ::UpdateWindow(mixer->m_hWnd);
+    const std::vector<COLORREF> shown = Capture(mixer->m_hWnd);
+    ::RedrawWindow(mixer->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::vector<COLORREF> drawn = Capture(mixer->m_hWnd);
+    ASSERT_EQ(drawn.size(), shown.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        differing += drawn[i] != shown[i];
+    EXPECT_EQ(0u, differing) << "pixels the widened mixer left as they were";
+    // Back to its width, over nothing that later tests look for.
+    frame->SetWindowPos(nullptr, before.left, before.top, before.Width(), before.Height(),
+                        SWP_NOZORDER | SWP_NOACTIVATE);
+    doc->SetModifiedFlag(FALSE);
+}
