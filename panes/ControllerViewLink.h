@@ -52,6 +52,8 @@ public:
     virtual StripLevelTarget* GetLevelTarget() = 0;
     // The position playback has reached; -1 while nothing plays.
     virtual int64_t GetPlayPosition() = 0;
+    // A track's rows changed height (its stretch flag): scroll range and tracks drawn again.
+    virtual void TrackHeightsChanged() = 0;
 
 protected:
     ~ControllerViewLink() = default;

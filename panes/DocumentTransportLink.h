@@ -42,6 +42,7 @@ public:
     void GoToLabel(int labelId) override;
     StripLevelTarget* GetLevelTarget() override { return nullptr; }
     int64_t GetPlayPosition() override { return -1; }
+    void TrackHeightsChanged() override {}
 
 private:
     CNyMultiTrackDoc* m_document;

@@ -513,6 +513,14 @@ void CMixerView::ToggleTrackCollapse(int track)
     UpdateScrollRange();
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    TrackHeightsChanged();
+}
+
+void CMixerView::TrackHeightsChanged()
+{
+    // The flag sets the track's rows to their unzoomed height in the main window too.
+    if (m_view)
+        m_view->TrackHeightsChanged();
 }
 
 void CMixerView::RenameTrack(int track, const char* name)

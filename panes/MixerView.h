@@ -69,6 +69,8 @@ public:
     // One meter tick; true when every strip has settled.
     bool DrawMeters(CDC* dc);
     void ToggleTrackCollapse(int track);
+    // The main window redraws the rows of a track collapsed or stretched here.
+    void TrackHeightsChanged();
     void RenameTrack(int track, const char* name);
     // The tool tip of a strip's part (rectangle in the view; id 0: none).
     void SetPartTip(const RECT& rect, UINT textId);

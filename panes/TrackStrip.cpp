@@ -394,6 +394,8 @@ bool CTrackStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
         if (m_focused == kCollapse) {
             m_document->SetTrackFlag(m_index, kFlagCollapsed, !IsCollapsed());
             m_document->UpdateMixer();
+            if (m_view)
+                m_view->TrackHeightsChanged();
         } else if ((m_focused == kLead || m_focused == kGroup) && m_document->GetLeadTrack() == m_index) {
             // As a click there: the lead keeps its group (a new one would part it from its members).
         } else if (m_focused >= kLead && m_focused <= kRecord) {

@@ -215,6 +215,14 @@ int64_t ViewPaneLink::GetPlayPosition()
     return m_view->GetPlayPosition();
 }
 
+void ViewPaneLink::TrackHeightsChanged()
+{
+    if (!m_view->m_hWnd)
+        return;
+    m_view->UpdateVertScrollBar();
+    m_view->RepaintTracks();
+}
+
 namespace {
 // A failing step of a live change shows its code; the gesture goes on.
 template <class Action> void Guarded(CNyMultiTrackView* view, Action action)

@@ -63,6 +63,7 @@ public:
     void GoToLabel(int labelId) override;
     StripLevelTarget* GetLevelTarget() override;
     int64_t GetPlayPosition() override;
+    void TrackHeightsChanged() override;
 
 private:
     CNyMultiTrackView* m_view;

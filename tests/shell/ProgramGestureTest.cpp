@@ -21,6 +21,7 @@
 #include "RealInput.h"
 #include "TipWindow.h"
 #include "ViewCore.h"
+#include "ViewIds.h"
 #include "CommandIds.h"
 #include "DocCommandIds.h"
 #include "EnvelopeEditor.h"
@@ -1700,5 +1701,62 @@ TEST_F(ProgramGestureTest, TheMixerWidenedByItsEdgeDrawsItsWholeNewWidth)
     // Back to its width, over nothing that later tests look for.
     frame->SetWindowPos(nullptr, before.left, before.top, before.Width(), before.Height(),
                         SWP_NOZORDER | SWP_NOACTIVATE);
+    doc->SetModifiedFlag(FALSE);
+}
+
+// A track collapsed or opened again in the mixer, by a click or by Space on its button, has its
+// rows in the main window drawn at their new height at once (the amplitude zoom no longer
+// applies to them): they stayed as they were until something else repainted the tracks.
+TEST_F(ProgramGestureTest, ATrackCollapsedInTheMixerIsRedrawnInTheMainWindow)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 4; ++i)
+        Command(view, kCmdZoomInAmplitude);
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ::RedrawWindow(view->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    ASSERT_NE(strip, nullptr);
+    const auto expectDrawn = [&](bool collapsed) {
+        PumpUntil([&] { return (doc->GetTrackFlag(0, 32) != 0) == collapsed; });
+        ASSERT_EQ(collapsed, doc->GetTrackFlag(0, 32) != 0);
+        // The pointer off the button, so that no tip comes up between the two looks.
+        kvtest::MouseMove(kvtest::ScreenPoint(mixer->m_hWnd, 4, 4));
+        RunUntil([] { return TipWindow::GetVisibleTip() == nullptr; }, 1000);
+        RunUntil([] { return false; }, 300);
+        ::UpdateWindow(area);
+        const std::vector<COLORREF> shown = Capture(area);
+        ::InvalidateRect(area, nullptr, TRUE);
+        ::UpdateWindow(area);
+        const std::vector<COLORREF> drawn = Capture(area);
+        ASSERT_EQ(drawn.size(), shown.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            differing += drawn[i] != shown[i];
+        // The blinking caret may differ: a column of the area's height.
+        RECT client{};
+        ::GetClientRect(area, &client);
+        EXPECT_LE(differing, size_t(2 * client.bottom)) << "the track area as its full redraw draws it";
+    };
+    {
+        SCOPED_TRACE("a click collapses");
+        PressStripPart(mixer, strip, CTrackStrip::kCollapse);
+        expectDrawn(true);
+    }
+    {
+        SCOPED_TRACE("a click opens");
+        PressStripPart(mixer, strip, CTrackStrip::kCollapse);
+        expectDrawn(false);
+    }
+    {
+        SCOPED_TRACE("Space collapses");
+        ASSERT_EQ(CTrackStrip::kCollapse, strip->GetFocusedPart());
+        kvtest::PressKey(VK_SPACE);
+        expectDrawn(true);
+    }
     doc->SetModifiedFlag(FALSE);
 }
