@@ -565,8 +565,9 @@ int CEnvelopeEditor::Drag(int x, int y, IEditCommand** out)
         } else {
             if (position <= left)
                 position = left + (left >= first && first >= 0 ? pixel : 0);
+            // The stretch's end lies past the track's last sample: the point stops a pixel short.
             if (position >= right)
-                position = right - (right >= last && last >= 0 ? pixel : 0);
+                position = right - (right >= last ? pixel : 0);
         }
         if (newPercent != percent || position != current) {
             if (moved)

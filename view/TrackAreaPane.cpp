@@ -340,13 +340,14 @@ bool CTrackAreaPane::EnvelopeGesture(int x, int y, int code)
     if (track < 0 || !doc->GetHistory() ||
         !doc->GetViewOption(kind == 0 ? kOptionVolumeEnvelopes : kOptionPanEnvelopes))
         return false;
-    int64_t first = 0, last = 0;
-    m_view->GetVisibleRange(&first, &last);
+    // Points are put and dragged only over the track's own sound: past its ends nothing plays.
+    int64_t start = 0, end = 0;
+    doc->GetTrackSpan(track, &start, &end);
     CEnvelopeEditor editor;
-    editor.Load(m_view, track, kind, first, last);
+    editor.Load(m_view, track, kind, start, end);
     int hit = editor.HitTest(x, y);
     if (hit == CEnvelopeEditor::kHitNone)
-        return false;
+        return true;
     CString name;
     name.LoadString(IDS_LIVE_ENVELOPE);
     ComRef<IEditCommand> group(ComObject<IEditCommand>::Create<TransactionCommand>(name.GetString()));

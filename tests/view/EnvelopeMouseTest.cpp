@@ -124,3 +124,52 @@ TEST_F(EnvelopeMouseTest, AVerticalSegmentIsHitWithinFivePixelsWithoutDividingBy
     EXPECT_NE(editor.HitTest(x, middle), CEnvelopeEditor::kHitNone);
     EXPECT_EQ(editor.HitTest(x + 40, middle), CEnvelopeEditor::kHitNone);
 }
+
+// Points go only where the track sounds. A drag toward the line drawn before an offset track or
+// after its end stops at the track's first sample or a pixel before its end, and a press on the
+// line out there puts no point at all: a point past the end showed, but nothing it did was heard.
+TEST_F(EnvelopeMouseTest, APointStaysWhereTheTrackSounds)
+{
+    doc_->SetViewOption(1115, 1);
+    const int64_t start = 64 * 100, end = start + 64 * 2000, pixel = 64;
+    ASSERT_EQ(S_OK, doc_->GetTrack(0)->SetStartOffset(start));
+    const RECT wave = view_->GetTrackWaveRect(0);
+    const int inner = wave.bottom - wave.top - 4;
+    const int lineY[2] = {wave.bottom - 2 - inner * 2 / 3, wave.top + 2 + inner / 2};
+    struct Case {
+        const char* what;
+        int64_t firstVisible;
+        int press, to;    // pixels right of the waveform's left edge
+        int64_t expected; // where the point lands; -1: no point
+    };
+    // The track starts 100 pixels in at the first view, and ends 300 pixels in at the second.
+    const Case cases[] = {
+        {"dragged before the start", 0, 200, 20, start},
+        {"pressed on the line before the start", 0, 50, 60, -1},
+        {"dragged past the end", end - 300 * pixel, 200, 400, end - pixel},
+        {"pressed on the line past the end", end - 300 * pixel, 350, 360, -1},
+    };
+    for (int kind : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (kind == 0 ? "volume, " : "pan, ") << c.what);
+            view_->SetFirstVisibleSample(c.firstVisible);
+            const int x = wave.left + c.press, y = lineY[kind];
+            Press(x, y, {{x + 10, y + 15}, {wave.left + c.to, y + 15}});
+            CEnvelopeEditor editor;
+            editor.Load(view_, 0, kind, 0, end + 64 * 1000);
+            const std::vector<EnvelopePoint> points = editor.Points();
+            const bool recorded = bool(LastStep());
+            // Nothing of one case is left to the next.
+            editor.DeletePoint(-1, nullptr);
+            while (LastStep()) {}
+            if (c.expected < 0) {
+                EXPECT_TRUE(points.empty());
+                EXPECT_FALSE(recorded);
+            } else {
+                ASSERT_EQ(points.size(), 1u);
+                EXPECT_EQ(points[0].position, c.expected);
+                EXPECT_TRUE(recorded);
+            }
+        }
+    }
+}
