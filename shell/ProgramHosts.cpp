@@ -170,6 +170,7 @@ public:
         m->SyncStripsToPosition(-1);
     }
     void RefreshStripVolume(int track) override { m->RefreshStripVolume(track); }
+    void RefreshStripPan(int track) override { m->SyncStripsToPosition(track); }
 };
 
 // The views of a document that are multitrack views.

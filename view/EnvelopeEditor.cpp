@@ -11,6 +11,7 @@
 #include "SkinTables.h"
 #include "TipWindow.h"
 #include "TransactionCommand.h"
+#include "ViewHost.h"
 #include "KvSSException.h"
 
 #include <algorithm>
@@ -175,6 +176,14 @@ int CEnvelopeEditor::DeletePoint(int64_t position, IEditCommand** out)
         if (!Run(group, out))
             return 0;
         m_points.clear();
+        // The strip still shows the level the points gave at the position.
+        IViewMixer* mixer = GetViewHost().GetMixer();
+        if (mixer && mixer->GetView() == m_view) {
+            if (m_kind == 0)
+                mixer->RefreshStripVolume(m_track);
+            else
+                mixer->RefreshStripPan(m_track);
+        }
         return 1;
     }
     auto at = std::find_if(m_points.begin(), m_points.end(),

@@ -72,6 +72,8 @@ public:
     virtual void ReadAutomation() = 0;
     // The track's strip shows the track's volume again (moved by its group's lead, say).
     virtual void RefreshStripVolume(int track) = 0;
+    // The track's strip shows the track's pan again.
+    virtual void RefreshStripPan(int track) = 0;
 
 protected:
     ~IViewMixer() = default;

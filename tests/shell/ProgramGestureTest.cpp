@@ -24,8 +24,10 @@
 #include "ViewIds.h"
 #include "CommandIds.h"
 #include "DocCommandIds.h"
+#include "CursorIds.h"
 #include "EnvelopeEditor.h"
 #include "HistorySteps.h"
+#include "PopupMenuPicker.h"
 #include "TestFilters.h"
 #include "TestSupport.h"
 #include "WavFile.h"
@@ -849,6 +851,92 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
     EXPECT_NE(1.0f, TrackVolume(doc, 0)) << "Undo takes the reset back";
     doc->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
+// "Delete All Points" from the point menu puts the track back to unity gain or the centre; the
+// track's strip in the mixer went on showing the level or pan the points gave until the caret
+// moved. Its slider is drawn as that of the other track, which has no points.
+TEST_F(ProgramGestureTest, DeleteAllPointsShowsTheTracksOwnLevelAndPanInItsStrip)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    for (UINT option : {UINT(ID_VIEW_VOLUME_ENVELOPES), UINT(ID_VIEW_PAN_ENVELOPES)})
+        if (!doc->GetViewOption(option))
+            Command(view, option);
+    Pump();
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ::UpdateWindow(area);
+    Pump();
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    CTrackStrip* plain = mixer->GetTrackStrip(1);
+    ASSERT_TRUE(strip && plain);
+    const RECT wave = view->GetTrackWaveRect(0);
+    const auto drawnAlike = [&](CSliderElement& a, CSliderElement& b) {
+        ::UpdateWindow(mixer->m_hWnd);
+        const CRect ra = a.ScreenRect(), rb = b.ScreenRect();
+        HDC dc = ::GetDC(mixer->m_hWnd);
+        int differing = 0;
+        for (int y = 0; y < ra.Height(); ++y)
+            for (int x = 0; x < ra.Width(); ++x)
+                differing += ::GetPixel(dc, ra.left + x, ra.top + y) != ::GetPixel(dc, rb.left + x, rb.top + y);
+        ::ReleaseDC(mixer->m_hWnd, dc);
+        return differing == 0;
+    };
+    struct Kind {
+        int kind;
+        float value;
+    };
+    for (Kind k : {Kind{0, 0.5f}, Kind{1, -0.6f}}) {
+        SCOPED_TRACE(k.kind == 0 ? "volume" : "pan");
+        const auto slider = [&](CTrackStrip* s) -> CSliderElement& {
+            return k.kind == 0 ? s->Fader() : s->PanSlider();
+        };
+        // One point where the track is in sight: the whole envelope stands at its value.
+        CEnvelopeEditor editor;
+        editor.Load(view, 0, k.kind, 0, 16000);
+        POINT at{};
+        int64_t position = -1;
+        for (int x = wave.left + 20; x + 20 < wave.right && position < 0; x += 10) {
+            at = POINT{x, editor.ValueToY(wave, k.value)};
+            if (::WindowFromPoint(kvtest::ScreenPoint(area, at.x, at.y)) == area)
+                position = view->XToSample(x);
+        }
+        ASSERT_GE(position, 0) << "the track is hidden";
+        ComRef<IEditCommand> put;
+        ASSERT_EQ(1, editor.InsertPoint(position, k.value, put.Out()));
+        mixer->RefreshStripValues(-1);
+        mixer->SyncStripsToPosition(-1);
+        ASSERT_EQ(int(k.value * 10000.0f), slider(strip).GetValue());
+        ::InvalidateRect(area, nullptr, TRUE);
+        ::UpdateWindow(area);
+
+        const POINT screen = kvtest::ScreenPoint(area, at.x, at.y);
+        kvtest::PopupMenuPicker::ArmClick(IDC_DELETE_ALL_POINTS);
+        INPUT input[3] = {kvtest::MouseInput(screen, MOUSEEVENTF_MOVE),
+                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTDOWN),
+                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTUP)};
+        ::SendInput(3, input, sizeof input[0]);
+        for (int i = 0; i < 100 && (kvtest::PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
+            Pump();
+            ::Sleep(20);
+        }
+        Pump();
+        kvtest::PopupMenuPicker::Disarm();
+        ASSERT_TRUE(kvtest::PopupMenuPicker::clicked) << "no point menu came up";
+        CEnvelopeEditor after;
+        after.Load(view, 0, k.kind, 0, 16000);
+        ASSERT_TRUE(after.Points().empty());
+
+        EXPECT_EQ(k.kind == 0 ? 10000 : 0, slider(strip).GetValue());
+        if (k.kind == 0) {
+            EXPECT_EQ(plain->VolumeLabel().GetText(), strip->VolumeLabel().GetText());
+        }
+        EXPECT_TRUE(drawnAlike(slider(strip), slider(plain))) << "pixels of the two sliders";
+    }
+    doc->SetModifiedFlag(FALSE);
 }
 
 // The lead track's fader dragged moves the tracks of its group, and their strips show it
