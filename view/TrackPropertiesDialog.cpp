@@ -16,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +184,13 @@ void CTrackPropertiesDialog::OnSelChangeOffsetUnit()
 void CTrackPropertiesDialog::Spin(NMHDR* header, LRESULT* result, int edit, int low, int high)
 {
     auto* change = reinterpret_cast<NMUPDOWN*>(header);
-    int value = std::max(low, std::min(high, change->iPos + change->iDelta));
+    // A click on the arrows leaves the focus in the edit, so no focus loss has read a value
+    // typed there into the spin: step from the text when it holds a number.
+    int64_t base = change->iPos;
+    int64_t typed = 0;
+    if (ParseHundredths(ItemText(edit).c_str(), typed))
+        base = typed;
+    int value = int(std::max<int64_t>(low, std::min<int64_t>(high, base + change->iDelta)));
     SetHundredths(edit, int(header->idFrom), value);
     *result = 1;
 }

@@ -1,7 +1,8 @@
 // The track properties dialog driven through its controls: the volume spin's limits, a value
 // out of range or no number at all refused with the focus on it, and an offset change that moves the track's
 // labels (deleting one pushed before 0) in one undo step, also after a failed first attempt;
-// an offset unit chosen with the mouse converts the typed offset and keeps the other fields.
+// an offset unit chosen with the mouse converts the typed offset and keeps the other fields;
+// the arrows step from a value just typed.
 #include "ViewFixture.h"
 
 #include "RealInput.h"
@@ -146,6 +147,43 @@ TEST_F(TrackPropertiesTest, VolumeSpinStopsAtItsLimitsAndAnOutOfRangeValueIsRefu
     SetText(hwnd_, IDC_TP_VOLUME, "3.51");
     Ok();
     EXPECT_FALSE(::IsWindow(hwnd_)) << "3.51 dB is accepted";
+}
+
+// A value typed into the volume or pan box and then stepped with the arrows, as the user does:
+// the click leaves the focus in the box, so the step must start from the typed value.
+TEST_F(TrackPropertiesTest, TheArrowsStepFromTheValueJustTyped)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    Open();
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetForegroundWindow(hwnd_);
+    const struct {
+        int edit, spin;
+        std::initializer_list<WORD> keys;
+        bool up;
+        const char* shown;
+    } cases[] = {
+        {IDC_TP_VOLUME, IDC_TP_VOLUME_SPIN, {VK_OEM_MINUS, '6'}, true, "-5.99"},
+        {IDC_TP_VOLUME, IDC_TP_VOLUME_SPIN, {'3', VK_OEM_PERIOD, '5', '2'}, true, "3.52"},
+        {IDC_TP_VOLUME, IDC_TP_VOLUME_SPIN, {'9'}, false, "3.52"},
+        {IDC_TP_PAN, IDC_TP_PAN_SPIN, {VK_OEM_MINUS, '4', '0'}, false, "-40.01"},
+        {IDC_TP_PAN, IDC_TP_PAN_SPIN, {'1', '0', '0'}, true, "100.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        HWND edit = ::GetDlgItem(hwnd_, c.edit);
+        RECT r;
+        ::GetClientRect(edit, &r);
+        kvtest::Click(kvtest::ScreenPoint(edit, r.right / 2, r.bottom / 2));
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit; }));
+        kvtest::KeyStrokes().Press(VK_END).Down(VK_SHIFT).Press(VK_HOME).Up(VK_SHIFT).Press(c.keys).Send();
+        ASSERT_TRUE(PumpUntil([&] { return Text(hwnd_, c.edit).size() == c.keys.size(); })) << Text(hwnd_, c.edit);
+        HWND spin = ::GetDlgItem(hwnd_, c.spin);
+        ::GetClientRect(spin, &r);
+        kvtest::Click(kvtest::ScreenPoint(spin, r.right / 2, c.up ? r.bottom / 4 : r.bottom * 3 / 4));
+        EXPECT_TRUE(PumpUntil([&] { return Text(hwnd_, c.edit) == c.shown; })) << Text(hwnd_, c.edit);
+    }
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(TrackPropertiesTest, AnOffsetChangeMovesTheLabelsAndDeletesOnePushedBeforeZeroInOneStep)
