@@ -497,6 +497,19 @@ protected:
         return "";
     }
 
+    // Waits for the song's window to come back modified, answering the box the recovery shows
+    // on the way: the box's text, or empty when either did not come.
+    std::string BoxOfTheSongsRecovery(const ProgramProcess& program, HWND frame)
+    {
+        std::string told;
+        const bool back = WaitFor([&] {
+            if (told.empty())
+                told = AnswerMessageBox(program);
+            return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
+        });
+        return back ? told : std::string();
+    }
+
     // A start that recovers the killed run's document, titled `title`, as modified, with no word
     // said, and saves it to `path` through `command`'s save dialog before closing.
     void RecoverAndSave(const std::string& title, UINT command, const std::string& path)
@@ -1806,13 +1819,8 @@ TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBac
         ProgramProcess program(Program());
         HWND frame = StartRecovering(program);
         ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-        std::string told;
-        ASSERT_TRUE(WaitFor([&] {
-            if (told.empty())
-                told = AnswerMessageBox(program);
-            return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
-        })) << "not recovered: "
-            << told;
+        const std::string told = BoxOfTheSongsRecovery(program, frame);
+        ASSERT_FALSE(told.empty()) << "not recovered";
         EXPECT_NE(told.find("9 edits"), std::string::npos) << told;
         EXPECT_NE(told.find(session.substr(session.find_last_of('\\') + 1)), std::string::npos) << told;
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
@@ -1836,13 +1844,8 @@ TEST_F(ProgramFilesTest, AJournalWhoseLastRecordIsTornBringsBackTheOtherEditsAnd
         ProgramProcess program(Program());
         HWND frame = StartRecovering(program);
         ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
-        std::string told;
-        ASSERT_TRUE(WaitFor([&] {
-            if (told.empty())
-                told = AnswerMessageBox(program);
-            return !told.empty() && kvtest::HasChildTitled(frame, "song.wav *");
-        })) << "not recovered, or recovered without a word: "
-            << told;
+        const std::string told = BoxOfTheSongsRecovery(program, frame);
+        ASSERT_FALSE(told.empty()) << "not recovered, or recovered without a word";
         EXPECT_NE(told.find("11 edits"), std::string::npos) << told;
         EXPECT_NE(told.find("song.wav"), std::string::npos) << told;
         ASSERT_TRUE(CloseAnsweringNo(program, frame));

@@ -1180,6 +1180,19 @@ TEST_F(ProgramGestureTest, TheMixersFocusRectangleMovesWithTheClicksLeavingNoTra
     doc->SetModifiedFlag(FALSE);
 }
 
+// The test's machine has no sound device: while one of these lives, previews play into a
+// renderer that takes what it is given.
+struct PreviewToTestRenderer {
+    PreviewToTestRenderer() { SetPreviewRendererFactory(&Make); }
+    ~PreviewToTestRenderer() { SetPreviewRendererFactory(nullptr); }
+    static HRESULT Make(IBaseFilter** renderer)
+    {
+        kvtest::TestRenderer* made = kvtest::TestRenderer::New();
+        *renderer = made;
+        return made ? S_OK : E_OUTOFMEMORY;
+    }
+};
+
 // While the fade preview runs the mode's window greys what the mode then refuses, as its menu
 // does: the buttons stayed lit and did nothing (Cancel and Execute left the mode on, a shape
 // button showed a direction or curve the handles did not take), also after the sound had
@@ -1187,19 +1200,7 @@ TEST_F(ProgramGestureTest, TheMixersFocusRectangleMovesWithTheClicksLeavingNoTra
 // come back.
 TEST_F(ProgramGestureTest, TheFadeWindowGreysTheModesCommandsWhileThePreviewRuns)
 {
-    // The test's machine has no sound device: a renderer that takes what it is given.
-    struct Renderer {
-        static HRESULT Make(IBaseFilter** renderer)
-        {
-            kvtest::TestRenderer* made = kvtest::TestRenderer::New();
-            *renderer = made;
-            return made ? S_OK : E_OUTOFMEMORY;
-        }
-    };
-    SetPreviewRendererFactory(&Renderer::Make);
-    struct Restore {
-        ~Restore() { SetPreviewRendererFactory(nullptr); }
-    } restore;
+    const PreviewToTestRenderer renderer;
     CNyMultiTrackView* view = DropTone();
     ASSERT_NE(view, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
@@ -1301,18 +1302,7 @@ TEST_F(ProgramGestureTest, KeysGoToTheViewAgainWhenANewCuesNameBoxIsLeft)
 // window in the mode came back, though its menu offered them again.
 TEST_F(ProgramGestureTest, TheFadeWindowLightsItsCommandsAgainWhenAnotherWindowStopsThePreview)
 {
-    struct Renderer {
-        static HRESULT Make(IBaseFilter** renderer)
-        {
-            kvtest::TestRenderer* made = kvtest::TestRenderer::New();
-            *renderer = made;
-            return made ? S_OK : E_OUTOFMEMORY;
-        }
-    };
-    SetPreviewRendererFactory(&Renderer::Make);
-    struct Restore {
-        ~Restore() { SetPreviewRendererFactory(nullptr); }
-    } restore;
+    const PreviewToTestRenderer renderer;
     CNyMultiTrackView* views[2] = {};
     for (int i = 0; i < 2; ++i) {
         views[i] = Drop(WriteWav24(scratch_.File("tone" + std::to_string(i) + ".wav"), 8000, 16000, {0.25}), false);

@@ -163,13 +163,32 @@ protected:
         ShowInSamples(*markers);
         return ::GetDlgItem((*markers)->m_hWnd, IDC_MARKER_LIST);
     }
-    static void ShowInSamples(CMarkerListDlg* markers)
+    static void ShowInSamples(CMarkerListDlg* markers) { PickInComboByData(markers->m_hWnd, IDC_TIME_UNIT, 8); }
+    // An item of a drop-down list chosen as the user picks it: selected, then told to its owner.
+    static void PickInCombo(HWND owner, int id, int index)
     {
-        HWND unit = ::GetDlgItem(markers->m_hWnd, IDC_TIME_UNIT);
-        for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
-            if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
-                ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        markers->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TIME_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+        HWND combo = ::GetDlgItem(owner, id);
+        ::SendMessageA(combo, CB_SETCURSEL, WPARAM(index), 0);
+        ::SendMessageA(owner, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+    // The item whose data is the given value (a unit's bit, 8 for samples) chosen likewise.
+    static void PickInComboByData(HWND owner, int id, LRESULT data)
+    {
+        HWND combo = ::GetDlgItem(owner, id);
+        for (LRESULT i = 0, n = ::SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i)
+            if (::SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0) == data)
+                PickInCombo(owner, id, int(i));
+    }
+    // The program's own loop for a tenth of a second: a frame's border works from its message
+    // filter.
+    void Settle()
+    {
+        MSG msg;
+        for (int i = 0; i < 10; ++i) {
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(10);
+        }
     }
     // A cell of the marker list as its list control shows it.
     static std::string Cell(HWND list, int row, int column)
@@ -190,10 +209,7 @@ protected:
             return nullptr;
         if (!pane->IsWindowVisible())
             frame_->SendMessage(WM_COMMAND, ID_VIEW_SELECTION_CONTROL, 0);
-        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
-        ::SendMessageA(unit, CB_SETCURSEL, 3, 0); // samples
-        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(unit));
+        PickInCombo(pane->m_hWnd, IDC_SELCTRL_UNIT, 3); // samples
         return pane;
     }
 
@@ -624,29 +640,20 @@ TEST_F(ProgramPanesTest, TheMixerSizedByItsBorderShowsWhatItPaintsWhole)
     pane->GetSizeLimits(&minimum, &maximum);
     pane->SetWindowPos(nullptr, 20, 20, minimum.cx + 40, minimum.cy, SWP_NOZORDER);
     ::RedrawWindow(pane->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    // Through the program's own loop: the frame's border works from its message filter.
-    const auto settle = [&] {
-        MSG msg;
-        for (int i = 0; i < 10; ++i) {
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                app_.PumpMessage();
-            ::Sleep(10);
-        }
-    };
     // The right border dragged by dx in steps of step pixels.
     const auto dragRightBorder = [&](int dx, int step) {
         const CRect frame = WindowRect(pane);
         POINT at = {frame.right - 2, frame.top + frame.Height() / 2};
         kvtest::MouseDown(at);
-        settle();
+        Settle();
         for (int moved = 0; moved != dx;) {
             const int next = dx > 0 ? std::min(moved + step, dx) : std::max(moved - step, dx);
             kvtest::MouseMove({at.x + next, at.y});
-            settle();
+            Settle();
             moved = next;
         }
         kvtest::MouseUp({at.x + dx, at.y});
-        settle();
+        Settle();
         ::UpdateWindow(mixer->m_hWnd);
     };
     const struct {
@@ -680,21 +687,13 @@ TEST_F(ProgramPanesTest, TheFrequencyAnalysisPaneSizesFromEachOfItsEdges)
     ASSERT_TRUE(client && client->m_hWnd);
     const HWND pane = ::GetParent(client->m_hWnd);
     ASSERT_TRUE(::IsWindowVisible(pane));
-    const auto settle = [&] {
-        MSG msg;
-        for (int i = 0; i < 10; ++i) {
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                app_.PumpMessage();
-            ::Sleep(10);
-        }
-    };
     const struct {
         const char* edge;
         int dx, dy;
     } edges[] = {{"left", -30, 0}, {"right", 30, 0}, {"top", 0, -30}, {"bottom", 0, 30}};
     for (const auto& e : edges) {
         ::SetWindowPos(pane, HWND_TOP, 300, 300, 320, 240, SWP_NOACTIVATE);
-        settle();
+        Settle();
         RECT before{};
         ::GetWindowRect(pane, &before);
         const int midX = (before.left + before.right) / 2, midY = (before.top + before.bottom) / 2;
@@ -705,13 +704,13 @@ TEST_F(ProgramPanesTest, TheFrequencyAnalysisPaneSizesFromEachOfItsEdges)
                              : e.dy > 0 ? before.bottom - 1
                                         : midY};
         kvtest::MouseDown(press);
-        settle();
+        Settle();
         kvtest::MouseMove({press.x + e.dx / 2, press.y + e.dy / 2});
-        settle();
+        Settle();
         kvtest::MouseMove({press.x + e.dx, press.y + e.dy});
-        settle();
+        Settle();
         kvtest::MouseUp({press.x + e.dx, press.y + e.dy});
-        settle();
+        Settle();
         RECT after{};
         ::GetWindowRect(pane, &after);
         const RECT expected = {before.left + std::min(e.dx, 0), before.top + std::min(e.dy, 0),
@@ -1214,10 +1213,7 @@ TEST_F(ProgramPanesTest, MarksMovedByATrackOffsetInTrackPropertiesShowTheirNewPl
         HWND dialog = kvtest::FindDialogWithControl(IDC_TP_OFFSET);
         if (!dialog)
             return false;
-        HWND unit = ::GetDlgItem(dialog, IDC_TP_OFFSET_UNIT);
-        ::SendMessageA(unit, CB_SETCURSEL, 2, 0); // samples
-        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_TP_OFFSET_UNIT, CBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(unit));
+        PickInCombo(dialog, IDC_TP_OFFSET_UNIT, 2); // samples
         ::SetDlgItemTextA(dialog, IDC_TP_OFFSET, std::to_string(rate / 2).c_str());
         ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
         applied = true;
@@ -1257,11 +1253,7 @@ TEST_F(ProgramPanesTest, ATrackMovedPastTheWindowInPropertiesScrollsOnToItsNewEn
         HWND dialog = kvtest::FindDialogWithControl(IDC_PROP_OFFSET);
         if (!dialog)
             return false;
-        HWND unit = ::GetDlgItem(dialog, IDC_PROP_UNIT);
-        for (LRESULT i = 0, n = ::SendMessageA(unit, CB_GETCOUNT, 0, 0); i < n; ++i)
-            if (::SendMessageA(unit, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == 8) // samples
-                ::SendMessageA(unit, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROP_UNIT, CBN_SELCHANGE), reinterpret_cast<LPARAM>(unit));
+        PickInComboByData(dialog, IDC_PROP_UNIT, 8); // samples
         ::SetDlgItemTextA(dialog, IDC_PROP_OFFSET, std::to_string(offset).c_str());
         ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
         applied = true;
@@ -1820,10 +1812,7 @@ TEST_F(ProgramPanesTest, TimesTypedInTheSelectionControlSelectTheSampleTheyName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
-        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
-        ::SendMessageA(unit, CB_SETCURSEL, WPARAM(c.unitIndex), 0);
-        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(unit));
+        PickInCombo(pane->m_hWnd, IDC_SELCTRL_UNIT, c.unitIndex);
         doc->GetSelection()->SetSelection(0, 0, TRUE);
         TypeIntoField(pane, IDC_SELCTRL_END, std::string(c.end) + "\t");
         TypeIntoField(pane, IDC_SELCTRL_START, std::string(c.start) + "\n");
@@ -1859,10 +1848,7 @@ TEST_F(ProgramPanesTest, EnterInTheSelectionControlTakesOrRefusesWhatWasTyped)
     EXPECT_EQ(view->m_hWnd, ::GetFocus()) << "taken, the view has the keys again";
 
     // Start point/Length: the length is kept, so the end would pass the document's end.
-    HWND mode = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_MODE);
-    ::SendMessageA(mode, CB_SETCURSEL, 1, 0);
-    ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_MODE, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(mode));
+    PickInCombo(pane->m_hWnd, IDC_SELCTRL_MODE, 1);
     selection->SetSelection(rate / 4, rate / 2, TRUE);
     TypeIntoField(pane, IDC_SELCTRL_START, std::to_string(2 * rate - 10) + "\n");
     selection->GetSelection(&from, &to);
@@ -1923,10 +1909,7 @@ TEST_F(ProgramPanesTest, AnotherUnitShowsTheSelectionInPlaceOfARefusedField)
         std::string end;
     } cases[] = {{1, "0.500"}, {3, std::to_string(rate / 2)}};
     for (const auto& c : cases) {
-        HWND unit = ::GetDlgItem(pane->m_hWnd, IDC_SELCTRL_UNIT);
-        ::SendMessageA(unit, CB_SETCURSEL, WPARAM(c.unitIndex), 0);
-        ::SendMessageA(pane->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SELCTRL_UNIT, CBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(unit));
+        PickInCombo(pane->m_hWnd, IDC_SELCTRL_UNIT, c.unitIndex);
         EXPECT_EQ(c.end, FieldText(pane, IDC_SELCTRL_END));
     }
     // The field takes part in the next Apply as the selection's end again.

@@ -820,8 +820,7 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
             for (HWND child = ::FindWindowExA(explorer, nullptr, "#32770", nullptr); child && !own;
                  child = ::FindWindowExA(explorer, child, "#32770", nullptr))
                 own = ::GetDlgItem(child, IDC_OPEN_PREVIEW) ? child : nullptr;
-            HWND shellView = ::FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
-            HWND list = shellView ? ::FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+            HWND list = kvtest::FileList(explorer);
             if (!own || !list)
                 return false;
             HWND preview = ::GetDlgItem(own, IDC_OPEN_PREVIEW);

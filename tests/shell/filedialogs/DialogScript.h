@@ -44,6 +44,13 @@ inline HWND NameBox(HWND explorer)
     return box ? box : ::GetDlgItem(explorer, edt1);
 }
 
+// The list of files the dialog shows, or null while its view is not made yet.
+inline HWND FileList(HWND explorer)
+{
+    HWND shellView = ::FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
+    return shellView ? ::FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+}
+
 // The visible dialog box of this thread that the test takes (one with a certain control), or
 // null.
 inline HWND FindThreadDialog(const std::function<bool(HWND)>& takes)

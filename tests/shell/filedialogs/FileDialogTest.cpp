@@ -543,8 +543,7 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
         if (!dialog.m_hWnd)
             return false;
         HWND explorer = dialog.GetExplorerWindow();
-        HWND shellView = FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
-        HWND list = shellView ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+        HWND list = FileList(explorer);
         if (++ticks > 200 || next == seen.size()) { // 10 s, or every file seen
             PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
             return true;
@@ -626,8 +625,7 @@ TEST_F(FileDialogTest, OpeningAnotherFolderClearsTheChosenFilesPanel)
         if (!dialog.m_hWnd)
             return false;
         HWND explorer = dialog.GetExplorerWindow();
-        HWND shellView = FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
-        HWND list = shellView ? FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+        HWND list = FileList(explorer);
         if (++ticks > 200) { // 10 s
             PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
             return true;
