@@ -387,16 +387,25 @@ std::vector<HWND> ShownPanes(HWND frame)
     return search.panes;
 }
 
-// Opens a file as the desktop does on a double click: the shell's open verb for its type.
+// Opens a file as the desktop does on a double click: the shell's open verb for its type, run
+// by a process of its own as the desktop's is. Run here, the shell's conversation with the
+// program left a window in this process that takes part in every later start's hand-over and,
+// unserved while a test waits, held it up.
 bool ShellOpen(const std::string& file)
 {
-    SHELLEXECUTEINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_NOASYNC;
-    info.lpVerb = "open";
-    info.lpFile = file.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExA(&info) != FALSE;
+    std::string command = "cmd.exe /c start \"\" \"" + file + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    DWORD code = 1;
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
 }
 
 } // namespace
