@@ -835,15 +835,8 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
             };
             if (step == 0) {
                 // The file chosen in the list as a click chooses it.
-                LVFINDINFOA find{};
-                find.flags = LVFI_STRING;
-                find.psz = c.name;
-                const int index = int(::SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
-                if (index < 0)
+                if (!kvtest::ChooseInFileList(list, c.name))
                     return false;
-                LVITEMA item{};
-                item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-                ::SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
                 ++step;
             } else if (step == 1) {
                 const int ids[4] = {IDC_OPEN_FORMAT, IDC_OPEN_PROPERTIES, IDC_OPEN_SAMPLES, IDC_OPEN_TIME};

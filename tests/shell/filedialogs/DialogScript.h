@@ -2,6 +2,7 @@
 // system's file dialogs and the program's boxes over them.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <dlgs.h>
 
 #include <functional>
@@ -49,6 +50,21 @@ inline HWND FileList(HWND explorer)
 {
     HWND shellView = ::FindWindowExA(explorer, nullptr, "SHELLDLL_DefView", nullptr);
     return shellView ? ::FindWindowExA(shellView, nullptr, "SysListView32", nullptr) : nullptr;
+}
+
+// A file of the dialog's list chosen as a click chooses it; false while the list lacks it.
+inline bool ChooseInFileList(HWND list, const char* name)
+{
+    LVFINDINFOA find{};
+    find.flags = LVFI_STRING;
+    find.psz = name;
+    const int index = int(::SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+    if (index < 0)
+        return false;
+    LVITEMA item{};
+    item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+    return true;
 }
 
 // The visible dialog box of this thread that the test takes (one with a certain control), or

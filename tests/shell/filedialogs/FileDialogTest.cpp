@@ -566,15 +566,8 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
             return false;
         }
         // The next file chosen in the list as a click chooses it.
-        LVFINDINFOA find{};
-        find.flags = LVFI_STRING;
-        find.psz = cases[next].name;
-        const int index = int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
-        if (index < 0)
+        if (!ChooseInFileList(list, cases[next].name))
             return false;
-        LVITEMA item{};
-        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
         waiting = true;
         return false;
     });
@@ -634,15 +627,8 @@ TEST_F(FileDialogTest, OpeningAnotherFolderClearsTheChosenFilesPanel)
             return false;
         if (step == 0) {
             // The file chosen in the list as a click chooses it.
-            LVFINDINFOA find{};
-            find.flags = LVFI_STRING;
-            find.psz = "tone.wav";
-            const int index = int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
-            if (index < 0)
+            if (!ChooseInFileList(list, "tone.wav"))
                 return false;
-            LVITEMA item{};
-            item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-            SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
             ++step;
             return false;
         }
