@@ -162,13 +162,19 @@ int CEffectPaletteView::OnCreate(LPCREATESTRUCTA cs)
         buttonHeight = r.bottom - r.top;
     }
     const int width = std::max<int>(GetSkinImageSize(kSkinElBaseTop).cx,
-                                    kButtonLeft + kButtonsPerLine * (button.cx + 1) + 4 + ::GetSystemMetrics(SM_CXVSCROLL));
+                                    kButtonLeft + kButtonsPerLine * (button.cx + 1) + 4 + BarWidth());
     const int height =
         kTabStripHeight + kVisibleLines * (buttonHeight + 1) + GetSkinImageSize(kSkinElBaseBottom).cy;
     SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FitFrame(width, height);
     SetTimer(kRefreshTimer, kRefreshMs);
     return 0;
+}
+
+int CEffectPaletteView::BarWidth() const
+{
+    const int thickness = m_scrollBar.GetBarThickness();
+    return thickness > 0 ? thickness : ::GetSystemMetrics(SM_CXVSCROLL);
 }
 
 void CEffectPaletteView::FitFrame(int width, int height)
@@ -254,7 +260,7 @@ int CEffectPaletteView::UpdateRows()
         return 0;
     RECT client{};
     GetClientRect(&client);
-    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barWidth = BarWidth();
     m_scrollBar.MoveWindow(client.right - barWidth, kTabStripHeight, barWidth,
                            std::max<int>(0, client.bottom - kTabStripHeight), TRUE);
     int x = kTabLeft;
@@ -616,7 +622,7 @@ void CEffectPaletteView::OnDraw(CDC* target)
     if (!dc)
         return;
     dc->FillSolidRect(client, kFrameColour);
-    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barWidth = BarWidth();
     const CSize top = GetSkinImageSize(kSkinElBaseTop), bottom = GetSkinImageSize(kSkinElBaseBottom);
     RECT grid{0, kTabStripHeight, client.right - barWidth, client.bottom - bottom.cy};
     dc->FillSolidRect(grid, kGridColour);

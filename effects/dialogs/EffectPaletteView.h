@@ -8,7 +8,7 @@
 // Page Up and Page Down to the top and fifth visible line, Escape ends the view's edit mode.
 #pragma once
 #include "Framework.h"
-#include "ScrollSkinWnd.h"
+#include "SkinPaneWnd.h"
 
 #include <memory>
 #include <string>
@@ -102,9 +102,11 @@ private:
     bool RefreshEnabled();
     // The frame around the view takes the grid's size: its width fixed, taller only.
     void FitFrame(int width, int height);
+    // The bar's thickness: the skin's arrows, the system's width when the skin has none.
+    int BarWidth() const;
 
     CNyMultiTrackView* m_activeView = nullptr;
-    ScrollSkinWnd m_scrollBar;
+    SkinPaneWnd m_scrollBar;
     HWND m_toolTip = nullptr;
     size_t m_toolCount = 0;
     int m_hoveredIndex = -1;

@@ -7,6 +7,7 @@
 #include "ProgramFixture.h"
 #include "RealInput.h"
 #include "ScreenShot.h"
+#include "SkinTables.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -386,6 +387,69 @@ TEST_F(LauncherTest, ATabLitByThePointerGoesOutWhenThePointerLeavesThePane)
     ASSERT_TRUE(waitFor(normal, false)) << "the pointer over the tab did not light it";
     kvtest::MouseMove(away);
     EXPECT_TRUE(waitFor(normal, true)) << "the tab stayed lit after the pointer left the pane";
+}
+
+// The bar beside the grid is painted from the skin's scroll-bar pictures like the mixer's: its
+// arrows show the picture's first frame while the tab scrolls and its second (disabled) when all
+// of the tab's lines fit. It was drawn plain, light grey with black arrows, in the dark skin.
+TEST_F(LauncherTest, ItsScrollBarIsDrawnFromTheSkinInEachState)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    HWND bar = ::GetDlgItem(palette->m_hWnd, CEffectPaletteView::kScrollBarId);
+    ASSERT_NE(nullptr, bar);
+    const CSize upImage = GetSkinImageSize(kSkinScrlUpBtn);
+    const int frame = upImage.cx / 4;
+    ASSERT_GT(frame, 0);
+
+    // The share of an arrow's pixels that are the frame's, drawn where the bar has its arrow.
+    const auto arrowMatch = [&](int image, bool atTop, int index) {
+        ::RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        Pump();
+        RECT r{};
+        ::GetWindowRect(bar, &r);
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        HDC windowDc = ::GetWindowDC(bar);
+        const std::vector<uint32_t> shown = kvtest::DcPixels(windowDc, width, height);
+        ::ReleaseDC(bar, windowDc);
+
+        CDC dc(::CreateCompatibleDC(nullptr));
+        BITMAPINFO info = kvtest::TopDownInfo32(frame, frame);
+        void* bits = nullptr;
+        HBITMAP picture = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = ::SelectObject(dc.m_hDC, picture);
+        DrawSkinImagePart(&dc, image, 0, 0, index * frame, 0, frame, frame);
+        ::GdiFlush();
+        const auto* expected = static_cast<const uint32_t*>(bits);
+        const int top = atTop ? 0 : height - frame;
+        int same = 0;
+        for (int y = 0; y < frame; ++y)
+            for (int x = 0; x < frame && x < width; ++x) {
+                const uint32_t a = shown[size_t(top + y) * width + x] & 0xFFFFFF,
+                               b = expected[y * frame + x] & 0xFFFFFF;
+                bool close = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    close = close && std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) <= 2;
+                same += close;
+            }
+        ::SelectObject(dc.m_hDC, old);
+        ::DeleteObject(picture);
+        ::DeleteDC(dc.m_hDC);
+        return double(same) / (frame * frame);
+    };
+
+    RECT r{};
+    ::GetWindowRect(bar, &r);
+    EXPECT_EQ(frame, r.right - r.left) << "the bar is as thick as the skin's arrows";
+    ASSERT_GT(palette->ScrollMaximum(), 0);
+    EXPECT_GT(arrowMatch(kSkinScrlUpBtn, true, 0), 0.95) << "scrolling: up arrow";
+    EXPECT_GT(arrowMatch(kSkinScrlDownBtn, false, 0), 0.95) << "scrolling: down arrow";
+
+    palette->SetFocus();
+    Key(palette, VK_TAB);
+    ASSERT_EQ(0, palette->ScrollMaximum()) << "the second tab's lines all fit";
+    EXPECT_GT(arrowMatch(kSkinScrlUpBtn, true, 1), 0.95) << "nothing to scroll: up arrow disabled";
+    EXPECT_GT(arrowMatch(kSkinScrlDownBtn, false, 1), 0.95) << "nothing to scroll: down arrow disabled";
 }
 
 TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)
