@@ -40,6 +40,8 @@ void PlaceChannelLabels(CWnd* owner, int image, int x0, CTextElement peaks[2], C
             label->SetBackground(image);
             label->SetReadOnly(true);
             label->SetEditMode(1);
+            // Readouts, not controls: the focus walks past them and a click on one takes none.
+            label->SetEnabled(false);
         }
     }
 }

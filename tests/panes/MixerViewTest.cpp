@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -309,6 +310,41 @@ TEST_F(MixerViewTest, PeakReadoutsShowTheirWholeText)
         }
         label->SetText("-inf.");
     }
+}
+
+// The peak readouts and the L/R names of the input and master strips are not stops of the
+// keyboard focus: a click on a readout (which clears the peaks) leaves it unframed, and Tab
+// walks from part to part past them. They took the focus, and Enter on a focused readout
+// opened the rename box with "-inf." in it.
+TEST_F(MixerViewTest, TheFocusPassesOverThePeakReadoutsAndChannelNames)
+{
+    CRecordStrip* record = mixer_->GetRecordStrip();
+    CMasterStrip* master = mixer_->GetMasterStrip();
+    ASSERT_TRUE(record && master);
+    const auto onReadout = [](CMixerCtrl* strip, int nameLeft) {
+        const int part = strip->GetFocusedPart();
+        return part == 0 || part == 1 || part == nameLeft || part == nameLeft + 1;
+    };
+    const CPoint peak = record->PeakLabel(0).ScreenRect().CenterPoint();
+    Mouse(WM_LBUTTONDOWN, peak, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, peak, 0);
+    EXPECT_FALSE(onReadout(record, CRecordStrip::kNameLeft)) << "after a click on the input's peak readout";
+
+    std::set<int> recordParts, masterParts;
+    for (int step = 0; step < 2 * (CRecordStrip::kPartCount + CMasterStrip::kPartCount + 2 * 12); ++step) {
+        SendMessageA(mixer_->m_hWnd, WM_KEYDOWN, VK_TAB, 1);
+        SendMessageA(mixer_->m_hWnd, WM_KEYUP, VK_TAB, 0xC0000001);
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(onReadout(record, CRecordStrip::kNameLeft)) << "input strip, part " << record->GetFocusedPart();
+        EXPECT_FALSE(onReadout(master, CMasterStrip::kNameLeft)) << "master strip, part " << master->GetFocusedPart();
+        recordParts.insert(record->GetFocusedPart());
+        masterParts.insert(master->GetFocusedPart());
+    }
+    // The walk went round both strips' own controls.
+    for (int part : {int(CRecordStrip::kStereo), int(CRecordStrip::kMono), int(CRecordStrip::kMonitor)})
+        EXPECT_EQ(1u, recordParts.count(part)) << "input strip part " << part;
+    for (int part : {int(CMasterStrip::kGrouping), int(CMasterStrip::kFader), int(CMasterStrip::kLevelText)})
+        EXPECT_EQ(1u, masterParts.count(part)) << "master strip part " << part;
 }
 
 // The strip scroll bar is drawn from the skin whether it can scroll or not: with every strip in
