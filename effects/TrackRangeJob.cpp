@@ -27,6 +27,13 @@ constexpr HRESULT kJobCancelled = static_cast<HRESULT>(0x83E80005);
 constexpr UINT kIdsProcessing = 20346; // "Processing..."
 constexpr UINT kIdsEffect = 21017;     // "Effect"
 
+// The system's own reason for a file that could not be made or written (a full disk, a folder
+// gone), which the user can act on; the job's own code when the system gave none.
+HRESULT FileFailure()
+{
+    return ::GetLastError() ? LastErrorCode() : kJobErrFile;
+}
+
 // The new data file of one track and its peaks, written front to back. Both files go again
 // unless Keep is called.
 class TrackOutput {
@@ -34,14 +41,16 @@ public:
     TrackOutput(WORD bits, DWORD rate, WORD channels)
     {
         TempFilePaths temp;
+        ::SetLastError(0);
         m_dataPath = temp.MakeTempFileName();
         if (m_dataPath.empty())
-            throw CKvSSException(kJobErrFile);
+            throw CKvSSException(FileFailure());
         m_file = ::CreateFileA(m_dataPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
         if (m_file == INVALID_HANDLE_VALUE) {
+            const HRESULT failure = FileFailure();
             ::DeleteFileA(m_dataPath.c_str());
-            throw CKvSSException(kJobErrFile);
+            throw CKvSSException(failure);
         }
         // 20 and 24 bits are stored as floats, but their peaks count in their own units: the
         // engine takes those from the data.
@@ -65,9 +74,9 @@ public:
 
     void Write(const uint8_t* data, size_t bytes)
     {
-        DWORD written = 0;
-        if (!::WriteFile(m_file, data, static_cast<DWORD>(bytes), &written, nullptr) || written != bytes)
-            throw CKvSSException(kJobErrFile);
+        ::SetLastError(0);
+        if (!WriteWhole(m_file, data, static_cast<DWORD>(bytes)))
+            throw CKvSSException(FileFailure());
         if (m_peaks)
             m_peaks->Write(data, static_cast<DWORD>(bytes));
     }
@@ -82,10 +91,11 @@ public:
         char name[MAX_PATH] = {};
         if (SUCCEEDED(m_peaks->GetFileName(name, sizeof name)))
             m_peakPath = name;
+        ::SetLastError(0);
         HRESULT ended = m_peaks->End();
         m_peaks.Reset();
         if (FAILED(ended))
-            throw CKvSSException(kJobErrFile);
+            throw CKvSSException(ended == E_FAIL ? FileFailure() : ended); // E_FAIL: the file took no more
     }
     void Keep() { m_keep = true; }
     const std::string& DataPath() const { return m_dataPath; }

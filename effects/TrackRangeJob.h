@@ -37,9 +37,9 @@ public:
     void SetHistory(ICommandHistory* history) { m_history = history; }
     void SetDocument(CommandDocument* document) { m_document = document; }
 
-    // S_OK, or the code of the first failure: 0x83E80001 without an engine, 0x83E800D1 when
-    // a file cannot be made or written, 0x83E80064 without memory, 0x83E80005 after a cancel,
-    // else the engine's or the history's own code.
+    // S_OK, or the code of the first failure: 0x83E80001 without an engine, the system's error
+    // (0x83E800D1 when it gives none) when a file cannot be made or written, 0x83E80064
+    // without memory, 0x83E80005 after a cancel, else the engine's or the history's own code.
     HRESULT Run();
 
 protected:

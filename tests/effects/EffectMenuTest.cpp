@@ -11,12 +11,15 @@
 #include "HistorySteps.h"
 #include "ProgramFixture.h"
 #include "resource.h"
+#include "TempFilePaths.h"
 #include "UnusableTempFolder.h"
 #include "RealInput.h"
 #include "ViewIds.h"
 
 #include <algorithm>
 #include <climits>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 
@@ -326,6 +329,52 @@ TEST_F(EffectMenuTest, TheProgramTakesNoInputUnderAnEffectDialogAfterAPreviewOrA
         EXPECT_TRUE(::IsWindowEnabled(main_->m_hWnd)) << button << " once the dialog is gone";
     }
     EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory()));
+    CloseDocument();
+}
+
+// Reverse and Mute that cannot make their result's file (a temporary folder gone, a full disk)
+// say why in the system's words and change nothing. They said "There was a hardware error."
+// whatever the system had answered.
+TEST_F(EffectMenuTest, ReverseAndMuteWithoutRoomForTheirResultSayWhyInTheSystemsWords)
+{
+    TwoTrackDocument(2);
+    const std::vector<uint8_t> before[2] = {ReadTrackBytes(doc_, 0), ReadTrackBytes(doc_, 1)};
+    const int steps = kvtest::UndoSteps(doc_->GetHistory());
+    // The temporary folder set lies below a file: nothing can be made there.
+    const std::string blocker = scratch_.File("blocker");
+    FILE* f = std::fopen(blocker.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    std::string kept;
+    GetSettingString(kSettingsSection, "TempPath", "", &kept);
+    SetSettingString(kSettingsSection, "TempPath", (blocker + "\\gone").c_str());
+    // What the system answers when a file is made there.
+    TempFilePaths paths;
+    char name[MAX_PATH] = {}, reason[256] = {};
+    ASSERT_FALSE(::GetTempFileNameA(paths.GetFolder(), "NY", 0, name));
+    const DWORD error = ::GetLastError();
+    ASSERT_NE(0u, ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                   reason, sizeof reason, nullptr));
+    auto trimmed = [](std::string text) {
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        return text;
+    };
+    const std::string expected = trimmed(reason);
+    for (UINT id : {UINT(ID_EFFECT_REVERSE), UINT(ID_EFFECT_MUTE)}) {
+        boxes_.clear();
+        std::string item;
+        EXPECT_TRUE(OpenToItem(id, &item)) << id;
+        ChooseItem(id);
+        Pump();
+        ASSERT_EQ(1u, boxes_.size()) << item;
+        EXPECT_EQ(expected, trimmed(boxes_[0])) << item;
+        EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory())) << item << " records nothing";
+        for (int t = 0; t < 2; ++t)
+            EXPECT_EQ(before[t], ReadTrackBytes(doc_, t)) << item << " track " << t;
+    }
+    SetSettingString(kSettingsSection, "TempPath", kept.c_str());
+    boxes_.clear();
     CloseDocument();
 }
 
