@@ -1,5 +1,6 @@
 #include "SampleCodec.h"
 
+#include "FileHandle.h"
 #include "KvSSException.h"
 #include "PcmCodec.h"
 #include "TempFilePaths.h"
@@ -187,11 +188,12 @@ void WriteAll(HANDLE h, const void* data, size_t bytes)
     const uint8_t* p = static_cast<const uint8_t*>(data);
     while (bytes) {
         const DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes, 1u << 30));
-        DWORD done = 0;
-        if (!WriteFile(h, p, ask, &done, nullptr) || done != ask)
-            throw CKvSSException(HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_DISK_FULL));
-        p += done;
-        bytes -= done;
+        // A write cut short succeeds without an error of its own: the thread's last error is
+        // some earlier call's then, never the full disk's.
+        if (!WriteWhole(h, p, ask))
+            throw CKvSSException(LastErrorCode());
+        p += ask;
+        bytes -= ask;
     }
 }
 
