@@ -131,6 +131,10 @@ HRESULT CGeneratorRenderWorker::RenderToTracks(IMtItemList* list)
         hr = engine->QueryInterface(__uuidof(IMtSelection), selection.OutVoid());
     if (FAILED(hr))
         return hr;
+    // The generators stream 8, 16 or 24-bit PCM or float, not 20 bits; the engine keeps 20 bits
+    // as floats, so a 20-bit document gets float.
+    if (bits == 20)
+        bits = 32;
     RunWithoutClock();
     for (LONG i = 0; i < count && SUCCEEDED(hr); ++i) {
         ComRef<IMtTrack> track;

@@ -525,3 +525,63 @@ TEST_F(GeneratorTest, ALastFrequencyAboveANewDocumentsRateShowsAsTheToneItRender
     EXPECT_EQ("3600.00", shown);
     CloseDocument();
 }
+
+// Every generator fills a document of 20 bits, whose depth Sample Type offers: each refused it
+// with "An invalid parameter was passed to the returning function." and generated nothing.
+TEST_F(GeneratorTest, EachGeneratorFillsATwentyBitDocument)
+{
+    EmptyDocument();
+    ASSERT_TRUE(OpenToItem(ID_SAMPLE_TYPE));
+    Script depth({[&] {
+        HWND d = FindDialogWith(IDC_SAMPLE_TYPE_HELP);
+        HWND bitList = d ? FindChild(d, 1002) : nullptr;
+        if (!bitList)
+            return false;
+        const std::vector<std::string> depths = ComboItems(bitList);
+        for (size_t i = 0; i < depths.size(); ++i)
+            if (depths[i].find("20") != std::string::npos)
+                ::SendMessageA(bitList, CB_SETCURSEL, i, 0);
+        ::SendMessageA(::GetParent(bitList), WM_COMMAND, MAKEWPARAM(1002, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(bitList));
+        Click(d, IDOK);
+        return true;
+    }});
+    ChooseItem(ID_SAMPLE_TYPE);
+    ASSERT_FALSE(depth.TimedOut());
+    ASSERT_EQ(20, doc_->GetBitsPerSample());
+
+    const struct {
+        UINT id;
+        bool silent;
+    } generators[] = {{ID_EFFECT_SIMPLE_TONE, false},
+                      {ID_EFFECT_FM_TONE, false},
+                      {ID_EFFECT_NOISE, false},
+                      {ID_EFFECT_SILENCE, true}};
+    for (const auto& g : generators) {
+        SCOPED_TRACE(g.id);
+        RunGenerator(g.id, [&](HWND d) {
+            Type(d, IDC_GENERATOR_LENGTH, "0.1");
+            Click(d, IDOK);
+            if (::IsWindow(d) && ::IsWindowVisible(d))
+                Click(d, IDCANCEL);
+        });
+        EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+        boxes_.clear();
+        ASSERT_EQ(4410, TrackLength(0));
+        // Kept as floats, as every depth above 16 bits.
+        const std::vector<uint8_t> bytes = ReadTrackBytes(doc_, 0);
+        ASSERT_EQ(size_t(4410) * doc_->GetTrackChannels(0) * 4, bytes.size());
+        std::vector<float> samples(bytes.size() / 4);
+        std::memcpy(samples.data(), bytes.data(), bytes.size());
+        float peak = 0;
+        for (float s : samples)
+            peak = std::max(peak, std::fabs(s));
+        if (g.silent)
+            EXPECT_EQ(0.0f, peak);
+        else
+            EXPECT_TRUE(peak > 0.01f && peak <= 1.0f) << peak;
+        ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+        ASSERT_EQ(0, TrackLength(0));
+    }
+    CloseDocument();
+}
