@@ -404,7 +404,9 @@ void CGeneratorDialog::OnPreview()
     EnableCommandButtons(FALSE);
     SetDlgItemText(IDC_GENERATOR_PREVIEW, Text(IDS_PREVIEW_STOP).c_str());
     m_worker->PostPreview(m_hWnd);
+    m_previewing = true;
     WaitDispatching(m_worker->doneEvent);
+    m_previewing = false;
     const HRESULT hr = m_worker->CompleteOnMainThread();
     EnableCommandButtons(TRUE);
     SetDlgItemText(IDC_GENERATOR_PREVIEW, Text(IDS_PREVIEW).c_str());
@@ -455,6 +457,9 @@ void CGeneratorDialog::OnOK()
 
 void CGeneratorDialog::OnCancel()
 {
+    // The close box stays live while a preview plays: the sound ends with the dialog.
+    if (m_previewing)
+        m_worker->StopGraph(FALSE);
     CDialog::OnCancel();
     if (m_mainWindow)
         ::RedrawWindow(m_mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

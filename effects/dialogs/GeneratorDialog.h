@@ -91,4 +91,5 @@ private:
     HWND m_mainWindow = nullptr;
     ComRef<IMtTrackSet> m_engine;
     CGeneratorRenderWorker* m_worker = nullptr;
+    bool m_previewing = false;
 };

@@ -1,11 +1,13 @@
 // The generator dialog's Preview on the sound server's null sink: the tone is heard at the
 // sink's monitor while the button reads "Sto&p", and pressing it stops the sound, restores the
-// buttons and shows nothing; a preview left to its end is heard to its end.
+// buttons and shows nothing; a preview left to its end is heard to its end; closing the dialog
+// by its close box ends its preview.
 #include "AudioEffectFixture.h"
 #include "DialogScript.h"
 #include "DocWiring.h"
 #include "EffectModuleTable.h"
 #include "GeneratorIds.h"
+#include "RealInput.h"
 
 using namespace fxtest;
 
@@ -83,6 +85,60 @@ TEST_F(GeneratorAudioTest, APreviewLeftToItsEndIsHeardWhole)
     const LONGLONG heard = rig::SoundingFrames(capture.Take(from, until), 0, 0.1);
     EXPECT_NEAR(double(kRate - rig::kStartLoss), double(heard), kRate * 0.025) << rig::CaptureLossNote(from, until);
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+}
+
+// From a timer inside the preview's wait.
+struct CloseWhilePlaying {
+    static inline HWND dialog = nullptr;
+    static inline double heard = -200;
+    static inline LONGLONG closedAt = 0;
+    static inline int ticks = 0;
+    // After 1.5 s of sound: the tone heard, then a click on the caption's close box.
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (++ticks < 75)
+            return;
+        ::KillTimer(nullptr, timer);
+        heard = AudioEffectTest::HeardDb(1000.0);
+        RECT r{};
+        ::GetWindowRect(dialog, &r);
+        for (int y = r.top + 2; y < r.top + 40 && !closedAt; ++y)
+            for (int x = r.right - 2; x > r.right - 120 && !closedAt; --x)
+                if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                    closedAt = rig::Capture::Get().Now();
+                    kvtest::Click(POINT{x, y});
+                }
+    }
+};
+
+// Closing the dialog by its close box while the preview plays: the dialog went, and the tone
+// played on to the end of its length, with no button left to stop it.
+TEST_F(GeneratorAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
+{
+    EmptyDocument();
+    CloseWhilePlaying::ticks = 0;
+    CloseWhilePlaying::closedAt = 0;
+    Script script({[&] {
+        HWND d = DialogWithLength("8");
+        if (!d)
+            return false;
+        CloseWhilePlaying::dialog = d;
+        ::SetTimer(nullptr, 0, 20, &CloseWhilePlaying::Tick);
+        Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
+        return true;
+    }});
+    ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_NE(0, CloseWhilePlaying::closedAt) << "the close box was found";
+    EXPECT_NEAR(-6.0, CloseWhilePlaying::heard, 0.5);
+    // What the sink played from 0.3 s to 0.8 s after the click.
+    rig::Capture& capture = rig::Capture::Get();
+    const LONGLONG from = CloseWhilePlaying::closedAt + kRate * 3 / 10, until = from + kRate / 2;
+    capture.WaitFor(until, 5000);
+    const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, kRate / 4);
+    EXPECT_LT(20.0 * std::log10(std::max(after, 1e-9)), -50.0) << "the preview ended with the dialog";
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+    EXPECT_EQ(0, Steps());
 }
 
 } // namespace
