@@ -101,6 +101,11 @@ Dialogs g_dialogs;
 
 void WaitDispatching(HANDLE handle)
 {
+    WaitDispatching(handle, nullptr);
+}
+
+void WaitDispatching(HANDLE handle, HWND dialog)
+{
     while (::MsgWaitForMultipleObjects(1, &handle, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -114,10 +119,13 @@ void WaitDispatching(HANDLE handle)
                 }
                 return;
             }
-            if (CWinApp* app = AfxGetApp(); !app || !app->PreTranslateMessage(&msg)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageA(&msg);
-            }
+            if (CWinApp* app = AfxGetApp(); app && app->PreTranslateMessage(&msg))
+                continue;
+            if (dialog && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST &&
+                (msg.hwnd == dialog || ::IsChild(dialog, msg.hwnd)) && ::IsDialogMessageA(dialog, &msg))
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
         }
     }
 }

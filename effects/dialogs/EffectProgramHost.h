@@ -30,6 +30,9 @@ IEffectProgramHost& GetEffectProgramHost();
 // Waits for the handle while taking and dispatching this thread's messages (through the
 // application's filters, so that dialog keys still work).
 void WaitDispatching(HANDLE handle);
+// The same for a wait inside a modal dialog's handler: the dialog's keys go through the dialog
+// manager, as in the dialog's own loop (Tab, mnemonics).
+void WaitDispatching(HANDLE handle, HWND dialog);
 
 // Installs the effect, fade and crossfade dialogs for the document's commands, with the
 // program's host (null: the stand-alone answers above); Remove takes them away again.

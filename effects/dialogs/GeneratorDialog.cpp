@@ -405,7 +405,7 @@ void CGeneratorDialog::OnPreview()
     SetDlgItemText(IDC_GENERATOR_PREVIEW, Text(IDS_PREVIEW_STOP).c_str());
     m_worker->PostPreview(m_hWnd);
     m_previewing = true;
-    WaitDispatching(m_worker->doneEvent);
+    WaitDispatching(m_worker->doneEvent, m_hWnd);
     m_previewing = false;
     const HRESULT hr = m_worker->CompleteOnMainThread();
     EnableCommandButtons(TRUE);

@@ -1,7 +1,7 @@
 // The generator dialog's Preview on the sound server's null sink: the tone is heard at the
 // sink's monitor while the button reads "Sto&p", and pressing it stops the sound, restores the
 // buttons and shows nothing; a preview left to its end is heard to its end; closing the dialog
-// by its close box ends its preview.
+// by its close box ends its preview, and the keys of the dialog work while it plays.
 #include "AudioEffectFixture.h"
 #include "DialogScript.h"
 #include "DocWiring.h"
@@ -139,6 +139,60 @@ TEST_F(GeneratorAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
     EXPECT_LT(20.0 * std::log10(std::max(after, 1e-9)), -50.0) << "the preview ended with the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps());
+}
+
+// From a timer inside the preview's wait: after 1.5 s of sound, the tone heard, then Alt+P
+// typed, the mnemonic of "Sto&p", with the focus on the button as the click left it.
+struct AltPWhilePlaying {
+    static inline HWND dialog = nullptr;
+    static inline double heard = -200;
+    static inline LONGLONG pressedAt = 0;
+    static inline int ticks = 0;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (++ticks < 75)
+            return;
+        ::KillTimer(nullptr, timer);
+        heard = AudioEffectTest::HeardDb(1000.0);
+        ::SetFocus(::GetDlgItem(dialog, IDC_GENERATOR_PREVIEW));
+        pressedAt = rig::Capture::Get().Now();
+        kvtest::KeyStrokes().Alt('P').Send();
+    }
+};
+
+// While the preview played no key reached the dialog: Alt+P, Tab and Enter did nothing, and
+// the tone played on to the end of its length.
+TEST_F(GeneratorAudioTest, AltPStopsThePreview)
+{
+    EmptyDocument();
+    AltPWhilePlaying::ticks = 0;
+    AltPWhilePlaying::pressedAt = 0;
+    std::string restored;
+    bool stillOpen = false;
+    Script script({[&] {
+        HWND d = DialogWithLength("8");
+        if (!d)
+            return false;
+        AltPWhilePlaying::dialog = d;
+        ::SetTimer(nullptr, 0, 20, &AltPWhilePlaying::Tick);
+        Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
+        restored = ItemText(d, IDC_GENERATOR_PREVIEW);
+        stillOpen = ::IsWindowVisible(d) != FALSE;
+        Click(d, IDCANCEL);
+        return true;
+    }});
+    ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_NE(0, AltPWhilePlaying::pressedAt);
+    EXPECT_NEAR(-6.0, AltPWhilePlaying::heard, 0.5);
+    rig::Capture& capture = rig::Capture::Get();
+    const LONGLONG from = AltPWhilePlaying::pressedAt + kRate * 3 / 10, until = from + kRate / 2;
+    capture.WaitFor(until, 5000);
+    const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, kRate / 4);
+    EXPECT_LT(20.0 * std::log10(std::max(after, 1e-9)), -50.0) << "Alt+P stops the sound";
+    EXPECT_EQ("&Preview", restored);
+    EXPECT_TRUE(stillOpen) << "Stop keeps the dialog";
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 
 } // namespace
