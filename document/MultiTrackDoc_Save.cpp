@@ -354,6 +354,9 @@ BOOL CNyMultiTrackDoc::SaveAsChosen(int mode, const SaveAsChoice& choice)
                 fresh.bitsPerSample = storedBits;
                 fresh.samplesPerSec = GetSamplesPerSec();
             }
+            // Nor does it name a coding: an export would write 32-bit float samples as integers.
+            if (!fresh.formatTag)
+                fresh.formatTag = fresh.bitsPerSample == 32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
             m_fileInfo = fresh;
         }
     }

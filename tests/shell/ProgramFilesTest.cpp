@@ -959,6 +959,41 @@ TEST_F(ProgramFilesTest, FloatSamplesOfASampleTypeChangeOrAMixExportAsTheFloatFi
     }
 }
 
+// A float song saved as a project through Save As, then exported as a WAV: the file is the
+// float file the export dialog names, with the song's samples, where the project's record of
+// the file named no coding and the export wrote 32-bit integers.
+TEST_F(ProgramFilesTest, AFloatSongSavedAsAProjectExportsAsTheFloatFileTheDialogNames)
+{
+    const std::vector<int32_t> fine = FineSamples();
+    std::vector<uint8_t> floats;
+    for (int32_t v : fine) {
+        const float f = float(v) / 8388608.0f;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&f);
+        floats.insert(floats.end(), p, p + 4);
+    }
+    const std::string songFloat = scratch_.File("songfloat.wav"), project = scratch_.File("songfloat.kvs"),
+                      exported = scratch_.File("exported.wav");
+    ASSERT_TRUE(WriteWavOf(songFloat, 3, 32, 2, 44100, floats));
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, songFloat, "songfloat.wav")) << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, project));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "songfloat.kvs"); }));
+        const std::string description = ExportDescribed(program, frame, exported);
+        EXPECT_NE(description.find("32-bit float"), std::string::npos) << description;
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    const WrittenWav wav = ReadWav(exported);
+    EXPECT_EQ(3, wav.tag) << "not the float file the dialog named";
+    EXPECT_EQ(32, wav.bits);
+    ASSERT_EQ(2, wav.channels);
+    ASSERT_EQ(fine.size() * 4, wav.data.size());
+    if (wav.tag == 3)
+        EXPECT_EQ(floats, wav.data) << "not the song's samples";
+}
+
 // A mono song with a second mono track exported as a WAV: the save dialog describes a stereo
 // mix, and the file holds that stereo mix, not a mono one of the song's own channel count.
 TEST_F(ProgramFilesTest, TwoMonoTracksOfAMonoSongExportAsTheStereoMixTheDialogDescribes)
