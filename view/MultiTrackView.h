@@ -148,6 +148,8 @@ public:
 
     // Zoom and scrolling
     int64_t ZoomToFit(int mode, int computeOnly);
+    // The document's settings record follows the zoom: a saved project keeps it.
+    void KeepZoomInDocument();
     void UpdateScrollBars();
     void UpdateHorzScrollBar();
     // How far the time axis reaches: the document's end, or further while a take passes it.

@@ -15,6 +15,7 @@
 #include "ViewIds.h"
 
 #include <algorithm>
+#include <cstdint>
 
 IMPLEMENT_DYNCREATE(CNyMultiTrackView, CView)
 
@@ -357,6 +358,15 @@ void CNyMultiTrackView::OnInitialUpdate()
     CView::OnInitialUpdate();
     DragAcceptFiles(TRUE);
     m_initialUpdateDone = true;
+    // A project opens at the zoom it was saved with; without one the document fits.
+    if (CNyMultiTrackDoc* doc = GetMultiTrackDoc()) {
+        const DocumentSettings& s = doc->GetSettings();
+        if (m_timeZoom == -1 && s.timeZoom > 0 && s.timeZoom <= INT32_MAX && s.amplitudeZoom >= 1 &&
+            s.amplitudeZoom <= 16) {
+            m_timeZoom = s.timeZoom;
+            m_amplitudeZoom = int(s.amplitudeZoom);
+        }
+    }
     RecalcLayout();
     ZoomToFit(m_timeZoom == -1 ? 0 : -1, 0);
     EnsureSampleVisible(0);

@@ -4,6 +4,7 @@
 #include "ViewIds.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 ScrollInfo64 NewScrollInfo(UINT mask)
@@ -56,9 +57,22 @@ int64_t CNyMultiTrackView::ZoomToFit(int mode, int computeOnly)
             return zoom;
         m_timeZoom = zoom;
     }
-    if (!computeOnly)
+    if (!computeOnly) {
+        KeepZoomInDocument();
         UpdateStatusText();
+    }
     return zoom;
+}
+
+void CNyMultiTrackView::KeepZoomInDocument()
+{
+    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+    if (!doc)
+        return;
+    DocumentSettings& s = doc->GetSettings();
+    // A project holds 32 bits of it, read back signed: a wider zoom is kept as "fit".
+    s.timeZoom = m_timeZoom > 0 && m_timeZoom <= INT32_MAX ? uint32_t(m_timeZoom) : 0;
+    s.amplitudeZoom = uint32_t(m_amplitudeZoom);
 }
 
 void CNyMultiTrackView::OnFitToWindow()
@@ -110,6 +124,7 @@ static void Zoom(CNyMultiTrackView& view, ZoomStep step, int64_t& zoom, int& def
         view.EnsureSampleVisible(view.GetFirstVisibleSample());
         view.SetEditPosition(-1);
     }
+    view.KeepZoomInDocument();
     view.UpdateStatusText();
 }
 
@@ -153,6 +168,7 @@ void CNyMultiTrackView::OnZoomInAmplitude()
         ChangeWaveMagnification(1);
     } else if (m_amplitudeZoom < 16) {
         ++m_amplitudeZoom;
+        KeepZoomInDocument();
         UpdateVertScrollBar();
     }
 }
@@ -163,6 +179,7 @@ void CNyMultiTrackView::OnZoomOutAmplitude()
         ChangeWaveMagnification(-1);
     } else if (m_amplitudeZoom > 1) {
         --m_amplitudeZoom;
+        KeepZoomInDocument();
         UpdateVertScrollBar();
     }
 }

@@ -10,6 +10,7 @@
 #include "MultiTrackView.h"
 #include "ProgramProcess.h"
 #include "TestSupport.h"
+#include "ViewIds.h"
 #include "WavFile.h"
 
 #include <commctrl.h>
@@ -992,6 +993,45 @@ TEST_F(ProgramFilesTest, AFloatSongSavedAsAProjectExportsAsTheFloatFileTheDialog
     ASSERT_EQ(fine.size() * 4, wav.data.size());
     if (wav.tag == 3)
         EXPECT_EQ(floats, wav.data) << "not the song's samples";
+}
+
+// A song zoomed in and saved as a project through Save As opens again at that zoom, in each
+// project form (each saved from the project reopened before it), where a reopened project
+// always showed the whole song.
+TEST_F(ProgramFilesTest, AProjectOpensAtTheZoomItWasSavedWith)
+{
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    const std::string fitted = kvtest::DocumentStatusPart(program, frame, "song.wav", 2);
+    Command(frame, kCmdZoomIn);
+    Command(frame, kCmdZoomIn);
+    std::string zoomed;
+    ASSERT_TRUE(WaitFor([&] {
+        zoomed = kvtest::DocumentStatusPart(program, frame, "song.wav", 2);
+        return !zoomed.empty() && zoomed != fitted;
+    })) << "Zoom In left the view at "
+        << fitted;
+
+    const struct {
+        const char* form;
+        const char* name;
+    } forms[] = {{"Project V2", "zoomed2.kvs"}, {"Project V1", "zoomed1.kvs"}, {"Multichannel", "zoomedm.kvs"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        const std::string project = scratch_.File(f.name);
+        HWND dialog = FileDialogAfter(program, frame, ID_FILE_SAVE_AS);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(ChooseFileType(dialog, f.form));
+        ASSERT_TRUE(ChooseInFileDialog(program, project));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, f.name) && program.Boxes().empty(); }))
+            << AnswerOtherBox(program, IDOK);
+        Command(frame, ID_FILE_CLOSE);
+        ASSERT_TRUE(WaitFor([&] { return !kvtest::HasChildTitled(frame, f.name); })) << AnswerOtherBox(program, IDNO);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, project, f.name)) << AnswerOtherBox(program, IDOK);
+        EXPECT_EQ(zoomed, kvtest::DocumentStatusPart(program, frame, f.name, 2)) << "the whole song was " << fitted;
+    }
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 
 // A mono song with a second mono track exported as a WAV: the save dialog describes a stereo
