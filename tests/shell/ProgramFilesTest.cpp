@@ -991,8 +991,9 @@ TEST_F(ProgramFilesTest, AFloatSongSavedAsAProjectExportsAsTheFloatFileTheDialog
     EXPECT_EQ(32, wav.bits);
     ASSERT_EQ(2, wav.channels);
     ASSERT_EQ(fine.size() * 4, wav.data.size());
-    if (wav.tag == 3)
+    if (wav.tag == 3) {
         EXPECT_EQ(floats, wav.data) << "not the song's samples";
+    }
 }
 
 // A song zoomed in and saved as a project through Save As opens again at that zoom, in each
