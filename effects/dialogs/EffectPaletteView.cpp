@@ -67,6 +67,8 @@ BEGIN_MESSAGE_MAP(CEffectPaletteView, CView)
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
     ON_WM_VSCROLL()
     ON_WM_TIMER()
     ON_WM_MOUSEWHEEL()
@@ -542,6 +544,20 @@ void CEffectPaletteView::OnKeyDown(UINT key, UINT, UINT)
     default:
         break;
     }
+}
+
+// The focus button is framed only while the pane has the focus: the frame comes and goes with
+// it, however it came (a press on the caption gives it without a paint) or went.
+void CEffectPaletteView::OnSetFocus(CWnd*)
+{
+    Default();
+    Invalidate(FALSE);
+}
+
+void CEffectPaletteView::OnKillFocus(CWnd*)
+{
+    Default();
+    Invalidate(FALSE);
 }
 
 UINT CEffectPaletteView::OnGetDlgCode()

@@ -452,6 +452,74 @@ TEST_F(LauncherTest, ItsScrollBarIsDrawnFromTheSkinInEachState)
     EXPECT_GT(arrowMatch(kSkinScrlDownBtn, false, 1), 0.95) << "nothing to scroll: down arrow disabled";
 }
 
+// The focus button's frame is on the screen exactly while the pane has the focus: a press on the
+// launcher's caption gave it the focus with no frame drawn, and a click back in the main window
+// left the frame drawn though the keys went there, until something else repainted the pane.
+TEST_F(LauncherTest, TheFocusFrameComesAndGoesWithTheFocus)
+{
+    CEffectPaletteView* palette = ShowLauncher();
+    ASSERT_NE(nullptr, palette);
+    NewFilledDocument();
+    view_->SetFocus();
+    Pump();
+    // How much of the focus frame of the first button the screen shows, 0..1.
+    const auto framed = [&] {
+        RECT r = palette->ButtonRect(0, 0);
+        ::InflateRect(&r, -1, -1);
+        HDC dc = ::GetDC(palette->m_hWnd);
+        int on = 0, all = 0;
+        const auto look = [&](int x, int y) {
+            on += ::GetPixel(dc, x, y) == RGB(0, 169, 157);
+            ++all;
+        };
+        for (int x = r.left; x < r.right; ++x) {
+            look(x, r.top);
+            look(x, r.bottom - 1);
+        }
+        for (int y = r.top; y < r.bottom; ++y) {
+            look(r.left, y);
+            look(r.right - 1, y);
+        }
+        ::ReleaseDC(palette->m_hWnd, dc);
+        return double(on) / all;
+    };
+    // Input taken as the program's own loop takes it: the caption works in the pre-translation.
+    const auto pumpAsTheProgram = [&] {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            app_.PumpMessage();
+    };
+    const auto settle = [&](HWND focus) {
+        for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 2000 && ::GetFocus() != focus;
+             ::Sleep(20))
+            pumpAsTheProgram();
+        ::Sleep(50);
+        pumpAsTheProgram();
+        return ::GetFocus() == focus;
+    };
+    ASSERT_TRUE(settle(view_->m_hWnd));
+    EXPECT_LT(framed(), 0.1) << "no frame while the view has the focus";
+
+    CRect frame;
+    ::GetWindowRect(::GetParent(palette->m_hWnd), &frame);
+    kvtest::Click(CPoint(frame.left + 40, frame.top + 6));
+    ASSERT_TRUE(settle(palette->m_hWnd)) << "the caption did not give the pane the focus";
+    EXPECT_GT(framed(), 0.9) << "the pane has the focus: its button is framed";
+    kvtest::KeyStrokes().Press({VK_RIGHT, VK_LEFT}).Send();
+    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 500; ::Sleep(20))
+        pumpAsTheProgram();
+    ASSERT_EQ(0, palette->FocusIndex());
+    EXPECT_GT(framed(), 0.9) << "the keys' own paints";
+
+    HWND status = ::GetDlgItem(main_->m_hWnd, AFX_IDW_STATUS_BAR);
+    ASSERT_NE(nullptr, status);
+    CRect bar;
+    ::GetWindowRect(status, &bar);
+    kvtest::Click(CPoint(bar.left + bar.Width() / 4, bar.top + bar.Height() / 2));
+    ASSERT_TRUE(settle(view_->m_hWnd)) << "the main window did not take the focus back";
+    EXPECT_LT(framed(), 0.1) << "the frame stayed after the focus left";
+}
+
 TEST_F(LauncherTest, AButtonWhosePictureIsMissingShowsTheFirstOfItsTab)
 {
     kvtest::ScratchFolder images;
