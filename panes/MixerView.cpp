@@ -848,8 +848,15 @@ void CMixerView::OnTimer(UINT_PTR id)
 
 void CMixerView::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (!OnKeyDownToFocus(key, repeat, flags))
-        Default();
+    if (OnKeyDownToFocus(key, repeat, flags))
+        return;
+    // Shown by its command the mixer takes the focus with no strip chosen: Tab chooses the
+    // first (Shift+Tab the last), or no key would reach a strip before a click.
+    if (key == VK_TAB && m_built && m_focusedStrip == kStripNone) {
+        FocusNextStrip(GetKeyState(VK_SHIFT) < 0);
+        return;
+    }
+    Default();
 }
 
 void CMixerView::OnKeyUp(UINT key, UINT repeat, UINT flags)

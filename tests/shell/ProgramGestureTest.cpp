@@ -1632,6 +1632,38 @@ TEST_F(ProgramGestureTest, SpaceOnTheLeadsOwnButtonsKeepsItsGroup)
     doc->SetModifiedFlag(FALSE);
 }
 
+// The mixer shown by Alt+2 takes the focus with no strip chosen; Tab then chooses the first strip
+// and walks on to a track's Mute, which Space presses: a track muted by keys alone. Tab did
+// nothing there, nor any other key, until a click in the mixer.
+TEST_F(ProgramGestureTest, TheMixerShownByItsKeyTakesTabToItsStripsWithoutAClick)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    mixer->GetParentFrame()->ShowWindow(SW_HIDE);
+    view->SetFocus();
+    RunUntil([] { return false; }, 100);
+    ASSERT_EQ(view->m_hWnd, ::GetFocus());
+
+    kvtest::KeyStrokes().Alt('2').Send();
+    RunUntil([&] { return ::GetFocus() == mixer->m_hWnd; }, 2000);
+    ASSERT_EQ(mixer->m_hWnd, ::GetFocus()) << "Alt+2 gives the mixer the focus";
+    CTrackStrip* first = mixer->GetTrackStrip(0);
+    ASSERT_NE(first, nullptr);
+    for (int n = 0; n < 40 && first->GetFocusedPart() != CTrackStrip::kMute; ++n) {
+        kvtest::PressKey(VK_TAB);
+        RunUntil([] { return false; }, 30);
+    }
+    ASSERT_EQ(CTrackStrip::kMute, first->GetFocusedPart()) << "Tab never reached the first track's Mute";
+    kvtest::PressKey(VK_SPACE);
+    RunUntil([&] { return doc->GetTrackFlag(0, kMtFlagMute) != 0; }, 1000);
+    EXPECT_TRUE(doc->GetTrackFlag(0, kMtFlagMute));
+    EXPECT_FALSE(doc->GetTrackFlag(1, kMtFlagMute));
+    doc->SetModifiedFlag(FALSE);
+}
+
 // A group member's level stays within its fader's range whatever moves the lead's fader: a drag
 // stops where a member would pass it, but Home, the arrow keys, the wheel and a double click
 // took the lead on, and the member past +3.5 dB, louder than its strip (at its top) showed.
