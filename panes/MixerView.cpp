@@ -538,6 +538,9 @@ void CMixerView::RenameTrack(int track, const char* name)
     if (SUCCEEDED(command->Do()) && command->Changed()) {
         doc->GetHistory()->Add(command, TRUE);
         doc->SetModifiedFlag();
+        // The main window shows the name too, in the track's header.
+        if (HWND view = m_view ? m_view->GetViewWindow() : nullptr)
+            ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);

@@ -1664,6 +1664,63 @@ TEST_F(ProgramGestureTest, TheMixerShownByItsKeyTakesTabToItsStripsWithoutAClick
     doc->SetModifiedFlag(FALSE);
 }
 
+// A track renamed in the mixer shows its new name in the main window's track header at once:
+// the header kept the old name until something else repainted it.
+UINT g_renameKey = 0;
+void CALLBACK AnswerRenameDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = ::FindWindowA("#32770", "Name");
+    if (!dialog || !::IsWindowVisible(dialog) || ::GetForegroundWindow() != dialog)
+        return;
+    ::KillTimer(nullptr, timer);
+    kvtest::KeyStrokes().Press({WORD(g_renameKey), WORD(g_renameKey), VK_RETURN}).Send();
+}
+
+TEST_F(ProgramGestureTest, ATrackRenamedInTheMixerShowsItsNewNameInTheTrackHeader)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    HWND header = ::GetDlgItem(view->m_hWnd, kChildTrackHeader);
+    ASSERT_NE(header, nullptr);
+    ::UpdateWindow(header);
+    const auto shown = [&] {
+        RECT r{};
+        ::GetClientRect(header, &r);
+        std::vector<COLORREF> pixels;
+        HDC dc = ::GetDC(header);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                pixels.push_back(::GetPixel(dc, x, y));
+        ::ReleaseDC(header, dc);
+        return pixels;
+    };
+    const std::vector<COLORREF> before = shown();
+    const auto name = [&] {
+        LabelRecord label{};
+        doc->GetLabels().GetTrackLabel(0, &label);
+        return std::string(label.name);
+    };
+
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    ASSERT_NE(strip, nullptr);
+    g_renameKey = 'Q';
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &AnswerRenameDialog);
+    PressStripPart(mixer, strip, CTrackStrip::kName);
+    RunUntil([&] { return name() == "qq"; }, 3000);
+    ::KillTimer(nullptr, timer);
+    ASSERT_EQ("qq", name()) << "the rename dialog did not take the name";
+    RunUntil([] { return false; }, 200);
+    ::UpdateWindow(header);
+    const std::vector<COLORREF> after = shown();
+    EXPECT_FALSE(after == before) << "the header still shows the old name";
+    ::RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(after == shown()) << "the header showed other than its own full drawing";
+    doc->SetModifiedFlag(FALSE);
+}
+
 // A group member's level stays within its fader's range whatever moves the lead's fader: a drag
 // stops where a member would pass it, but Home, the arrow keys, the wheel and a double click
 // took the lead on, and the member past +3.5 dB, louder than its strip (at its top) showed.
