@@ -137,7 +137,35 @@ struct Walk {
     const DialogCheck* check;
     int dialogs = 0;
     std::string failures;
+    // When set, the template's font grows as it does on a screen of these dots per inch: at 96,
+    // 10 and 12 points are what 8 points are at 120 and 144, Windows' larger text sizes.
+    int dpi = 0;
 };
+
+// Past a menu or class entry of a template: none, an ordinal or a string.
+const WORD* SkipNameOrOrdinal(const WORD* at)
+{
+    if (*at == 0)
+        return at + 1;
+    if (*at == 0xFFFF)
+        return at + 2;
+    while (*at)
+        ++at;
+    return at + 1;
+}
+
+// The point size of a template that sets its font, or null.
+WORD* TemplatePointSize(std::vector<BYTE>& copy, bool extended, DWORD style)
+{
+    if (!(style & DS_SETFONT))
+        return nullptr;
+    auto* at = reinterpret_cast<const WORD*>(copy.data() + (extended ? 26 : 18));
+    at = SkipNameOrOrdinal(at); // menu
+    at = SkipNameOrOrdinal(at); // class
+    while (*at)                 // caption
+        ++at;
+    return const_cast<WORD*>(at + 1);
+}
 
 BOOL CALLBACK MakeDialog(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR context)
 {
@@ -151,6 +179,9 @@ BOOL CALLBACK MakeDialog(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR con
     auto* style = reinterpret_cast<DWORD*>(copy.data() + (extended ? 12 : 0));
     const DWORD exStyle = *reinterpret_cast<DWORD*>(copy.data() + (extended ? 8 : 4));
     const DWORD original = *style;
+    if (walk.dpi)
+        if (WORD* points = TemplatePointSize(copy, extended, original))
+            *points = static_cast<WORD>(::MulDiv(*points, walk.dpi, 96));
     *style = (*style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP | DS_NOFAILCREATE;
     HWND dialog = ::CreateDialogIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), walk.owner,
                                                PlainDialog, 0);
@@ -165,7 +196,7 @@ BOOL CALLBACK MakeDialog(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR con
 }
 
 // Makes every dialog of the module (a file beside the tests) and hands it to the check.
-int ForEachDialog(const std::string& file, HWND owner, const DialogCheck& check, std::string& failures)
+int ForEachDialog(const std::string& file, HWND owner, const DialogCheck& check, std::string& failures, int dpi = 0)
 {
     HMODULE module = ::LoadLibraryExA((BinFolder() + file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
@@ -173,27 +204,27 @@ int ForEachDialog(const std::string& file, HWND owner, const DialogCheck& check,
         return 0;
     }
     Walk walk{file, owner, &check};
+    walk.dpi = dpi;
     ::EnumResourceNamesW(module, MAKEINTRESOURCEW(5), MakeDialog, reinterpret_cast<LONG_PTR>(&walk));
     ::FreeLibrary(module);
     failures += walk.failures;
     return walk.dialogs;
 }
 
-} // namespace
-
-TEST(DialogTemplateTest, EveryDialogShowsItsTextsWhole)
+// Every text of every dialog of the program and of the modules beside it that falls short,
+// one line each; the number of dialogs made.
+int TextShortfalls(std::string& report, int dpi = 0)
 {
-    // The program's own dialogs, and those of every module beside it.
     std::vector<std::string> modules{"KvSound5EU.exe"};
     WIN32_FIND_DATAA found{};
     HANDLE search = ::FindFirstFileA((BinFolder() + "*.dll").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
     do
         modules.push_back(found.cFileName);
     while (::FindNextFileA(search, &found));
     ::FindClose(search);
 
-    std::string report;
     const DialogCheck check = [&](const std::string& name, HWND dialog, DWORD, DWORD) {
         for (HWND control = ::GetWindow(dialog, GW_CHILD); control; control = ::GetWindow(control, GW_HWNDNEXT)) {
             Shortfall shortfall;
@@ -205,10 +236,27 @@ TEST(DialogTemplateTest, EveryDialogShowsItsTextsWhole)
     };
     int dialogs = 0;
     for (const std::string& name : modules)
-        dialogs += ForEachDialog(name, nullptr, check, report);
+        dialogs += ForEachDialog(name, nullptr, check, report, dpi);
+    return dialogs;
+}
+
+} // namespace
+
+TEST(DialogTemplateTest, EveryDialogShowsItsTextsWhole)
+{
+    std::string report;
     // The program alone has over fifty.
-    EXPECT_GT(dialogs, 80);
+    EXPECT_GT(TextShortfalls(report), 80);
     EXPECT_EQ(report, "");
+}
+
+TEST(DialogTemplateTest, EveryDialogShowsItsTextsWholeWithLargerText)
+{
+    for (int dpi : {120, 144}) {
+        std::string report;
+        EXPECT_GT(TextShortfalls(report, dpi), 80);
+        EXPECT_EQ(report, "") << "at " << dpi << " dots per inch";
+    }
 }
 
 TEST(DialogTemplateTest, EveryDialogOfTheProgramOpensInTheMiddleOfTheWorkArea)
