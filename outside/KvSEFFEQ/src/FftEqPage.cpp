@@ -157,15 +157,22 @@ void FftEqPage::Layout()
     RECT r;
     GetClientRect(dialog, &r);
     const int width = r.right, height = r.bottom;
+    // The row of edits is measured for the dialog's font at 96 dots per inch (base units 6 by
+    // 13) and grows with the font, so that its texts stay whole with larger text sizes.
+    RECT base{0, 0, 4, 8};
+    MapDialogRect(dialog, &base);
+    auto sx = [&](int px) { return MulDiv(px, base.right, 6); };
+    auto sy = [&](int px) { return MulDiv(px, base.bottom, 13); };
+    const int rowHeight = std::max(kPointsHeight, sy(kPointsHeight));
     if (m_curve)
-        MoveWindow(m_curve, 4, 4, std::max(width - 8, 0), std::max(height - 8 - kPointsHeight, 0), TRUE);
-    const int y = height - kPointsHeight + 2;
+        MoveWindow(m_curve, 4, 4, std::max(width - 8, 0), std::max(height - 8 - rowHeight, 0), TRUE);
+    const int y = height - rowHeight + 2;
     int x = 4;
     for (int i = 0; i < 2; ++i) {
-        MoveWindow(m_labels[i], x, y + 3, 60, 16, TRUE);
-        MoveWindow(m_edits[i], x + 64, y, 64, 20, TRUE);
-        MoveWindow(m_units[i], x + 132, y + 3, 24, 16, TRUE);
-        x += 170;
+        MoveWindow(m_labels[i], x, y + sy(3), sx(60), sy(16), TRUE);
+        MoveWindow(m_edits[i], x + sx(64), y, sx(64), sy(20), TRUE);
+        MoveWindow(m_units[i], x + sx(132), y + sy(3), sx(24), sy(16), TRUE);
+        x += sx(170);
     }
 }
 
