@@ -11,12 +11,12 @@ namespace fxkit {
 
 namespace {
 
-// Row geometry in dialog units.
+// Row geometry in dialog units. The unit column holds the longest unit ("semitones") whole.
 constexpr int kRowTop = 6, kRowHeight = 16;
 constexpr int kLabelX = 6, kLabelW = 72;
-constexpr int kSliderX = 80, kSliderW = 126;
-constexpr int kEditX = 210, kEditW = 38;
-constexpr int kUnitX = 251, kUnitW = 32;
+constexpr int kSliderX = 80, kSliderW = 116;
+constexpr int kEditX = 200, kEditW = 38;
+constexpr int kUnitX = 241, kUnitW = 42;
 
 RECT Dlu(HWND dialog, int x, int y, int w, int h)
 {

@@ -8,6 +8,12 @@
 
 #include <ocidl.h>
 
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace fxtest;
 
 namespace {
@@ -28,11 +34,10 @@ protected:
     const ModuleRow& Row() const { return GetParam(); }
     // The page on a site of its own that applies it, connected to the filter and shown in the
     // parent; its dialog, or null when a step fails.
-    HWND ShowOnSite(IPropertyPage* page, IUnknown* filter, ComRef<ApplyingSite>& site)
+    HWND ShowOnSite(IPropertyPage* page, IUnknown* filter, ComRef<ApplyingSite>& site, RECT r = {0, 0, 600, 300})
     {
         site = ComRef<ApplyingSite>(ApplyingSite::Create<ApplyingSite>());
         site->page = page;
-        RECT r{0, 0, 600, 300};
         if (page->SetPageSite(site.Get()) != S_OK || page->SetObjects(1, &filter) != S_OK ||
             page->Activate(parent, &r, TRUE) != S_OK)
             return nullptr;
@@ -42,7 +47,58 @@ protected:
     HWND parent = nullptr;
 };
 
-constexpr int kSlider = 2100, kEdit = 2200, kList = 2400;
+constexpr int kLabel = 2000, kSlider = 2100, kEdit = 2200, kUnit = 2300, kList = 2400;
+
+// While it lives, every dialog template of the module sets its font as a screen of these dots
+// per inch would make it at 96: 8 points at 120 are 10 points at 96, at 144 they are 12. The
+// pages are made from the templates in the loaded module, so they grow with their text as on
+// such a screen.
+class LargerText {
+public:
+    LargerText(HMODULE module, int dpi) : m_dpi(dpi)
+    {
+        EnumResourceNamesW(module, MAKEINTRESOURCEW(5), Grow, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~LargerText()
+    {
+        for (auto& [at, points] : m_changed)
+            Write(at, points);
+    }
+
+private:
+    // Past a zero-terminated string of the template.
+    static WORD* SkipString(WORD* at)
+    {
+        while (*at)
+            ++at;
+        return at + 1;
+    }
+    static BOOL CALLBACK Grow(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR self)
+    {
+        auto* me = reinterpret_cast<LargerText*>(self);
+        auto* bytes = static_cast<BYTE*>(LockResource(LoadResource(module, FindResourceW(module, name, type))));
+        const bool extended = reinterpret_cast<WORD*>(bytes)[1] == 0xFFFF;
+        const DWORD style = *reinterpret_cast<DWORD*>(bytes + (extended ? 12 : 0));
+        if (!(style & DS_SETFONT))
+            return TRUE;
+        auto* at = reinterpret_cast<WORD*>(bytes + (extended ? 26 : 18));
+        for (int entry = 0; entry < 2; ++entry) // menu and class: an ordinal or a string
+            at = *at == 0xFFFF ? at + 2 : SkipString(at);
+        at = SkipString(at); // caption
+        me->m_changed.emplace_back(at, *at);
+        Write(at, static_cast<WORD>(MulDiv(*at, me->m_dpi, 96)));
+        return TRUE;
+    }
+    static void Write(WORD* at, WORD value)
+    {
+        DWORD old = 0;
+        VirtualProtect(at, sizeof *at, PAGE_READWRITE, &old);
+        *at = value;
+        VirtualProtect(at, sizeof *at, old, &old);
+    }
+    int m_dpi;
+    std::vector<std::pair<WORD*, WORD>> m_changed;
+};
 
 // The slider posts its notifications.
 void Pump()
@@ -209,6 +265,62 @@ TEST_P(EffectPages, PagesShowWhatTheFilterHoldsAfterSetObjects)
         EXPECT_TRUE(matches) << "line " << line << " shows " << shown;
     }
     page->Deactivate();
+}
+
+// Each label and unit shows whole inside its page, also with Windows' larger text sizes.
+TEST_P(EffectPages, LabelsAndUnitsShowWholeWithLargerText)
+{
+    auto filter = CreateFilter(Row());
+    HMODULE module = GetModuleHandleA(Row().dll);
+    ASSERT_NE(module, nullptr);
+    auto specify = Query<ISpecifyPropertyPages>(filter.Get());
+    CAUUID list{};
+    ASSERT_EQ(specify->GetPages(&list), S_OK);
+    std::string report;
+    for (int dpi : {96, 120, 144}) {
+        LargerText larger(module, dpi);
+        for (ULONG p = 0; p < list.cElems; ++p) {
+            auto page = Create<IPropertyPage>(Row(), list.pElems[p]);
+            ASSERT_TRUE(page);
+            // The page at its own size, as the effect dialog's page area is made from it.
+            PROPPAGEINFO info{};
+            ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+            CoTaskMemFree(info.pszTitle);
+            CoTaskMemFree(info.pszHelpFile);
+            CoTaskMemFree(info.pszDocString);
+            ComRef<ApplyingSite> site;
+            HWND dialog = ShowOnSite(page.Get(), filter.Get(), site, {0, 0, info.size.cx, info.size.cy});
+            ASSERT_NE(dialog, nullptr);
+            RECT pageRect{};
+            GetClientRect(dialog, &pageRect);
+            for (int line = 0; line < 16; ++line)
+                for (int id : {kLabel + line, kUnit + line}) {
+                    HWND control = GetDlgItem(dialog, id);
+                    wchar_t text[128] = {};
+                    if (!control || GetWindowTextW(control, text, 128) == 0)
+                        continue;
+                    RECT r{};
+                    GetWindowRect(control, &r);
+                    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+                    HDC dc = GetDC(control);
+                    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+                    RECT need{0, 0, 10000, 0};
+                    DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE);
+                    SelectObject(dc, old);
+                    ReleaseDC(control, dc);
+                    const long have = std::min(r.right, pageRect.right) - r.left;
+                    if (need.right > have)
+                        report += std::to_string(dpi) + " dpi, page " + std::to_string(p) + ": \"" +
+                                  std::string(text, text + wcslen(text)) + "\" needs " + std::to_string(need.right) +
+                                  " px, has " + std::to_string(have) + "\n";
+                }
+            page->Deactivate();
+            page->SetObjects(0, nullptr);
+            page->SetPageSite(nullptr);
+        }
+    }
+    CoTaskMemFree(list.pElems);
+    EXPECT_EQ(report, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, EffectPages, testing::ValuesIn(Modules()),
