@@ -203,7 +203,7 @@ int ForEachDialog(const std::string& file, HWND owner, const DialogCheck& check,
         failures += file + " could not be loaded\n";
         return 0;
     }
-    Walk walk{file, owner, &check};
+    Walk walk{file, owner, &check, 0, {}};
     walk.dpi = dpi;
     ::EnumResourceNamesW(module, MAKEINTRESOURCEW(5), MakeDialog, reinterpret_cast<LONG_PTR>(&walk));
     ::FreeLibrary(module);
