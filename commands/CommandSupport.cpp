@@ -1,6 +1,5 @@
 #include "CommandSupport.h"
 
-#include "AudioFormat.h"
 #include "FwApp.h"
 
 CommandDocument* JournalDocument(IJournalFile* stream)
@@ -76,8 +75,10 @@ bool AskConvertFormat()
 
 int64_t ConvertFrames(int64_t frames, DWORD fromRate, DWORD toRate)
 {
-    AudioFormat from, to;
-    from.Set(fromRate, 16, 1);
-    to.Set(toRate, 16, 1);
-    return to.TimeToFrames(from.FramesToTime(frames));
+    // The rate converter makes as many frames as the same time holds at the new rate, a part
+    // frame counted whole; so must what moves after the converted sound.
+    if (frames <= 0 || fromRate == 0)
+        return 0;
+    const uint64_t wide = static_cast<uint64_t>(frames) * toRate;
+    return static_cast<int64_t>((wide + fromRate - 1) / fromRate);
 }

@@ -65,7 +65,7 @@ constexpr HRESULT kErrNothingToDo = kErrCancelled;
 
 // Asks question 20261 (convert audio of another rate or depth); true for Yes.
 bool AskConvertFormat();
-// Frames at one rate counted at another, through time as the position texts count it.
+// Frames at one rate counted at another, as the rate converter makes them (a part frame whole).
 int64_t ConvertFrames(int64_t frames, DWORD fromRate, DWORD toRate);
 
 // A new command with one reference held by the caller (for AddChild or a ComRef's adoption).

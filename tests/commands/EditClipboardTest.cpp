@@ -315,6 +315,53 @@ TEST_F(EditClipboard, AnotherRatePastedIntoSoundMovesWhatFollowsByTheConvertedLe
     }
 }
 
+// When the rates do not divide, the converter counts a part frame whole: the selection that
+// shows the pasted sound and the cue after it must count the same frames as the sound itself,
+// so that deleting the selection gives the track back at its old length.
+TEST_F(EditClipboard, APasteOfAnotherRateSelectsAndMovesByEveryConvertedFrame)
+{
+    struct Case {
+        DWORD from, to;
+        int64_t converted;
+    };
+    // 500 frames: 1088.4, 2756.25 and 229.7 at the new rate.
+    const Case cases[] = {{44100, 96000, 1089}, {8000, 44100, 2757}, {96000, 44100, 230}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        CNyMultiTrackDoc* source = SecondDoc({1}, c.from);
+        PlaceItem(source, 0, 0, MakeItem("from" + std::to_string(c.from) + ".raw", 1000, 1, 16, c.from).Get());
+        Select(source, 100, 600, {0});
+        ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(source))->Do());
+
+        CNyMultiTrackDoc* doc = NewDoc({1}, c.to);
+        PlaceItem(doc, 0, 0, MakeItem("into" + std::to_string(c.to) + ".raw", 2000, 1, 16, c.to).Get());
+        LabelRecord cue{};
+        cue.kind = kLabelCue;
+        cue.trackId = doc->GetTrackId(0);
+        cue.start = cue.end = 1000;
+        ASSERT_TRUE(doc->GetLabels().Add(cue));
+        const std::vector<uint8_t> before = TrackBytes(doc, 0);
+        Select(doc, 700, 700, {0});
+        answer_ = IDYES;
+        ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<PasteCommand>(doc))->Do());
+
+        EXPECT_EQ(2000 + c.converted, doc->GetTrackExtent(0, 0));
+        int64_t s = 0, e = 0;
+        doc->GetSelection()->GetSelection(&s, &e);
+        EXPECT_EQ(700, s);
+        EXPECT_EQ(700 + c.converted, e);
+        LabelRecord moved{};
+        ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
+        EXPECT_EQ(1000 + c.converted, moved.start);
+
+        Select(doc, s, e, {0});
+        ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<DeleteCommand>(doc))->Do());
+        EXPECT_TRUE(TrackBytes(doc, 0) == before);
+        ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
+        EXPECT_EQ(1000, moved.start);
+    }
+}
+
 // A drop converts the dragged sound too: what follows the drop point must move by its length
 // in the target's rate.
 TEST_F(EditClipboard, AnotherRateDroppedIntoSoundMovesWhatFollowsByTheConvertedLength)

@@ -32,7 +32,7 @@ using kvtest::ProgramProcess;
 namespace {
 
 constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoTrack = 1040, kAddStereoTrack = 1041,
-               kGoToEnd = 1030, kDeleteTrack = 1028;
+               kGoToEnd = 1030, kDeleteTrack = 1028, kDelete = 1025;
 constexpr int kFrames = 4410;
 constexpr UINT kGoToStart = 1029, kNewCue = 1033, kSampleType = 2018;
 constexpr int kBitsList = 1002; // the bits list on the Sample Type dialog's page
@@ -2089,4 +2089,44 @@ TEST_F(ProgramFilesTest, ANewSongSavedAtTheExitsQuestionOpensAgainAtTheNextStart
     EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "kept.kvs"); })) << "the saved song did not open";
     EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav"); }));
     ASSERT_TRUE(CloseAnsweringNo(program, frame));
+}
+
+// A copy of a 44,100 Hz sound pasted into a 96,000 Hz song comes in converted, a part frame
+// counted whole, and stands selected: Delete then takes exactly the pasted sound away, and the
+// song saved is the song as it was. The selection was one frame short, so its last frame stayed.
+TEST_F(ProgramFilesTest, APasteOfAnotherRateDeletedAgainLeavesTheSongAsItWas)
+{
+    const std::string tone = scratch_.File("tone.wav"), fast = scratch_.File("fast.wav");
+    const std::string saved = scratch_.File("saved.wav");
+    std::vector<int16_t> song(kFrames), copied(500);
+    for (size_t i = 0; i < song.size(); ++i)
+        song[i] = int16_t(int(i) * 3 - 6000);
+    for (size_t i = 0; i < copied.size(); ++i)
+        copied[i] = int16_t(9000 - int(i) * 17);
+    ASSERT_TRUE(kvtest::WriteWav16(fast, 1, 96000, song));
+    ASSERT_TRUE(kvtest::WriteWav16(tone, 1, 44100, copied)); // 1088.4 frames at 96,000 Hz
+    ProgramProcess program(Program(), "\"" + tone + "\"");
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "tone.wav"); }));
+    Command(frame, ID_EDIT_SELECT_ALL);
+    Command(frame, ID_EDIT_COPY);
+    ASSERT_TRUE(OpenThroughDialog(program, frame, fast, "fast.wav")) << AnswerOtherBox(program, IDOK);
+
+    PostMessageA(frame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    std::string asked;
+    ASSERT_TRUE(WaitFor([&] { return !(asked = AnswerOtherBox(program, IDYES)).empty(); })) << "no question";
+    EXPECT_NE(asked.find("different sample rate"), std::string::npos) << asked;
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "fast.wav *") && program.Boxes().empty(); }))
+        << AnswerOtherBox(program, IDOK);
+    Command(frame, kDelete);
+    ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+    ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, saved));
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
+
+    ReadBack back(saved);
+    ASSERT_TRUE(back.Opened());
+    ASSERT_EQ(1, back.Doc().GetTrackCount());
+    EXPECT_EQ(kFrames, back.Length(0));
+    EXPECT_TRUE(back.Samples(0) == song);
 }
