@@ -86,8 +86,14 @@ HRESULT ConvertFileFormat(FormatConverter& converter, IMtTrackSet* engine, DWORD
         hr = converter.Source()->QueryInterface(__uuidof(IKsDShowSource), source.OutVoid());
         if (SUCCEEDED(hr))
             hr = source->AttachEngine(engine, 0, 0);
+        // Samples the engine keeps as floats leave the source as floats: as 24-bit integers they
+        // were rounded there and again to the target's depth, one step off where the first
+        // rounding met a half step of the second.
+        WORD held = 16;
+        if (SUCCEEDED(hr) && FAILED(engine->GetBitsPerSample(&held)))
+            held = 16;
         if (SUCCEEDED(hr))
-            hr = source->SetOutputSampleFormat(bits == 32 ? 3 : 1);
+            hr = source->SetOutputSampleFormat(bits == 32 || held > 16 ? 3 : 1);
         if (FAILED(hr))
             return hr;
     }

@@ -8,10 +8,12 @@
 #include "EditFixture.h"
 #include "EnvelopeCommands.h"
 #include "FwApp.h"
+#include "KsMultiTrackLoader.h"
 #include "LabelTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -360,6 +362,50 @@ TEST_F(EditClipboard, APasteOfAnotherRateSelectsAndMovesByEveryConvertedFrame)
         ASSERT_TRUE(doc->GetLabels().FindById(cue.id, &moved));
         EXPECT_EQ(1000, moved.start);
     }
+}
+
+// Float sound pasted into a 16-bit document takes the nearest 16-bit step once. Each value here
+// lies a quarter of a 24-bit step beside a half 16-bit step: rounded to 24 bits first, it
+// would land on the half step and go to the even neighbour, a step off for half of them.
+TEST_F(EditClipboard, FloatSoundPastedIntoSixteenBitsTakesTheNearestStep)
+{
+    std::vector<float> beside;
+    std::vector<int16_t> nearest;
+    for (int k : {2, 3, -3, -4, 1000, 1001})
+        for (double d : {0.25, -0.25}) {
+            beside.push_back(static_cast<float>(((k + 0.5) * 256 + d) / 8388608.0));
+            nearest.push_back(static_cast<int16_t>(d > 0 ? k + 1 : k));
+        }
+    const std::string path = scratch_.File("beside.raw");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(beside.data()), std::streamsize(beside.size() * sizeof(float)));
+    }
+    MtFileItemRecord record{};
+    std::strncpy(record.path, path.c_str(), sizeof record.path - 1);
+    record.channels = 1;
+    record.bitsPerSample = 32;
+    record.samplesPerSec = 44100;
+    ComRef<IMtItemList> list;
+    ASSERT_EQ(S_OK, MtEngine::CreateItemList(list));
+    ASSERT_EQ(S_OK, list->AddFileItem(&record, path.c_str(), nullptr, 0));
+    ASSERT_EQ(S_OK, list->ResetItems(0));
+    ComRef<IUnknown> item;
+    ASSERT_EQ(S_OK, list->NextItem(item.Out(), nullptr));
+
+    CNyMultiTrackDoc* source = SecondDoc({1}, 44100, 32);
+    PlaceItem(source, 0, 0, item.Get());
+    Select(source, 0, int64_t(beside.size()), {0});
+    ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<CopyCommand>(source))->Do());
+    CNyMultiTrackDoc* doc = NewDoc({1}, 44100, 16);
+    Select(doc, 0, 0, {0});
+    answer_ = IDYES;
+    ASSERT_EQ(S_OK, ComRef<IEditCommand>(NewCommand<PasteCommand>(doc))->Do());
+    ASSERT_EQ(1u, asked_.size());
+    const std::vector<uint8_t> bytes = TrackBytes(doc, 0);
+    std::vector<int16_t> pasted(bytes.size() / 2);
+    std::memcpy(pasted.data(), bytes.data(), pasted.size() * 2);
+    EXPECT_EQ(nearest, pasted);
 }
 
 // A drop converts the dragged sound too: what follows the drop point must move by its length

@@ -2130,3 +2130,47 @@ TEST_F(ProgramFilesTest, APasteOfAnotherRateDeletedAgainLeavesTheSongAsItWas)
     EXPECT_EQ(kFrames, back.Length(0));
     EXPECT_TRUE(back.Samples(0) == song);
 }
+
+// A float song turned to 16 bits in the Sample Type dialog: every sample becomes its nearest
+// 16-bit step. Each lies a quarter of a 24-bit step beside a half 16-bit step; rounded to 24
+// bits on the way, half of them went a step off, to the even neighbour.
+TEST_F(ProgramFilesTest, AFloatSongTurnedToSixteenBitsTakesTheNearestSteps)
+{
+    std::vector<uint8_t> floats;
+    std::vector<int16_t> nearest;
+    for (int k : {2, 3, -3, -4, 1000, 1001})
+        for (double d : {0.25, -0.25}) {
+            const float f = static_cast<float>(((k + 0.5) * 256 + d) / 8388608.0);
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&f);
+            floats.insert(floats.end(), p, p + 4);
+            nearest.push_back(int16_t(d > 0 ? k + 1 : k));
+        }
+    const std::string song = scratch_.File("beside.wav"), saved = scratch_.File("sixteen.wav");
+    ASSERT_TRUE(WriteWavOf(song, 3, 32, 1, 44100, floats));
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(OpenThroughDialog(program, frame, song, "beside.wav")) << AnswerOtherBox(program, IDOK);
+        PostMessageA(frame, WM_COMMAND, kSampleType, 0);
+        HWND dialog = program.WaitForBox();
+        ASSERT_NE(dialog, nullptr) << "no Sample Type dialog";
+        HWND bits = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (bits = DescendantWithId(dialog, kBitsList)) != nullptr; }));
+        // Home picks "8-bit", then Down the next entry, "16-bit".
+        for (WPARAM key : {VK_HOME, VK_DOWN}) {
+            PostMessageA(bits, WM_KEYDOWN, key, 0);
+            PostMessageA(bits, WM_KEYUP, key, 0);
+        }
+        ASSERT_TRUE(WaitFor([&] { return SendMessageA(bits, CB_GETCURSEL, 0, 0) == 1; }));
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "beside.wav *") && program.Boxes().empty(); }))
+            << AnswerOtherBox(program, IDOK);
+        EXPECT_EQ(" 44,100Hz 16Bit", kvtest::DocumentStatusPart(program, frame, "beside.wav *", 1));
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, saved));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    ReadBack back(saved);
+    ASSERT_TRUE(back.Opened());
+    EXPECT_EQ(nearest, back.Samples(0));
+}
