@@ -87,94 +87,98 @@ TEST_F(GeneratorAudioTest, APreviewLeftToItsEndIsHeardWhole)
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 
-// From a timer inside the preview's wait.
-struct CloseWhilePlaying {
+// From a timer inside the preview's wait: after 1.5 s of sound, the tone heard, then the
+// user's gesture (false when it found nothing to act on).
+struct WhilePlaying {
     static inline HWND dialog = nullptr;
     static inline double heard = -200;
-    static inline LONGLONG closedAt = 0;
+    static inline LONGLONG actedAt = 0;
     static inline int ticks = 0;
-    // After 1.5 s of sound: the tone heard, then a click on the caption's close box.
+    static inline bool (*gesture)(HWND) = nullptr;
+    static void Start(HWND d, bool (*act)(HWND))
+    {
+        dialog = d;
+        gesture = act;
+        ticks = 0;
+        actedAt = 0;
+        ::SetTimer(nullptr, 0, 20, &Tick);
+    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
     {
         if (++ticks < 75)
             return;
         ::KillTimer(nullptr, timer);
         heard = AudioEffectTest::HeardDb(1000.0);
-        RECT r{};
-        ::GetWindowRect(dialog, &r);
-        for (int y = r.top + 2; y < r.top + 40 && !closedAt; ++y)
-            for (int x = r.right - 2; x > r.right - 120 && !closedAt; --x)
-                if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-                    closedAt = rig::Capture::Get().Now();
-                    kvtest::Click(POINT{x, y});
-                }
+        actedAt = rig::Capture::Get().Now();
+        if (!gesture(dialog))
+            actedAt = 0;
+    }
+    // The tone's level at the sink from 0.3 s to 0.8 s after the gesture, in dB.
+    static double LevelAfter()
+    {
+        rig::Capture& capture = rig::Capture::Get();
+        const LONGLONG from = actedAt + rig::kRate * 3 / 10, until = from + rig::kRate / 2;
+        capture.WaitFor(until, 5000);
+        const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, rig::kRate / 4);
+        return 20.0 * std::log10(std::max(after, 1e-9));
     }
 };
+
+bool ClickTheCloseBox(HWND dialog)
+{
+    RECT r{};
+    ::GetWindowRect(dialog, &r);
+    for (int y = r.top + 2; y < r.top + 40; ++y)
+        for (int x = r.right - 2; x > r.right - 120; --x)
+            if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                kvtest::Click(POINT{x, y});
+                return true;
+            }
+    return false;
+}
+
+// Alt+P, the mnemonic of "Sto&p", with the focus on the button as the click left it.
+bool TypeAltP(HWND dialog)
+{
+    ::SetFocus(::GetDlgItem(dialog, IDC_GENERATOR_PREVIEW));
+    kvtest::KeyStrokes().Alt('P').Send();
+    return true;
+}
 
 // Closing the dialog by its close box while the preview plays: the dialog went, and the tone
 // played on to the end of its length, with no button left to stop it.
 TEST_F(GeneratorAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
 {
     EmptyDocument();
-    CloseWhilePlaying::ticks = 0;
-    CloseWhilePlaying::closedAt = 0;
     Script script({[&] {
         HWND d = DialogWithLength("8");
         if (!d)
             return false;
-        CloseWhilePlaying::dialog = d;
-        ::SetTimer(nullptr, 0, 20, &CloseWhilePlaying::Tick);
+        WhilePlaying::Start(d, ClickTheCloseBox);
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         return true;
     }});
     ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_NE(0, CloseWhilePlaying::closedAt) << "the close box was found";
-    EXPECT_NEAR(-6.0, CloseWhilePlaying::heard, 0.5);
-    // What the sink played from 0.3 s to 0.8 s after the click.
-    rig::Capture& capture = rig::Capture::Get();
-    const LONGLONG from = CloseWhilePlaying::closedAt + kRate * 3 / 10, until = from + kRate / 2;
-    capture.WaitFor(until, 5000);
-    const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, kRate / 4);
-    EXPECT_LT(20.0 * std::log10(std::max(after, 1e-9)), -50.0) << "the preview ended with the dialog";
+    ASSERT_NE(0, WhilePlaying::actedAt) << "the close box was found";
+    EXPECT_NEAR(-6.0, WhilePlaying::heard, 0.5);
+    EXPECT_LT(WhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps());
 }
-
-// From a timer inside the preview's wait: after 1.5 s of sound, the tone heard, then Alt+P
-// typed, the mnemonic of "Sto&p", with the focus on the button as the click left it.
-struct AltPWhilePlaying {
-    static inline HWND dialog = nullptr;
-    static inline double heard = -200;
-    static inline LONGLONG pressedAt = 0;
-    static inline int ticks = 0;
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        if (++ticks < 75)
-            return;
-        ::KillTimer(nullptr, timer);
-        heard = AudioEffectTest::HeardDb(1000.0);
-        ::SetFocus(::GetDlgItem(dialog, IDC_GENERATOR_PREVIEW));
-        pressedAt = rig::Capture::Get().Now();
-        kvtest::KeyStrokes().Alt('P').Send();
-    }
-};
 
 // While the preview played no key reached the dialog: Alt+P, Tab and Enter did nothing, and
 // the tone played on to the end of its length.
 TEST_F(GeneratorAudioTest, AltPStopsThePreview)
 {
     EmptyDocument();
-    AltPWhilePlaying::ticks = 0;
-    AltPWhilePlaying::pressedAt = 0;
     std::string restored;
     bool stillOpen = false;
     Script script({[&] {
         HWND d = DialogWithLength("8");
         if (!d)
             return false;
-        AltPWhilePlaying::dialog = d;
-        ::SetTimer(nullptr, 0, 20, &AltPWhilePlaying::Tick);
+        WhilePlaying::Start(d, TypeAltP);
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         restored = ItemText(d, IDC_GENERATOR_PREVIEW);
         stillOpen = ::IsWindowVisible(d) != FALSE;
@@ -183,13 +187,9 @@ TEST_F(GeneratorAudioTest, AltPStopsThePreview)
     }});
     ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_NE(0, AltPWhilePlaying::pressedAt);
-    EXPECT_NEAR(-6.0, AltPWhilePlaying::heard, 0.5);
-    rig::Capture& capture = rig::Capture::Get();
-    const LONGLONG from = AltPWhilePlaying::pressedAt + kRate * 3 / 10, until = from + kRate / 2;
-    capture.WaitFor(until, 5000);
-    const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, kRate / 4);
-    EXPECT_LT(20.0 * std::log10(std::max(after, 1e-9)), -50.0) << "Alt+P stops the sound";
+    ASSERT_NE(0, WhilePlaying::actedAt);
+    EXPECT_NEAR(-6.0, WhilePlaying::heard, 0.5);
+    EXPECT_LT(WhilePlaying::LevelAfter(), -50.0) << "Alt+P stops the sound";
     EXPECT_EQ("&Preview", restored);
     EXPECT_TRUE(stillOpen) << "Stop keeps the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
