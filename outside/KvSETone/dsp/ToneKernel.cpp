@@ -1,9 +1,11 @@
 #include "ToneKernel.h"
 
 #include "FastMath.h"
+#include "Fft.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace fx {
 
@@ -38,19 +40,54 @@ void ToneKernel::Prepare(const fxkit::GeneratorShape& shape, const double* value
     m_pos = 0;
     m_phase = 0;
     m_table.clear();
+    m_cubic = false;
     if (m_wave != kSine && m_sweep == kNoSweep) {
         const size_t harmonics = size_t(std::max(1.0, std::ceil(0.5 * m_rate / m_f0) - 1));
         size_t size = 1024;
         while (size < 128 * harmonics)
             size *= 2;
-        // Very low tones would take long to sum into their large table: they stay summed per sample.
-        if (size * harmonics <= (size_t(1) << 24)) {
-            m_table.resize(size + 1);
-            for (size_t n = 0; n < size; ++n)
-                m_table[n] = float(Wave(kTwoPi * double(n) / double(size), m_f0));
-            m_table[size] = m_table[0];
-        }
+        if (size * harmonics <= (size_t(1) << 24))
+            SumTable(size);
+        else
+            TransformTable(harmonics);
     }
+}
+
+void ToneKernel::SumTable(size_t size)
+{
+    m_table.resize(size + 1);
+    for (size_t n = 0; n < size; ++n)
+        m_table[n] = float(Wave(kTwoPi * double(n) / double(size), m_f0));
+    m_table[size] = m_table[0];
+}
+
+void ToneKernel::TransformTable(size_t harmonics)
+{
+    size_t size = 1024;
+    while (size < 16 * harmonics)
+        size *= 2;
+    // The inverse divides by the size: b sin(kx) is bin k = -i b size / 2.
+    std::vector<std::complex<double>> bins(size / 2 + 1);
+    const double half = 0.5 * double(size);
+    for (size_t k = 1; k <= harmonics; ++k) {
+        double b = 0;
+        switch (m_wave) {
+        case kSquare:
+            b = k & 1 ? 4.0 / (kPi * double(k)) : 0.0;
+            break;
+        case kTriangle:
+            b = k & 1 ? ((k >> 1) & 1 ? -8.0 : 8.0) / (kPi * kPi * double(k) * double(k)) : 0.0;
+            break;
+        default:
+            b = (k & 1 ? 2.0 : -2.0) / (kPi * double(k));
+            break;
+        }
+        bins[k] = std::complex<double>(0.0, -b * half);
+    }
+    std::vector<double> wave(size);
+    fxkit::RealFft(size).Inverse(bins.data(), wave.data());
+    m_table.assign(wave.begin(), wave.end());
+    m_cubic = true;
 }
 
 double ToneKernel::Frequency() const
@@ -102,6 +139,25 @@ double ToneKernel::Wave(double x, double f) const
 void ToneKernel::Generate(float* out, size_t frames)
 {
     const size_t channels = size_t(m_channels);
+    if (m_cubic) {
+        const size_t size = m_table.size(), mask = size - 1;
+        const float* t = m_table.data();
+        const double toIndex = double(size) / kTwoPi, step = kTwoPi * m_f0 / m_rate;
+        for (size_t i = 0; i < frames; ++i, ++m_pos) {
+            const double at = m_phase * toIndex;
+            const size_t n = std::min(size - 1, size_t(at));
+            const double f = at - double(n);
+            // Lagrange through the points before, at and the two after.
+            const double fm1 = f - 1.0, fm2 = f - 2.0, fp1 = f + 1.0;
+            const double v = -f * fm1 * fm2 / 6.0 * t[(n - 1) & mask] + fp1 * fm1 * fm2 / 2.0 * t[n] -
+                             fp1 * f * fm2 / 2.0 * t[(n + 1) & mask] + fp1 * f * fm1 / 6.0 * t[(n + 2) & mask];
+            std::fill(out + i * channels, out + (i + 1) * channels, float(m_gain * v));
+            m_phase += step;
+            if (m_phase >= kTwoPi)
+                m_phase -= kTwoPi;
+        }
+        return;
+    }
     if (!m_table.empty()) {
         const size_t size = m_table.size() - 1;
         const double toIndex = double(size) / kTwoPi, step = kTwoPi * m_f0 / m_rate;

@@ -3,7 +3,10 @@
 // is kept in double and starts at 0 each run; the level is the ideal wave's peak.
 // Harmonics sin(kx) come from the recurrence sin((k+1)x) = 2 cos x sin(kx) - sin((k-1)x). A
 // steady wave of harmonics is summed once into a table of one period, fine enough (128 points
-// to the top harmonic's cycle) that reading it between points adds nothing near -80 dB.
+// to the top harmonic's cycle) that reading it between points adds nothing near -80 dB. A low
+// tone has thousands of harmonics, too many to sum point by point: its table comes from one
+// inverse transform of its harmonics, with 16 points to the top harmonic's cycle, read with
+// four-point interpolation to the same accuracy.
 #pragma once
 #include "GeneratorKernel.h"
 #include "ParamInfo.h"
@@ -31,7 +34,13 @@ private:
     int m_wave = kSine, m_sweep = kNoSweep, m_channels = 2;
     int64_t m_length = 1, m_pos = 0;
     double m_phase = 0;
-    std::vector<float> m_table; // one period and its first point again; empty: summed per sample
+    // Prepare's tables of a steady wave of harmonics.
+    void SumTable(size_t size);
+    void TransformTable(size_t harmonics);
+
+    // One period (and its first point again when read linearly); empty: summed per sample.
+    std::vector<float> m_table;
+    bool m_cubic = false; // the table is read with four points, its size a power of two
 };
 
 } // namespace fx
