@@ -42,7 +42,11 @@ HRESULT RecordingCommand::Do()
                 if (sized == S_OK)
                     m_recorded = std::max(m_recorded, ItemFrames(take.Get()));
                 if (sized != S_OK || index < 0 || index >= count) {
-                    DoAndAddChild(this, NewCommand<InsertTrackCommand>(nullptr, m_document, info.channels, -1));
+                    auto* insert = NewCommand<InsertTrackCommand>(nullptr, m_document, info.channels, -1);
+                    DoAndAddChild(this, insert);
+                    // The engine makes it in group 0, which every take would share: muting or
+                    // soloing one take would take the others along.
+                    m_document->SetTrackGroup(insert->Track(), m_document->GetFreeGroupNumber());
                     count = m_document->GetTrackCount();
                     index = count - 1;
                 }

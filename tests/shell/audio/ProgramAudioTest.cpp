@@ -1205,6 +1205,63 @@ TEST_F(ProgramAudioTest, CtrlSpaceRecordsAndStopsAsOneRecordStepHoldingTheTake)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Takes recorded while the backing plays each land on a new track in a group of its own: they
+// were all made in group 0, so that Mute on one take's strip muted every take and Solo on one
+// soloed them all, though the mixer showed none of them grouped.
+TEST_F(ProgramAudioTest, TakesRecordedWhilePlayingMuteAndSoloAlone)
+{
+    AddTrack(3 * kRate, 2, 0);
+    view_->SendMessage(WM_COMMAND, ID_TRANSPORT_RECORD_WHILE_PLAYING, 0);
+    ASSERT_TRUE(controller_->IsRecordWhilePlaying());
+    rig::Feeder feeder(rig::Tone(440.0, 0.3, kRate * 10, 2));
+    for (int take = 0; take < 2; ++take) {
+        doc_->GetSelection()->SetSelection(0, 0, TRUE);
+        Key(VK_SPACE, false, true); // armed
+        Key(VK_SPACE, false, true); // released
+        ASSERT_TRUE(controller_->IsRecording()) << (boxes_.empty() ? "" : boxes_.front());
+        Run(800);
+        Key(VK_SPACE, false, true); // stopped
+        ASSERT_FALSE(controller_->IsRecording());
+    }
+    ASSERT_EQ(3, doc_->GetTrackCount());
+    ASSERT_EQ((std::vector<std::string>{"Record", "Record"}), UndoNames());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(doc_->GetTrackGroup(i), 0) << "track " << i;
+    EXPECT_NE(doc_->GetTrackGroup(1), doc_->GetTrackGroup(2));
+
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->IsWindowVisible());
+    for (const DWORD started = ::GetTickCount(); mixer->GetTrackStripCount() < 3 && ::GetTickCount() - started < 5000;)
+        Run(30);
+    ASSERT_EQ(3, mixer->GetTrackStripCount());
+    const auto press = [&](int track, int part) {
+        CTrackStrip* strip = mixer->GetTrackStrip(track);
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(part)->ScreenRect();
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::Click(kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y));
+        for (const DWORD started = ::GetTickCount(); mixer->GetTrackStrip(track) &&
+                                                     mixer->GetTrackStrip(track)->GetPressedPart() >= 0 &&
+                                                     ::GetTickCount() - started < 5000;)
+            Run(30);
+        Run(0);
+    };
+    press(2, CTrackStrip::kMute);
+    EXPECT_TRUE(doc_->GetTrackFlag(2, kMtFlagMute));
+    EXPECT_FALSE(doc_->GetTrackFlag(1, kMtFlagMute)) << "the other take muted too";
+    EXPECT_FALSE(doc_->GetTrackFlag(0, kMtFlagMute));
+    press(2, CTrackStrip::kMute);
+    EXPECT_FALSE(doc_->GetTrackFlag(2, kMtFlagMute));
+    press(1, CTrackStrip::kSolo);
+    EXPECT_TRUE(doc_->GetTrackFlag(1, kMtFlagSolo));
+    EXPECT_FALSE(doc_->GetTrackFlag(2, kMtFlagSolo)) << "the other take soloed too";
+    EXPECT_TRUE(doc_->IsTrackSilenced(0));
+    EXPECT_FALSE(doc_->IsTrackSilenced(1));
+    EXPECT_TRUE(doc_->IsTrackSilenced(2));
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A recording keeps the controller for its document while another document is brought to the
 // front; Ctrl+Space there stops it, and the next Ctrl+Space records into the document in front,
 // not into the one behind it.
