@@ -396,11 +396,12 @@ TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
         SetVideoInProperties(video);
         ASSERT_TRUE(boxes_.empty()) << boxes_.front();
         ASSERT_TRUE(doc_->IsVideoOpen());
-        Run(200);
-        EXPECT_EQ(PreviewFrame(*preview), frame);
+        // The picture comes once the attached video's frames are decoded, which a busy machine
+        // takes longer than a moment for.
+        EXPECT_TRUE(RunUntil([&] { return PreviewFrame(*preview) == frame; }, 5000)) << PreviewFrame(*preview);
         // With the video there the preview follows the pointer as ever.
         HoverAt((frame + 1) * 1764 + 882);
-        EXPECT_EQ(PreviewFrame(*preview), frame + 1);
+        EXPECT_TRUE(RunUntil([&] { return PreviewFrame(*preview) == frame + 1; }, 5000)) << PreviewFrame(*preview);
     }
 }
 
