@@ -222,12 +222,18 @@ protected:
         ::PostMessageA(view_->GetTrackArea().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, (wave.top + wave.bottom) / 2));
         Run(200);
     }
-    // The frame the preview shows, told by the grey at the middle of its picture; -1 for black.
+    // The frame the preview shows, told by the grey at the middle of its picture; -1 for black,
+    // -2 while another window (one still closing, another program's) lies over that point.
     int PreviewFrame(CVideoPreviewWnd& preview)
     {
         const RECT& r = view_->GetVideoTrackPane().PreviewFrameRect();
+        POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, onScreen = middle;
+        ::ClientToScreen(preview.m_hWnd, &onScreen);
+        const HWND over = ::WindowFromPoint(onScreen);
+        if (over != preview.m_hWnd && !::IsChild(preview.m_hWnd, over))
+            return -2;
         HDC dc = ::GetDC(preview.m_hWnd);
-        const COLORREF c = ::GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        const COLORREF c = ::GetPixel(dc, middle.x, middle.y);
         ::ReleaseDC(preview.m_hWnd, dc);
         return c == RGB(0, 0, 0) ? -1 : FrameOfGrey(GetGValue(c));
     }
@@ -396,8 +402,8 @@ TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
         SetVideoInProperties(video);
         ASSERT_TRUE(boxes_.empty()) << boxes_.front();
         ASSERT_TRUE(doc_->IsVideoOpen());
-        // The picture comes once the attached video's frames are decoded, which a busy machine
-        // takes longer than a moment for.
+        // On a busy machine the picture may take longer than a moment, or a window of the
+        // program before may still lie over it.
         EXPECT_TRUE(RunUntil([&] { return PreviewFrame(*preview) == frame; }, 5000)) << PreviewFrame(*preview);
         // With the video there the preview follows the pointer as ever.
         HoverAt((frame + 1) * 1764 + 882);
