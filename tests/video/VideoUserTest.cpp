@@ -392,6 +392,9 @@ TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(RunUntil([&] { return ::IsWindowVisible(::GetParent(preview->m_hWnd)) != FALSE; }, 2000));
     const std::string video = VideoFixture("rgb24.avi");
+    // The real pointer away from the tracks, wherever an earlier program left it: the view may
+    // take the edit position from it when the video's track comes.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     // 25 frames a second: frame n lasts from n * 1764 samples on.
     for (int frame : {3, 9}) {
         SCOPED_TRACE(frame);
