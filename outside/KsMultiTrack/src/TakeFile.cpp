@@ -88,8 +88,11 @@ bool TakeFile::Append(const float* frames, size_t count, int inChannels)
     }
     DWORD want = static_cast<DWORD>(m_buffer.size());
     DWORD done = 0;
-    if (!WriteFile(m_data, m_buffer.data(), want, &done, nullptr) || done != want) {
-        m_error = GetLastError() ? GetLastError() : ERROR_DISK_FULL;
+    const BOOL wrote = WriteFile(m_data, m_buffer.data(), want, &done, nullptr);
+    if (!wrote || done != want) {
+        // A write cut short but reported done has met a full disk; the thread's last error
+        // is then left over from an earlier call.
+        m_error = (!wrote && GetLastError()) ? GetLastError() : ERROR_DISK_FULL;
         // Keep the whole frames that made it; the rest of the take is lost, not misaligned.
         const int frameBytes = out * bytes;
         LONGLONG whole = static_cast<LONGLONG>(done / frameBytes);
