@@ -94,7 +94,15 @@ int64_t CTimeRulerPane::GetTickAtOrBefore(int64_t position)
     if (!Bind() || !(m_grid.spacing > 0))
         return position;
     int64_t first = m_view->GetFirstVisibleSample();
-    double a = m_grid.firstOffset, b = a + m_grid.spacing;
+    double a = m_grid.firstOffset;
+    // The grid goes on left of the first tick drawn: a position there (a long clip dragged by
+    // its bar far from its start) takes its own tick, counted back at once, not the window's.
+    if (first + m_view->PixelToSample(a) > position) {
+        a -= std::ceil((a - m_view->SampleToPixel(position - first)) / m_grid.spacing) * m_grid.spacing;
+        while (first + m_view->PixelToSample(a) > position)
+            a -= m_grid.spacing;
+    }
+    double b = a + m_grid.spacing;
     while (first + m_view->PixelToSample(b) <= position) {
         a = b;
         b += m_grid.spacing;

@@ -1,6 +1,7 @@
 // A track's clip dragged in time by its clip bar with real messages: its marks move with it and
 // one pushed before the start is deleted, all one "Track Offset" step; Escape changes nothing;
-// a grouped drag that fails on one member leaves every member where it was and no step.
+// a grouped drag that fails on one member leaves every member where it was and no step; with Alt
+// the new start snaps to the tick before it, however far the window lies from the clip's start.
 #include "ViewFixture.h"
 
 #include "CommandInterfaces.h"
@@ -158,4 +159,28 @@ TEST_F(TrackOffsetTest, AGroupedDragThatFailsOnOneMemberLeavesEveryMemberInPlace
     EXPECT_EQ(Offset(0), 20 * 64) << "moved back";
     EXPECT_EQ(Offset(1), 20 * 64);
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), steps + 1) << "no step for the failed drag";
+}
+
+TEST_F(TrackOffsetTest, WithAltAClipSeenFarFromItsStartSnapsToTheTickBeforeItsNewStart)
+{
+    // The view's own ticks, counted from the document's start, where the walk from the window's
+    // first tick is plainly right.
+    CTimeRulerPane& ruler = view_->GetTimeRuler();
+    ruler.SetUnits(0, 0);
+    const int64_t tick = ruler.GetTickAtOrBefore(40 * 64);
+    ASSERT_GT(tick, 0) << "a tick lies between the start and the new start";
+    ASSERT_LE(tick, 40 * 64);
+
+    // The bar is taken 1000 pixels (about 1.5 s) after the clip's start.
+    view_->SetFirstVisibleSample(1000 * 64);
+    ruler.SetUnits(0, 0);
+    BYTE keys[256] = {};
+    keys[VK_MENU] = 0x80;
+    ::SetKeyboardState(keys);
+    DragBar(0, 20, {22, 60});
+    keys[VK_MENU] = 0;
+    ::SetKeyboardState(keys);
+    // The grid is counted in pixels from another first sample: one sample of rounding either way.
+    EXPECT_NEAR(double(Offset(0)), double(tick), 1.0) << "40 pixels to the right, snapped back to a tick";
+    EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1);
 }
