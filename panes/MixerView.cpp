@@ -925,6 +925,9 @@ void CMixerView::OnKillFocus(CWnd* newWnd)
         ::ClipCursor(nullptr);
         ::ReleaseCapture();
         m_captureButton = 0;
+        // No release will come: the drag ends here and its change becomes a step.
+        if (CMixerCtrl* strip = GetStripCtrl(m_hotStrip))
+            strip->CancelDrag();
     }
     HideFocus();
     m_focusedStrip = m_hotStrip = kStripNone;

@@ -6,6 +6,7 @@
 #include "FadeHandleEditor.h"
 #include "HandleEditFault.h"
 #include "MainFrameIds.h"
+#include "MasterStrip.h"
 #include "MixerView.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
@@ -161,6 +162,15 @@ protected:
         ::KillTimer(nullptr, timer);
         return done;
     }
+    // Where a fader's knob stands on the screen.
+    static POINT KnobOnScreen(CMixerView* mixer, CSliderElement& fader)
+    {
+        RECT r{};
+        fader.GetRect(&r);
+        const POINT centre = fader.KnobCentre();
+        return kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
+                                   r.top + fader.OffsetY() + 9 + centre.y);
+    }
     // The mixer in sight and the first track's fader knob dragged down by some pixels with the
     // mouse (a level below unity, one step); where the knob then stands on the screen.
     CTrackStrip* DragFaderDown(POINT* knobAfter)
@@ -174,12 +184,7 @@ protected:
         CTrackStrip* strip = mixer->GetTrackStrip(0);
         if (!strip)
             return nullptr;
-        CSliderElement& fader = strip->Fader();
-        RECT r{};
-        fader.GetRect(&r);
-        const POINT centre = fader.KnobCentre();
-        const POINT knob = kvtest::ScreenPoint(mixer->m_hWnd, r.left + fader.OffsetX() + centre.x,
-                                               r.top + fader.OffsetY() + 9 + centre.y);
+        const POINT knob = KnobOnScreen(mixer, strip->Fader());
         ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the press before
         kvtest::MouseDown(knob);
         Pump();
@@ -851,6 +856,66 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
     EXPECT_NE(1.0f, TrackVolume(doc, 0)) << "Undo takes the reset back";
     doc->SetModifiedFlag(FALSE);
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
+// A fader drag that another window cuts short (it takes the focus while the button is held) is a
+// step of its own, as a release would make it: the track or master level stayed where the drag
+// had left it with no step to undo, the document was not marked modified and the strip stayed
+// pressed, so closing lost the level without asking.
+TEST_F(ProgramGestureTest, AFaderDragCutShortByAnotherWindowIsAStepOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        bool master;
+    };
+    CNyMultiTrackView* view = DropTone();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    CMixerView* mixer = MixerInSight(1);
+    ASSERT_NE(mixer, nullptr);
+    HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 120, 80, nullptr,
+                                   nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (const Case& c : {Case{"track", false}, Case{"master", true}}) {
+        SCOPED_TRACE(c.name);
+        CMixerCtrl* strip = c.master ? static_cast<CMixerCtrl*>(mixer->GetMasterStrip()) : mixer->GetTrackStrip(0);
+        ASSERT_NE(strip, nullptr);
+        CSliderElement& fader = c.master ? mixer->GetMasterStrip()->Fader() : mixer->GetTrackStrip(0)->Fader();
+        auto level = [&] { return c.master ? doc->GetMasterVolume() / 10000.0f : TrackVolume(doc, 0); };
+        const size_t steps = kvtest::UndoNames(doc->GetHistory()).size();
+        doc->SetModifiedFlag(FALSE);
+        ::SetForegroundWindow(frame_->m_hWnd);
+        mixer->GetParentFrame()->ShowWindow(SW_SHOW);
+        Pump();
+
+        const POINT knob = KnobOnScreen(mixer, fader);
+        const POINT lower{knob.x, knob.y + 30};
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::MouseDown(knob);
+        Pump();
+        kvtest::MouseMove(lower);
+        PumpUntil([&] { return level() < 0.9f; });
+        PumpUntil([] { return false; }, 100); // the moves of the drag all taken
+        const float dragged = level();
+        ASSERT_LT(dragged, 0.9f) << "the drag moved the level";
+
+        ::SetForegroundWindow(other);
+        ::SetFocus(other);
+        Pump();
+        kvtest::MouseUp(lower);
+        PumpUntil([&] { return strip->GetPressedPart() < 0; }, 500);
+
+        EXPECT_LT(strip->GetPressedPart(), 0) << "the strip let go";
+        EXPECT_NEAR(dragged, level(), 2e-4) << "the level where the drag left it";
+        ASSERT_EQ(steps + 1, kvtest::UndoNames(doc->GetHistory()).size()) << "the drag is a step";
+        EXPECT_TRUE(doc->IsModified());
+        ASSERT_EQ(S_OK, doc->GetHistory()->Undo());
+        EXPECT_FLOAT_EQ(1.0f, level()) << "Undo takes the drag back";
+    }
+    ::DestroyWindow(other);
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+    Pump();
 }
 
 // "Delete All Points" from the point menu puts the track back to unity gain or the centre; the
