@@ -7,6 +7,10 @@
 // tone has thousands of harmonics, too many to sum point by point: its table comes from one
 // inverse transform of its harmonics, with 16 points to the top harmonic's cycle, read with
 // four-point interpolation to the same accuracy.
+// A sweep's harmonic count changes as it goes, often every sample of a low start, so no table
+// serves it: from 64 harmonics up each sample comes from the series' closed form instead (its
+// sum as an integral of the Dirichlet kernel: the sine integral plus four terms in 1 / count),
+// within 2e-9 of the series.
 #pragma once
 #include "GeneratorKernel.h"
 #include "ParamInfo.h"
@@ -28,6 +32,8 @@ public:
 private:
     double Frequency() const;
     double Wave(double phase, double frequency) const;
+    double SweptWave(double phase, double frequency) const;
+    double PartialSum(double phase, int harmonics) const;
 
     double m_rate = 44100, m_f0 = 1000, m_f1 = 1000, m_gain = 1;
     double m_logStep = 1; // a logarithmic sweep's frequency ratio from one frame to the next
@@ -41,6 +47,7 @@ private:
     // One period (and its first point again when read linearly); empty: summed per sample.
     std::vector<float> m_table;
     bool m_cubic = false; // the table is read with four points, its size a power of two
+    const double* m_sineIntegral = nullptr; // a sweep's closed form: the shared table, made in Prepare
 };
 
 } // namespace fx

@@ -25,6 +25,7 @@
 #include <uuids.h>
 
 #include <algorithm>
+#include <chrono>
 #include <complex>
 #include <cstring>
 
@@ -469,6 +470,133 @@ TEST(GeneratorDsp, SweepsFromStartToEndFrequency)
     };
     EXPECT_NEAR(crossingsPerSecond(0, 4410), 100 * std::pow(100.0, 0.025), 12);
     EXPECT_NEAR(crossingsPerSecond(88200 - 4410, 4410), 10000 / std::pow(100.0, 0.025), 300);
+}
+
+namespace {
+
+// A wave's series of `harmonics` terms at x, each run of 256 sines seeded afresh and turned from
+// there: the sum a sweep made per sample before.
+double WaveSeries(int wave, double x, int harmonics)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    const double c1 = std::cos(x), s1 = std::sin(x);
+    double s = 0, c = 1, sum = 0;
+    for (int k = 1; k <= harmonics; ++k) {
+        if (k % 256 == 1) {
+            s = std::sin(k * x);
+            c = std::cos(k * x);
+        } else {
+            const double next = s * c1 + c * s1;
+            c = c * c1 - s * s1;
+            s = next;
+        }
+        if (wave == fx::kSquare)
+            sum += k & 1 ? 4 / kPi * s / k : 0;
+        else if (wave == fx::kTriangle)
+            sum += k & 1 ? ((k >> 1) & 1 ? -8 : 8) / (kPi * kPi) * s / (double(k) * k) : 0;
+        else
+            sum += (k & 1 ? 2 : -2) / kPi * s / k;
+    }
+    return sum;
+}
+
+int HarmonicsBelowHalf(double rate, double f)
+{
+    const double below = 0.5 * rate / f;
+    return int(below) - (double(int(below)) == below ? 1 : 0);
+}
+
+// Each frame's phase and frequency as the kernel steps a sweep, in Generate's blocks above (a
+// logarithmic sweep starts each block at its exact frequency).
+struct Instant {
+    double phase, frequency;
+};
+std::vector<Instant> SweepInstants(int kind, double from, double to, double rate, size_t frames)
+{
+    constexpr double kTwoPi = 6.28318530717958647692;
+    from = std::min(from, 0.45 * rate);
+    to = std::min(to, 0.45 * rate);
+    const double length = double(frames), logStep = std::pow(to / from, 1.0 / length);
+    std::vector<Instant> v(frames);
+    double phase = 0;
+    for (size_t done = 0; done < frames;) {
+        const size_t n = std::min<size_t>(frames - done, 1000 + done % 777);
+        double logF = from * std::pow(to / from, double(done) / length);
+        for (size_t i = done; i < done + n; ++i) {
+            const double f = kind == fx::kLogSweep ? logF : from + (to - from) * (double(i) / length);
+            v[i] = {phase, f};
+            phase += kTwoPi * f / rate;
+            if (phase >= kTwoPi)
+                phase -= kTwoPi;
+            logF *= logStep;
+        }
+        done += n;
+    }
+    return v;
+}
+
+} // namespace
+
+// A sweep of square, triangle or sawtooth changes its harmonic count as it goes (by dozens a
+// sample near 1 Hz at 192 kHz); summed per sample, ten seconds of such a sweep took about a
+// minute and Cancel waited on each block. Every sample still follows the series of its instant's
+// count within 2e-7 of full scale (the float's rounding is 6e-8): across uneven blocks, at both
+// ends, rising and falling, and where the summed low counts meet the larger ones.
+TEST(GeneratorDsp, SweepsFollowTheSeriesOfEachInstantQuickly)
+{
+    struct Sweep {
+        double from, to, rate;
+    };
+    const Sweep sweeps[] = {
+        {1, 1000, 192000},  // 95999 harmonics down to 95
+        {20, 20000, 44100}, // 1102 down to 1 (the end held at 19845 Hz)
+        {300, 450, 44100},  // 73 down to 48
+        {5000, 2, 96000},   // falling: 9 up to 23999
+    };
+    for (int wave : {fx::kSquare, fx::kTriangle, fx::kSawtooth})
+        for (int kind : {fx::kLinearSweep, fx::kLogSweep})
+            for (const Sweep& s : sweeps) {
+                const size_t frames = size_t(s.rate / 4);
+                const auto v = Generate<fx::ToneKernel>({{fx::kToneWave, wave},
+                                                         {fx::kToneSweep, kind},
+                                                         {fx::kToneFrequency, s.from},
+                                                         {fx::kToneEndFrequency, s.to},
+                                                         {fx::kToneLevel, 0}},
+                                                        fx::kToneParams, fx::kToneParamCount, frames, 1, s.rate);
+                const auto at = SweepInstants(kind, s.from, s.to, s.rate, frames);
+                double worst = 0;
+                size_t worstAt = 0;
+                int previous = 0;
+                for (size_t i = 0; i < frames; ++i) {
+                    const int harmonics = HarmonicsBelowHalf(s.rate, at[i].frequency);
+                    const bool meeting = harmonics != previous && harmonics > 56 && harmonics < 72;
+                    previous = harmonics;
+                    if (i >= 64 && i + 64 < frames && i % 211 != 0 && !meeting)
+                        continue;
+                    const double e = std::fabs(WaveSeries(wave, at[i].phase, harmonics) - double(v[i]));
+                    if (e > worst)
+                        worst = e, worstAt = i;
+                }
+                EXPECT_LT(worst, 2e-7) << "wave " << wave << ", sweep " << kind << " from " << s.from << " to " << s.to
+                                       << " Hz at " << s.rate << " Hz: frame " << worstAt;
+            }
+    // Ten seconds from 1 Hz to 1 kHz at 192 kHz in the stream's 4096-frame blocks.
+    for (int wave : {fx::kSquare, fx::kTriangle, fx::kSawtooth}) {
+        const auto values = fxkit::TableValues(fx::kToneParams, fx::kToneParamCount,
+                                               {{fx::kToneWave, wave},
+                                                {fx::kToneSweep, fx::kLogSweep},
+                                                {fx::kToneFrequency, 1},
+                                                {fx::kToneEndFrequency, 1000}});
+        const size_t frames = 1920000;
+        fx::ToneKernel kernel;
+        std::vector<float> block(4096);
+        const auto start = std::chrono::steady_clock::now();
+        kernel.Prepare({192000, 1, int64_t(frames)}, values.data());
+        for (size_t done = 0; done < frames; done += block.size())
+            kernel.Generate(block.data(), std::min(block.size(), frames - done));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0) << "wave " << wave;
+    }
 }
 
 TEST(GeneratorDsp, NoiseColoursHaveTheirSlopeAndChannelsAreUncorrelated)

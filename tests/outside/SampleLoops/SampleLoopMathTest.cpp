@@ -125,6 +125,10 @@ TEST(SampleLoopMathGenerators, GeneratorsMakeSoundWithoutTheMathsLibrary)
          fxkit::TableValues(kToneParams, {{kToneWave, kTriangle}, {kToneSweep, kLinearSweep}})},
         {"sine, logarithmic sweep", std::make_unique<ToneKernel>(),
          fxkit::TableValues(kToneParams, {{kToneSweep, kLogSweep}})},
+        {"square, logarithmic sweep from 1 Hz", std::make_unique<ToneKernel>(),
+         fxkit::TableValues(
+             kToneParams,
+             {{kToneWave, kSquare}, {kToneSweep, kLogSweep}, {kToneFrequency, 1}, {kToneEndFrequency, 1000}})},
         {"FM tone", std::make_unique<FmToneKernel>(), fxkit::TableValues(kFmParams, {{kFmIndex, 5}})},
         {"white noise", std::make_unique<NoiseKernel>(), fxkit::TableValues(kNoiseParams, {{kNoiseColour, kWhite}})},
         {"pink noise", std::make_unique<NoiseKernel>(), fxkit::TableValues(kNoiseParams, {{kNoiseColour, kPink}})},
