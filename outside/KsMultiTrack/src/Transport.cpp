@@ -224,6 +224,7 @@ void CTransport::Reopen()
         Post(hr);
         return;
     }
+    WatchAfresh();
     StartWorker();
 }
 
@@ -314,10 +315,40 @@ void CTransport::Run()
                 DrainInput();
             if (m_out)
                 FillOutput();
+            WatchDevices();
         } catch (const std::bad_alloc&) {
             Post(E_OUTOFMEMORY);
             m_quit = true;
         }
+    }
+}
+
+void CTransport::WatchAfresh()
+{
+    const DWORD now = GetTickCount();
+    m_outWatch.Restart(now);
+    m_inWatch.Restart(now);
+    m_lostPosted = false;
+}
+
+// m_lock held. A device whose sound server has gone stands still without an error: the run
+// ends with the no-device code once, and the stop that follows keeps what was recorded.
+void CTransport::WatchDevices()
+{
+    if (m_lostPosted)
+        return;
+    const DWORD now = GetTickCount();
+    bool lost = false;
+    if (m_out) {
+        const LONGLONG played = m_out->Played();
+        const bool moving = !m_paused && !m_armed && !m_holding && m_out->Written() > played;
+        lost = m_outWatch.Lost(played, moving, now, kDeviceLostMs);
+    }
+    if (m_in && m_inWatch.Lost(m_in->Delivered(), true, now, m_inputSeen ? kDeviceLostMs : kFirstCaptureLostMs))
+        lost = true;
+    if (lost) {
+        m_lostPosted = true;
+        Post(kMtErrNoDevice);
     }
 }
 

@@ -3,6 +3,7 @@
 // levels) and Transport_Recording.cpp (the input, monitoring and the takes).
 #pragma once
 #include "AudioDevices.h"
+#include "DeviceWatch.h"
 #include "OutputClock.h"
 #include "PlaybackRenderer.h"
 #include "TakeFile.h"
@@ -94,6 +95,9 @@ private:
     void StartWorker();
     void JoinWorker();
     void Run();
+    // The devices just opened or reset: their watch starts afresh.
+    void WatchAfresh();
+    void WatchDevices();
 
     // Playback (Transport_Playback.cpp).
     HRESULT StartPlayback();
@@ -136,6 +140,9 @@ private:
     // Paused until the worker's next pass has queued all the output holds.
     bool m_holding = false;
     bool m_suspended = false;
+    DeviceWatch m_outWatch;
+    DeviceWatch m_inWatch;
+    bool m_lostPosted = false;
 
     MtFormat m_inputFormat;
     std::vector<Take> m_takes;

@@ -30,6 +30,7 @@ HRESULT CTransport::SetAudiblePosition(LONGLONG position)
     m_renderer.Seek(position);
     m_heard = m_renderer.Position();
     m_endPosted = false;
+    WatchAfresh();
     ArmTail();
     if (hold)
         HoldUntilFilled();
@@ -85,6 +86,7 @@ HRESULT CTransport::StartPlayback()
     }
     m_heard = start;
     m_endPosted = false;
+    WatchAfresh();
     ArmTail();
     HoldUntilFilled();
     m_paused = false;

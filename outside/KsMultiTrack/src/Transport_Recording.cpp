@@ -94,6 +94,7 @@ STDMETHODIMP CTransport::SetMonitoring(IUnknown* trackSet, LONG on)
         if (SUCCEEDED(hr))
             m_in = AudioInput::Open(settings, format.rate, format.channels, format.bits, &hr);
         m_inputSeen = false;
+        m_inWatch.Restart(GetTickCount());
     }
     if (!m_in)
         m_monitoring = false;
@@ -188,6 +189,7 @@ HRESULT CTransport::StartRecording()
     m_writing = false;
     m_paused = m_mode == 3;
     m_endPosted = false;
+    WatchAfresh();
     ArmTail();
     m_diskFullPosted = false;
     m_state = kRecording;
