@@ -331,13 +331,14 @@ void COpenDlg::OnPreview()
 {
     if (!m_player)
         return;
+    // A stop needs no device: one that has gone away must not keep the preview from stopping.
+    if (m_playing) {
+        StopPreview();
+        return;
+    }
     // Without a sound device there is nothing to play on: say so rather than fail silently.
     if (!CanCreateAudioRenderer()) {
         AfxMessageBox(ErrorText(GetResourceModule()).GetText(kKvErrorNoPlaybackDevice), MB_ICONEXCLAMATION);
-        return;
-    }
-    if (m_playing) {
-        StopPreview();
         return;
     }
     CString path = GetPathName();
@@ -354,12 +355,19 @@ LRESULT COpenDlg::OnPlayRequest(WPARAM, LPARAM)
     if (!m_player)
         return 0;
     bool complete = false;
+    HRESULT failure = S_OK;
     LONG code = 0;
     LONG_PTR first = 0, second = 0;
-    while (m_player->GetNextEvent(&code, &first, &second, 0) == S_OK)
+    while (m_player->GetNextEvent(&code, &first, &second, 0) == S_OK) {
         complete = complete || code == 1;
+        // The end of a preview whose device went away carries the reason.
+        if (code == 1 && FAILED(static_cast<HRESULT>(first)))
+            failure = static_cast<HRESULT>(first);
+    }
     if (complete && m_playing)
         OnPreview();
+    if (FAILED(failure))
+        AfxMessageBox(ErrorText(GetResourceModule()).GetText(failure), MB_ICONEXCLAMATION);
     return 0;
 }
 

@@ -80,7 +80,9 @@ private:
     HANDLE m_stop = nullptr;
     HWND m_notify = nullptr;
     std::mutex m_eventLock;
-    std::deque<LONG> m_events;
+    // Event codes with their first parameter: the end of a preview carries the failing code of
+    // a device that went away under it, else 0.
+    std::deque<std::pair<LONG, LONG_PTR>> m_events;
 };
 
 // Frames a long call moves at once: a multiple of the peak block.

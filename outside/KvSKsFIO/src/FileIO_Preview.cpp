@@ -16,6 +16,8 @@ namespace {
 
 constexpr UINT kPreviewMessage = 0x536;
 constexpr LONG kEventComplete = 1;
+// "No playback capable device could be found."
+constexpr HRESULT kNoPlaybackDevice = static_cast<HRESULT>(0x83E80450);
 constexpr WORD kMostChannels = 6;
 
 // The share of each of a file's channels in the left and right of a stereo fold-down: front
@@ -104,8 +106,9 @@ public:
     }
 
     // Plays to the end (every written buffer back from the device) or until stop is set; true
-    // when it played to the end. A source that fails to read stops it there.
-    bool Play(HANDLE stop)
+    // when it played to the end. A source that fails to read stops it there; a device that
+    // goes away under it sets lost.
+    bool Play(HANDLE stop, bool* lost)
     {
         const Storage storage = StorageOfBits(m_sound.format.EngineBits());
         const int channels = m_sound.format.channels;
@@ -145,7 +148,7 @@ public:
                     return 0;
                 }
             },
-            stop);
+            stop, lost);
         return ended && !failed;
     }
 
@@ -187,11 +190,13 @@ HRESULT FileIO::PlayPreview(HWND notify, const char* path)
     m_notify = notify;
     const HANDLE stop = m_stop;
     m_preview = std::thread([this, job, stop, notify] {
-        if (!job->Play(stop))
+        bool lost = false;
+        // Nothing more is heard from a device gone: that ends the preview too, with the reason.
+        if (!job->Play(stop, &lost) && !lost)
             return;
         {
             std::lock_guard<std::mutex> guard(m_eventLock);
-            m_events.push_back(kEventComplete);
+            m_events.emplace_back(kEventComplete, lost ? LONG_PTR(kNoPlaybackDevice) : 0);
         }
         if (notify)
             PostMessageA(notify, kPreviewMessage, 0, 0);
@@ -206,10 +211,10 @@ HRESULT FileIO::GetNextEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LON
     std::lock_guard<std::mutex> guard(m_eventLock);
     if (m_events.empty())
         return S_FALSE;
-    *code = m_events.front();
-    m_events.pop_front();
+    *code = m_events.front().first;
     if (param1)
-        *param1 = 0;
+        *param1 = m_events.front().second;
+    m_events.pop_front();
     if (param2)
         *param2 = 0;
     return S_OK;

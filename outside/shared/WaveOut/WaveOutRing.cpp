@@ -1,5 +1,7 @@
 #include "WaveOutRing.h"
 
+#include "DeviceWatch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -152,8 +154,11 @@ void WaveOutRing::Collect()
 }
 
 bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::function<size_t(void*, size_t)>& fill,
-                        HANDLE stop)
+                        HANDLE stop, bool* deviceLost)
 {
+    if (deviceLost)
+        *deviceLost = false;
+    DeviceWatch watch;
     // A buffer comes back once the device counts it played, which runs ahead of the speakers by
     // the sound server's buffering (60-105 ms): silence follows the last sound, longer than
     // that, so that the end is heard before the reset drops what the server still holds.
@@ -196,6 +201,7 @@ bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::functi
         if (!started) {
             started = true;
             ring.Resume();
+            watch.Restart(GetTickCount());
         }
         // The end is heard once every buffer has come back.
         if (draining && ring.Drained())
@@ -206,6 +212,13 @@ bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::functi
             waits[count++] = stop;
         waits[count++] = ring.WaitHandle();
         if (WaitForMultipleObjects(count, waits, FALSE, 500) == WAIT_OBJECT_0 && stop) {
+            ring.Reset();
+            return false;
+        }
+        const LONGLONG played = ring.Played();
+        if (watch.Lost(played, ring.Written() > played, GetTickCount(), kDeviceLostMs)) {
+            if (deviceLost)
+                *deviceLost = true;
             ring.Reset();
             return false;
         }

@@ -5,9 +5,10 @@
 #include "AudioRig.h"
 #include "ComRef.h"
 #include "EngineFixture.h"
-#include "UnixPath.h"
+#include "FioKit.h"
 
 #include <cstdio>
+#include <cstring>
 
 using rig::kRate;
 
@@ -15,57 +16,27 @@ namespace {
 
 constexpr UINT kMessage = rig::NotifyWindow::kMessage;
 
-// A host shell command run to its end: its exit code, -1 when it could not be run. Wine gives
-// a host program no end to wait for: the shell leaves its code in a file.
-int RunOnHost(const std::string& command, const std::string& codeFile)
-{
-    DeleteFileA(codeFile.c_str());
-    const std::string part = UnixPath(codeFile + ".part");
-    std::string line = "/bin/sh -c \"{ " + command + "; } >/dev/null 2>&1; echo $? > '" + part + "'; mv '" + part +
-                       "' '" + UnixPath(codeFile) + "'\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 20000; waited += 10) {
-        if (FILE* f = std::fopen(codeFile.c_str(), "r")) {
-            int code = -1;
-            if (std::fscanf(f, "%d", &code) != 1)
-                code = -1;
-            std::fclose(f);
-            return code;
-        }
-        Sleep(10);
-    }
-    return -1;
-}
-
 // The tests' sink unloaded for a scope (its monitor, the recording source, goes with it), and
 // loaded again as the server's start made it on every way out.
 class SinkOutage {
 public:
-    explicit SinkOutage(std::string codeFile) : codeFile_(std::move(codeFile)) {}
     ~SinkOutage() { End(); }
     bool Begin()
     {
-        gone_ = RunOnHost("pactl unload-module module-null-sink", codeFile_) == 0;
+        gone_ = fiotest::RunOnHost("pactl unload-module module-null-sink") == 0;
         return gone_;
     }
     bool End()
     {
-        if (gone_ && RunOnHost("pactl load-module module-null-sink sink_name=kvnull rate=48000 channels=2 "
-                               "sink_properties=device.description=KvNullSink && pactl set-default-sink kvnull && "
-                               "pactl set-default-source kvnull.monitor",
-                               codeFile_) == 0)
+        if (gone_ &&
+            fiotest::RunOnHost("pactl load-module module-null-sink sink_name=kvnull rate=48000 channels=2 "
+                               "sink_properties=device.description=KvNullSink >/dev/null && "
+                               "pactl set-default-sink kvnull && pactl set-default-source kvnull.monitor") == 0)
             gone_ = false;
         return !gone_;
     }
 
 private:
-    std::string codeFile_;
     bool gone_ = false;
 };
 
@@ -162,8 +133,9 @@ TEST_F(TransportLossTest, ARunWhoseSinkGoesEndsOnceAsNoDeviceAndPlaysAgainOnceIt
         ASSERT_EQ(S_OK, selection->SetRange(0, 0));
         ASSERT_EQ(S_OK, link_->Attach(set_.Get(), mode));
         ASSERT_EQ(S_OK, transport_->Start(mode == 1 ? 0 : 1));
-        if (mode == 3)
+        if (mode == 3) {
             ASSERT_EQ(S_OK, transport_->TogglePause());
+        }
         // Recording, until the input has come in (Wine's capture starts late).
         for (DWORD start = GetTickCount(); GetTickCount() - start < (mode == 1 ? 1500u : 10000u);) {
             window_.Pump(50);
@@ -171,7 +143,7 @@ TEST_F(TransportLossTest, ARunWhoseSinkGoesEndsOnceAsNoDeviceAndPlaysAgainOnceIt
                 break;
         }
         {
-            SinkOutage outage(scratch_.File("pactl.code"));
+            SinkOutage outage;
             ASSERT_TRUE(outage.Begin()) << "pactl could not unload the sink";
             const DWORD lostAt = GetTickCount();
             EXPECT_EQ(kMtErrNoDevice, NextCode(12000)) << "the run went on without a device";
@@ -213,7 +185,7 @@ TEST_F(TransportLossTest, ARecordingWhoseSourceGoesKeepsWhatWasRecordedAsItsTake
     ASSERT_EQ(S_OK, transport_->TogglePause());
     for (DWORD start = GetTickCount(); RecordedEnd() < kRate && GetTickCount() - start < 10000;)
         window_.Pump(50);
-    SinkOutage outage(scratch_.File("pactl.code"));
+    SinkOutage outage;
     const LONGLONG before = RecordedEnd();
     ASSERT_GE(before, kRate) << "nothing came in to record";
     ASSERT_TRUE(outage.Begin()) << "pactl could not unload the sink";
@@ -240,6 +212,42 @@ TEST_F(TransportLossTest, ARecordingWhoseSourceGoesKeepsWhatWasRecordedAsItsTake
     EXPECT_EQ(atLoss, size / 4) << "the take holds what was recorded up to the loss";
     EXPECT_NE(S_OK, list->NextItem(&object, &id)) << "one take";
     list->Clear();
+    ASSERT_TRUE(DevicesOpen(10000)) << "the sink did not come back";
+}
+
+// A file preview (the shared waveOut loop of the file module) ends once its device stands
+// still, its end telling "No playback capable device could be found.", rather than play on in
+// silence for ever with Stop shown.
+TEST_F(TransportLossTest, AFilePreviewWhoseSinkGoesEndsTellingThereIsNoDevice)
+{
+    fiotest::Fio fio;
+    ASSERT_TRUE(fio.Get());
+    const std::vector<int16_t> tone = rig::Tone(1000, 0.25, LONGLONG(kRate) * 30, 2);
+    std::vector<uint8_t> data(tone.size() * 2);
+    memcpy(data.data(), tone.data(), data.size());
+    fiotest::WavSpec wav = fiotest::Pcm16Spec(2, data);
+    wav.rate = kRate;
+    const std::string path = scratch_.File("tone.wav");
+    ASSERT_TRUE(fiotest::WriteBytes(path, fiotest::BuildWav(wav).b));
+    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, path.c_str()));
+    Sleep(1000);
+    SinkOutage outage;
+    ASSERT_TRUE(outage.Begin()) << "pactl could not unload the sink";
+    const DWORD lostAt = GetTickCount();
+    LONG code = 0;
+    LONG_PTR reason = 0;
+    HRESULT next = S_FALSE;
+    while (next != S_OK && GetTickCount() - lostAt < 12000) {
+        Sleep(20);
+        next = fio->GetNextEvent(&code, &reason, nullptr, 0);
+    }
+    ASSERT_EQ(S_OK, next) << "the preview went on without a device";
+    EXPECT_LT(GetTickCount() - lostAt, 6000u);
+    EXPECT_EQ(1, code) << "the preview's end";
+    EXPECT_EQ(static_cast<LONG_PTR>(static_cast<HRESULT>(0x83E80450)), reason);
+    EXPECT_EQ(S_OK, fio->StopPreview());
+    EXPECT_EQ(S_FALSE, fio->GetNextEvent(&code, nullptr, nullptr, 0)) << "the end is told once";
+    ASSERT_TRUE(outage.End()) << "pactl could not load the sink again";
     ASSERT_TRUE(DevicesOpen(10000)) << "the sink did not come back";
 }
 
