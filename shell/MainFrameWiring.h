@@ -16,6 +16,8 @@ void RemoveEffects();
 CWnd* ProgressDialog();
 void OpenProgressDialog(CWnd* owner);
 void CloseProgressDialog();
+// A long operation runs under the progress dialog.
+BOOL IsOperationRunning();
 // "Last File List" of the open documents.
 void SaveLastFiles();
 // Re-opens the document the application holds for re-opening.

@@ -16,7 +16,8 @@ BOOL CMainFrame::CanEndSession()
     CDocTemplate* docTemplate = pos ? app->GetNextDocTemplate(pos) : nullptr;
     if (!docTemplate)
         return TRUE;
-    if (IsEngineRunning())
+    // An operation under way would have its document saved half done, or closed under it.
+    if (IsEngineRunning() || frame_wiring::IsOperationRunning())
         return FALSE;
     for (POSITION docPos = docTemplate->GetFirstDocPosition(); docPos;) {
         auto* doc = dynamic_cast<CNyMultiTrackDoc*>(docTemplate->GetNextDoc(docPos));

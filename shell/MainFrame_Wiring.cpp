@@ -331,6 +331,12 @@ void CloseProgressDialog()
         app->CloseProgressDialog();
 }
 
+BOOL IsOperationRunning()
+{
+    const CNyApp* app = dynamic_cast<CNyApp*>(AfxGetApp());
+    return app && app->IsOperationRunning() ? TRUE : FALSE;
+}
+
 void SaveLastFiles()
 {
     if (CNyApp* app = dynamic_cast<CNyApp*>(AfxGetApp()))

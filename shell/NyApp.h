@@ -58,6 +58,8 @@ public:
     CProgressDlg* GetProgressDialog();
     BOOL OpenProgressDialog(CWnd* owner);
     void CloseProgressDialog();
+    // A long operation has its progress open (shown or still waiting to show).
+    bool IsOperationRunning() const;
 
     // File commands (NyApp_FileCommands.cpp).
     void OnFileNew();

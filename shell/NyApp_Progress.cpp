@@ -36,3 +36,11 @@ void CNyApp::CloseProgressDialog()
         m_operationProgress->DestroyWindow();
     m_operationProgress.reset();
 }
+
+bool CNyApp::IsOperationRunning() const
+{
+    for (const CProgressDlg* dialog : {m_operationProgress.get(), m_startupProgress.get()})
+        if (dialog && dialog->OpenCount() > 0)
+            return true;
+    return false;
+}

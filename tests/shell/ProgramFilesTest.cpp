@@ -36,6 +36,7 @@ constexpr UINT kImport = 1000, kExport = 1001, kMixTracksToNew = 2014, kAddMonoT
 constexpr int kFrames = 4410;
 constexpr UINT kGoToStart = 1029, kNewCue = 1033, kSampleType = 2018;
 constexpr int kBitsList = 1002; // the bits list on the Sample Type dialog's page
+constexpr int kRateBox = 1001, kPrecisionBox = 1003; // its rate and precision fields
 
 // The records of a journal file: where each starts, after the journal's own header.
 std::vector<size_t> RecordStarts(const std::vector<uint8_t>& bytes)
@@ -1383,6 +1384,80 @@ TEST_F(ProgramFilesTest, UnsavedWorkOfASessionEndedAgainstTheProgramsRefusalCome
     EXPECT_EQ(1u, agreed);
     EXPECT_NE(asked.find("song.wav"), std::string::npos) << asked;
     EXPECT_TRUE(SessionFiles().empty()) << "the work the user let go came back";
+}
+
+// Windows asking to end the session while Sample Type converts a long song: the program
+// refuses at once, neither saving the half-converted song nor closing it under the
+// conversion, which then ends whole.
+TEST_F(ProgramFilesTest, AnEndOfSessionAskedWhileSampleTypeConvertsIsRefusedAndTheConversionEndsWhole)
+{
+    // Ten minutes of quiet stereo noise: more than a second to convert.
+    std::vector<uint8_t> pcm(size_t(44100) * 600 * 4);
+    uint32_t seed = 1;
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+        seed = seed * 1664525u + 1013904223u;
+        const int16_t v = static_cast<int16_t>(static_cast<int>(seed >> 20) - 2048);
+        std::memcpy(&pcm[i], &v, 2);
+    }
+    const std::string song = scratch_.File("long.wav");
+    ASSERT_TRUE(WriteWavOf(song, 1, 16, 2, 44100, pcm));
+    ProgramProcess program(Program(), "\"" + song + "\"");
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "long.wav") && program.Boxes().empty(); }))
+        << AnswerOtherBox(program, IDOK);
+    PostMessageA(frame, WM_COMMAND, kSampleType, 0);
+    HWND dialog = program.WaitForBox();
+    ASSERT_NE(dialog, nullptr) << "no Sample Type dialog";
+    HWND rate = nullptr, precision = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        rate = DescendantWithId(dialog, kRateBox);
+        precision = DescendantWithId(dialog, kPrecisionBox);
+        return rate && precision;
+    }));
+    // 48 kHz at the finest precision: a conversion of some seconds.
+    const struct {
+        HWND box;
+        const char* text;
+        WORD code;
+    } typed[] = {{rate, "48000", CBN_EDITCHANGE}, {precision, "64", EN_CHANGE}};
+    for (const auto& field : typed) {
+        SendMessageA(field.box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(field.text));
+        SendMessageA(GetParent(field.box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(field.box), field.code),
+                     reinterpret_cast<LPARAM>(field.box));
+    }
+    PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) && !IsWindowEnabled(frame); }))
+        << "the conversion did not start: " << AnswerOtherBox(program, IDOK);
+
+    DWORD_PTR agreed = 2;
+    std::atomic<bool> returned{false};
+    std::thread query([&] {
+        SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+        returned = true;
+    });
+    std::string asked;
+    WaitFor(
+        [&] {
+            if (asked.empty())
+                asked = AnswerOtherBox(program, IDNO);
+            return returned.load();
+        },
+        30000);
+    query.join();
+    const bool converting = !IsWindowEnabled(frame);
+    EXPECT_EQ(0u, agreed) << "the end was not refused";
+    EXPECT_EQ("", asked);
+    EXPECT_TRUE(converting) << "the conversion ended before the question came";
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return kvtest::HasChildTitled(frame, "long.wav *") && IsWindowEnabled(frame) && program.Boxes().empty();
+        },
+        60000))
+        << AnswerOtherBox(program, IDOK);
+    EXPECT_EQ(" 48,000Hz 16Bit", kvtest::DocumentStatusPart(program, frame, "long.wav *", 1));
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
 }
 
 // A file opened from the shell at a start that offers recovery: Recover brings the killed
