@@ -423,59 +423,9 @@ TEST(GeneratorDsp, SimpleToneHitsFrequencyAndLevelWithoutAliases)
         }
 }
 
-// Low square, triangle and sawtooth tones carry thousands of harmonics (22049 at 1 Hz and
-// 44.1 kHz, 95999 at 1 Hz and 192 kHz); summed sample by sample they took seconds for every
-// second made. Each sample still follows the wave's series within 1e-5 of full scale (a
-// fraction of a 16-bit step, as the tables of higher tones).
-TEST(GeneratorDsp, LowTonesFollowTheirSeries)
-{
-    constexpr double kPi = 3.14159265358979323846;
-    for (int wave : {fx::kSquare, fx::kTriangle, fx::kSawtooth})
-        for (auto [f, rate] : {std::pair{1.0, 192000.0}, {1.0, kRate}, {7.3, kRate}, {60.0, 96000.0}}) {
-            const size_t frames = size_t(rate / 4);
-            const auto v =
-                Generate<fx::ToneKernel>({{fx::kToneWave, wave}, {fx::kToneFrequency, f}, {fx::kToneLevel, 0}},
-                                         fx::kToneParams, fx::kToneParamCount, frames, 1, rate);
-            const int harmonics = int(std::ceil(0.5 * rate / f)) - 1;
-            double worst = 0;
-            for (size_t i = 0; i < frames; i += frames / 97) {
-                const double x = std::fmod(2 * kPi * f * double(i) / rate, 2 * kPi);
-                double sum = 0;
-                for (int k = 1; k <= harmonics; ++k) {
-                    const double s = std::sin(k * x);
-                    if (wave == fx::kSquare)
-                        sum += k & 1 ? 4 / kPi * s / k : 0;
-                    else if (wave == fx::kTriangle)
-                        sum += k & 1 ? ((k >> 1) & 1 ? -8 : 8) / (kPi * kPi) * s / (double(k) * k) : 0;
-                    else
-                        sum += (k & 1 ? 2 : -2) / kPi * s / k;
-                }
-                worst = std::max(worst, std::fabs(sum - double(v[i])));
-            }
-            EXPECT_LT(worst, 1e-5) << "wave " << wave << " at " << f << " Hz, " << rate << " Hz";
-        }
-}
-
-TEST(GeneratorDsp, SweepsFromStartToEndFrequency)
-{
-    const auto v = Generate<fx::ToneKernel>(
-        {{fx::kToneSweep, fx::kLogSweep}, {fx::kToneFrequency, 100}, {fx::kToneEndFrequency, 10000}}, fx::kToneParams,
-        fx::kToneParamCount, 88200);
-    // Zero crossings near the start and the end give the frequency there.
-    auto crossingsPerSecond = [&](size_t from, size_t count) {
-        int n = 0;
-        for (size_t i = from + 1; i < from + count; ++i)
-            n += (v[i - 1] < 0) != (v[i] < 0);
-        return n / 2.0 / (double(count) / kRate);
-    };
-    EXPECT_NEAR(crossingsPerSecond(0, 4410), 100 * std::pow(100.0, 0.025), 12);
-    EXPECT_NEAR(crossingsPerSecond(88200 - 4410, 4410), 10000 / std::pow(100.0, 0.025), 300);
-}
-
 namespace {
-
 // A wave's series of `harmonics` terms at x, each run of 256 sines seeded afresh and turned from
-// there: the sum a sweep made per sample before.
+// there (a sine per term would make the reference slower than what it checks).
 double WaveSeries(int wave, double x, int harmonics)
 {
     constexpr double kPi = 3.14159265358979323846;
@@ -499,6 +449,49 @@ double WaveSeries(int wave, double x, int harmonics)
     }
     return sum;
 }
+
+} // namespace
+
+// Low square, triangle and sawtooth tones carry thousands of harmonics (22049 at 1 Hz and
+// 44.1 kHz, 95999 at 1 Hz and 192 kHz); summed sample by sample they took seconds for every
+// second made. Each sample still follows the wave's series within 1e-5 of full scale (a
+// fraction of a 16-bit step, as the tables of higher tones).
+TEST(GeneratorDsp, LowTonesFollowTheirSeries)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    for (int wave : {fx::kSquare, fx::kTriangle, fx::kSawtooth})
+        for (auto [f, rate] : {std::pair{1.0, 192000.0}, {1.0, kRate}, {7.3, kRate}, {60.0, 96000.0}}) {
+            const size_t frames = size_t(rate / 4);
+            const auto v =
+                Generate<fx::ToneKernel>({{fx::kToneWave, wave}, {fx::kToneFrequency, f}, {fx::kToneLevel, 0}},
+                                         fx::kToneParams, fx::kToneParamCount, frames, 1, rate);
+            const int harmonics = int(std::ceil(0.5 * rate / f)) - 1;
+            double worst = 0;
+            for (size_t i = 0; i < frames; i += frames / 97) {
+                const double x = std::fmod(2 * kPi * f * double(i) / rate, 2 * kPi);
+                worst = std::max(worst, std::fabs(WaveSeries(wave, x, harmonics) - double(v[i])));
+            }
+            EXPECT_LT(worst, 1e-5) << "wave " << wave << " at " << f << " Hz, " << rate << " Hz";
+        }
+}
+
+TEST(GeneratorDsp, SweepsFromStartToEndFrequency)
+{
+    const auto v = Generate<fx::ToneKernel>(
+        {{fx::kToneSweep, fx::kLogSweep}, {fx::kToneFrequency, 100}, {fx::kToneEndFrequency, 10000}}, fx::kToneParams,
+        fx::kToneParamCount, 88200);
+    // Zero crossings near the start and the end give the frequency there.
+    auto crossingsPerSecond = [&](size_t from, size_t count) {
+        int n = 0;
+        for (size_t i = from + 1; i < from + count; ++i)
+            n += (v[i - 1] < 0) != (v[i] < 0);
+        return n / 2.0 / (double(count) / kRate);
+    };
+    EXPECT_NEAR(crossingsPerSecond(0, 4410), 100 * std::pow(100.0, 0.025), 12);
+    EXPECT_NEAR(crossingsPerSecond(88200 - 4410, 4410), 10000 / std::pow(100.0, 0.025), 300);
+}
+
+namespace {
 
 int HarmonicsBelowHalf(double rate, double f)
 {
