@@ -275,6 +275,28 @@ bool WaitFor(Condition condition, int ms = 15000)
     return condition();
 }
 
+// Asks the program to end the session as Windows does, answering its question, if any, with
+// `answer`: whether it agreed (2 when no answer came) and the question's text.
+std::pair<DWORD_PTR, std::string> AskToEndSession(const ProgramProcess& program, HWND frame, WPARAM answer)
+{
+    DWORD_PTR agreed = 2;
+    std::atomic<bool> returned{false};
+    std::thread query([&] {
+        SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
+        returned = true;
+    });
+    std::string asked;
+    WaitFor(
+        [&] {
+            if (asked.empty())
+                asked = AnswerOtherBox(program, answer);
+            return returned.load();
+        },
+        30000);
+    query.join();
+    return {agreed, asked};
+}
+
 // The file dialog a command of the main window opens, once it is up; null after the wait.
 HWND FileDialogAfter(const ProgramProcess& program, HWND frame, UINT command)
 {
@@ -1333,25 +1355,11 @@ TEST_F(ProgramFilesTest, UnsavedWorkOfASessionEndedAgainstTheProgramsRefusalCome
 {
     // The end as Windows delivers it; the question about the song answered by `answer`.
     auto endSession = [](const ProgramProcess& program, HWND frame, WPARAM answer) {
-        DWORD_PTR agreed = 2;
-        std::atomic<bool> returned{false};
-        std::thread query([&] {
-            SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
-            returned = true;
-        });
-        std::string asked;
-        WaitFor(
-            [&] {
-                if (asked.empty())
-                    asked = AnswerOtherBox(program, answer);
-                return returned.load();
-            },
-            30000);
-        query.join();
+        const auto result = AskToEndSession(program, frame, answer);
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(frame, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &ignored);
         Kill(program);
-        return std::make_pair(agreed, asked);
+        return result;
     };
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
@@ -1430,21 +1438,7 @@ TEST_F(ProgramFilesTest, AnEndOfSessionAskedWhileSampleTypeConvertsIsRefusedAndT
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) && !IsWindowEnabled(frame); }))
         << "the conversion did not start: " << AnswerOtherBox(program, IDOK);
 
-    DWORD_PTR agreed = 2;
-    std::atomic<bool> returned{false};
-    std::thread query([&] {
-        SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &agreed);
-        returned = true;
-    });
-    std::string asked;
-    WaitFor(
-        [&] {
-            if (asked.empty())
-                asked = AnswerOtherBox(program, IDNO);
-            return returned.load();
-        },
-        30000);
-    query.join();
+    const auto [agreed, asked] = AskToEndSession(program, frame, IDNO);
     const bool converting = !IsWindowEnabled(frame);
     EXPECT_EQ(0u, agreed) << "the end was not refused";
     EXPECT_EQ("", asked);
