@@ -13,6 +13,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -132,7 +134,9 @@ int CNyEnvDataPage::ParseRate(const CString& text)
     for (const char* p = text; *p; ++p)
         if (*p != ',')
             digits += *p;
-    return atoi(digits.c_str());
+    // Saturated, not wrapped: 4294978321 would otherwise come back as 11025, inside the range.
+    const long long rate = strtoll(digits.c_str(), nullptr, 10);
+    return (int)std::min<long long>(std::max<long long>(rate, INT_MIN), INT_MAX);
 }
 
 BOOL CNyEnvDataPage::OnInitDialog()

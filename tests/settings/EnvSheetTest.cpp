@@ -163,7 +163,9 @@ TEST_F(EnvSheetTest, TypedRatesAreStoredAsNumbersAndShownWithThousands)
 
 TEST_F(EnvSheetTest, RatesOutsideTheRangeKeepTheUserOnThePageByTabAndByOK)
 {
-    for (const char* typed : {"1000", "200000", "1,999Hz"}) {
+    // Past the int range: 2^32 + 11025, -2^32 + 44100 and more digits than any integer.
+    for (const char* typed :
+         {"1000", "200000", "1,999Hz", "4294978321", "4,294,978,321Hz", "-4294923196", "99999999999999999999"}) {
         SettingsTestRoot caseRoot;
         ProgramStarted();
         Open(kData);
