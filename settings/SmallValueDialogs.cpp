@@ -70,6 +70,9 @@ CString SetValueDialog::DisplayText(int value) const
 
 bool SetValueDialog::ParseText(const char* text, int* result) const
 {
+    // The 8 characters are the number's: blanks before it would push its last digits out.
+    while (*text == ' ' || *text == '\t')
+        ++text;
     char head[9] = "";
     lstrcpynA(head, text, (int)sizeof head);
     // Text with no number in it is no value: it would otherwise set the point to 0.

@@ -54,6 +54,9 @@ TEST(SetValueDialogTest, ShowsAndTakesValuesInEachNumberForm)
         {SetValueDialog::kHexadecimal, 16, 0, 65535, 32768, 0, "0000 to FFFF", "8000", "8001", 1},
         {SetValueDialog::kHexadecimal, 32, 0, 0x7FFFFFFF, 0, 7, "00000000 to 7FFFFFFF", "00000007", "0000000123",
          1}, // the first 8 characters
+        // Blanks before the number do not count among its 8 characters.
+        {SetValueDialog::kDecimal, 16, 1, 65535, 32768, -5, "-32768 to 32767", "-5", "    -32768", -32768},
+        {SetValueDialog::kHexadecimal, 16, 1, 65535, 32768, -1, "8000 to 7FFF", "FFFF", "  \t  7FFF  ", 32767},
         // Text with no number in it is refused, not taken as 0.
         {SetValueDialog::kPercentage, 32, 0, 3000, 1000, 1000, "-100.00 to 100.00 %", "50.00", "half", refused},
         {SetValueDialog::kDecimal, 8, 0, 255, 128, 5, "0 to 255", "133", "-", refused},
