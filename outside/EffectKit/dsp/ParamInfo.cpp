@@ -31,6 +31,9 @@ double ClampParam(const ParamInfo& desc, double value, double minimum, double ma
         value += 1.0 / scale;
     if (value > maximum)
         value -= 1.0 / scale;
+    // "-0" or "-0.04" rounds to a zero that would be shown as "-0.0".
+    if (value == 0)
+        value = 0;
     return value;
 }
 

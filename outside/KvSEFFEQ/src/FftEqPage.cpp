@@ -230,6 +230,9 @@ void FftEqPage::MovePoint(int point, double frequency, double gain)
     CurvePoint& p = m_points[size_t(point)];
     p.frequency = std::clamp(std::round(frequency), kFeqMinFrequency, kFeqMaxFrequency);
     p.gainDb = std::clamp(std::round(gain * 10) / 10, kFeqMinGain, kFeqMaxGain);
+    // "-0" or "-0.04" rounds to a zero that would be shown as "-0.0".
+    if (p.gainDb == 0)
+        p.gainDb = 0;
     // Keep the points in frequency order; the moved one stays chosen.
     int at = point;
     while (at > 0 && m_points[size_t(at - 1)].frequency > m_points[size_t(at)].frequency) {

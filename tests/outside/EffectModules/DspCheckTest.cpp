@@ -586,6 +586,9 @@ std::vector<Check> Checks()
              EXPECT_EQ(fxkit::ClampParam(p, -61), -60);
              EXPECT_NEAR(fxkit::ClampParam(p, 1.26), 1.3, 1e-12);
              EXPECT_EQ(fxkit::ClampParam(p, std::nan("")), 0);
+             // A zero typed with a sign, or rounded to one, is a plain zero: no "-0.0" shown.
+             EXPECT_FALSE(std::signbit(fxkit::ClampParam(p, -0.0)));
+             EXPECT_FALSE(std::signbit(fxkit::ClampParam(p, -0.04)));
              const wchar_t* const names[] = {L"a", L"b", L"c", nullptr};
              const fxkit::ParamInfo c{L"y", L"", 0, 0, 1, 0, names};
              EXPECT_EQ(fxkit::ClampParam(c, 7), 2);

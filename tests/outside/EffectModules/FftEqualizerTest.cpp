@@ -409,3 +409,15 @@ TEST_F(FftEqualizerPage, TypedTextThatIsNoNumberLeavesThePointAsItWas)
         EXPECT_EQ(Text(kGainEdit), L"-6.0") << c.text;
     }
 }
+
+TEST_F(FftEqualizerPage, AZeroGainTypedWithASignShowsAsAPlainZero)
+{
+    site->page = page.Get();
+    for (const wchar_t* typed : {L"-0", L"-0.04"}) {
+        HWND edit = GetDlgItem(dialog, kGainEdit);
+        SetFocus(edit);
+        SetWindowTextW(edit, typed);
+        SetFocus(curve);
+        EXPECT_EQ(Text(kGainEdit), L"0.0") << typed;
+    }
+}
