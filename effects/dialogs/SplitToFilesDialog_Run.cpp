@@ -25,11 +25,14 @@ namespace {
 constexpr UINT kIdsPlugin = 21021;          // "Plug-in"
 constexpr UINT kIdsNotWritable = 20455;     // "You do not have permission to save in this folder. ..."
 constexpr UINT kIdsInvalidFileName = 20251; // "An invalid file name was specified."
+constexpr UINT kIdsPathTooLong = 20400;     // "The path name is too long."
 
+// Read whole: a cut folder name made a folder the user never named.
 std::string ItemText(HWND dialog, int id)
 {
-    char text[MAX_PATH] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    HWND item = ::GetDlgItem(dialog, id);
+    std::string text(static_cast<size_t>(::GetWindowTextLengthA(item)) + 1, '\0');
+    text.resize(static_cast<size_t>(::GetWindowTextA(item, &text[0], static_cast<int>(text.size()))));
     return text;
 }
 
@@ -49,6 +52,11 @@ bool CSplitToFilesDialog::CheckFolder()
     const std::string bare = m_folder.substr(0, m_folder.size() - 1);
     if (bare.empty()) {
         Warn(IDS_SPLIT_NO_FOLDER);
+        return false;
+    }
+    // Refused before anything is created: no file of such a name can be written.
+    if (split::RegionFileName(m_folder, m_prefix, 1, SelectedFormatId()).size() >= MAX_PATH) {
+        Warn(kIdsPathTooLong);
         return false;
     }
     // A missing folder is offered for creation first: it could never pass the write test.

@@ -460,6 +460,43 @@ TEST_F(SplitWaveformTest, AnEmptyFolderIsRefusedAndNothingIsWritten)
     EXPECT_EQ(2u * kRate * 2, regions[1].size());
 }
 
+// A folder or prefix too long for a file name is refused before anything is made, and the
+// dialog stays: the box held only its first 259 characters, so a folder cut there was created
+// and then refused as one without permission.
+TEST_F(SplitWaveformTest, AFolderOrPrefixTooLongIsRefusedAndNothingIsCreated)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string outer = scratch_.File(std::string(200, 'a'));
+    const std::string deep = outer + "\\" + std::string(100, 'b');
+    const std::string prefix = "Long_";
+    const struct {
+        std::string folder, prefix;
+    } cases[] = {{deep, prefix}, {scratch_.Path(), std::string(300, 'p')}};
+    for (const auto& c : cases) {
+        boxes_.clear();
+        bool stayed = false;
+        SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(c.folder, c.prefix), [&] {
+                             HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+                             if (!d || !::IsWindowEnabled(d))
+                                 return false;
+                             stayed = true;
+                             ::SetDlgItemTextA(d, IDC_SPLIT_FOLDER, scratch_.Path().c_str());
+                             ::SetDlgItemTextA(d, IDC_SPLIT_PREFIX, prefix.c_str());
+                             Click(d, IDOK);
+                             return true;
+                         }});
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(std::vector<std::string>{"The path name is too long."}, boxes_);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(outer.c_str())) << "a cut folder was made";
+        const auto regions = ReadRegions(scratch_.Path(), prefix);
+        ASSERT_EQ(2u, regions.size());
+        EXPECT_EQ(2u * kRate * 2, regions[0].size());
+        for (int n = 1; n <= 2; ++n)
+            ::DeleteFileA((scratch_.Path() + prefix + "000" + std::to_string(n) + ".wav").c_str());
+    }
+}
+
 // The folder button opens the browser at the folder typed beside it: OK at once hands that
 // folder back (it gave the desktop, replacing what the user had typed). Four rounds: the
 // browser did not fail every time.
