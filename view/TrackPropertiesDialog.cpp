@@ -94,6 +94,8 @@ BOOL CTrackPropertiesDialog::OnInitDialog()
     ::SetWindowTextA(m_hWnd, title);
     ::SendDlgItemMessageA(m_hWnd, IDC_TP_VOLUME_SPIN, UDM_SETRANGE32, WPARAM(-8000), 352);
     ::SendDlgItemMessageA(m_hWnd, IDC_TP_PAN_SPIN, UDM_SETRANGE32, WPARAM(-10000), 10000);
+    // What a track's label holds before its terminator: more was cut without a word on OK.
+    ::SendDlgItemMessageA(m_hWnd, IDC_TP_LABEL, EM_LIMITTEXT, sizeof(LabelRecord::name) - 1, 0);
     const struct {
         UINT text;
         uint32_t unit;

@@ -14,6 +14,8 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
 namespace {
 std::string Text(HWND dialog, int id)
 {
@@ -230,6 +232,32 @@ TEST_F(TrackPropertiesTest, AnOffsetChangeMovesTheLabelsAndDeletesOnePushedBefor
     EXPECT_EQ(r.start, 500);
     ASSERT_TRUE(doc_->FindLabelById(cue, &r));
     EXPECT_EQ(r.start, 1100);
+}
+
+// A label pasted into the box stops at the 255 characters a track's label holds, as the user sees
+// before OK: the rest was dropped without a word when the dialog stored it.
+TEST_F(TrackPropertiesTest, APastedLabelStopsAtTheLengthALabelHolds)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    Open();
+    std::string pasted(10000, 'p');
+    pasted.replace(0, 3, "abc");
+    ASSERT_TRUE(::OpenClipboard(hwnd_));
+    ::EmptyClipboard();
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
+    std::memcpy(::GlobalLock(block), pasted.c_str(), pasted.size() + 1);
+    ::GlobalUnlock(block);
+    ::SetClipboardData(CF_TEXT, block);
+    ::CloseClipboard();
+    HWND label = ::GetDlgItem(hwnd_, IDC_TP_LABEL);
+    ::SendMessageA(label, EM_SETSEL, 0, -1);
+    ::SendMessageA(label, WM_PASTE, 0, 0);
+    EXPECT_EQ(::GetWindowTextLengthA(label), 255);
+    Ok();
+    ASSERT_FALSE(::IsWindow(hwnd_));
+    LabelRecord stored{};
+    ASSERT_TRUE(doc_->GetTrackLabel(0, &stored));
+    EXPECT_EQ(std::string(stored.name), pasted.substr(0, 255));
 }
 
 // The file's attributes lose the channel word the engine records with, and the comma and blank
