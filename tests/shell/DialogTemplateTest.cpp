@@ -286,3 +286,46 @@ TEST(DialogTemplateTest, EveryDialogOfTheProgramOpensInTheMiddleOfTheWorkArea)
     EXPECT_GT(modal, 30);
     EXPECT_EQ(report, "");
 }
+
+// The arrow keys move among the buttons of a radio group and come round within it: the dialog
+// manager takes the group to run on to the next control marked as a group's first. Down on the
+// last amplitude unit of Ruler Units went to OK, Up on the first to Help, and Right on an effect
+// dialog's OFF to the group box around it.
+TEST(DialogTemplateTest, TheArrowKeysStayWithinEveryRadioGroup)
+{
+    std::vector<std::string> modules{"KvSound5EU.exe"};
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((BinFolder() + "*.dll").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do
+        modules.push_back(found.cFileName);
+    while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+
+    const auto isRadio = [](HWND control) {
+        wchar_t className[32] = {};
+        ::GetClassNameW(control, className, 32);
+        const LONG type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+        return !_wcsicmp(className, L"Button") && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    };
+    std::string report;
+    int radios = 0;
+    const DialogCheck check = [&](const std::string& name, HWND dialog, DWORD, DWORD) {
+        for (HWND control = ::GetWindow(dialog, GW_CHILD); control; control = ::GetWindow(control, GW_HWNDNEXT)) {
+            if (!isRadio(control) || !(::GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            ++radios;
+            for (BOOL previous : {FALSE, TRUE}) {
+                HWND next = ::GetNextDlgGroupItem(dialog, control, previous);
+                if (next && !isRadio(next))
+                    report += name + " control " + std::to_string(::GetDlgCtrlID(control)) + ": " +
+                              (previous ? "Up" : "Down") + " leads to control " + std::to_string(::GetDlgCtrlID(next)) +
+                              "\n";
+            }
+        }
+    };
+    for (const std::string& module : modules)
+        ForEachDialog(module, nullptr, check, report);
+    EXPECT_GT(radios, 30);
+    EXPECT_EQ(report, "");
+}

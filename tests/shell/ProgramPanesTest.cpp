@@ -1890,6 +1890,61 @@ TEST_F(ProgramPanesTest, RulerUnitsRefusesARateTypedWithADecimalComma)
     boxes_.clear();
 }
 
+// The arrow keys go round the amplitude units of Ruler Units, choosing as they go: Down on
+// Hexadecimal, the last, comes back to Percentage and Up goes on to Hexadecimal again. Down
+// went on to OK, and Enter then closed with the unit the user had left.
+TEST_F(ProgramPanesTest, TheArrowKeysGoRoundTheAmplitudeUnitsOfRulerUnits)
+{
+    CNyMultiTrackView* view = FileNew();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        WORD key;
+        int unit; // the control focused and chosen after it
+    } presses[] = {{VK_DOWN, IDC_RULER_PERCENTAGE}, {VK_UP, IDC_RULER_HEXADECIMAL}};
+    std::vector<int> focused, chosen;
+    size_t next = 0;
+    int ticks = 0;
+    bool opened = false;
+    kvtest::TimerScript script([&] {
+        HWND dialog = kvtest::FindDialogWithControl(IDC_RULER_SAMPLES);
+        if (!dialog || ::GetForegroundWindow() != dialog)
+            return false;
+        if (++ticks > 100) {
+            ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        if (!opened) {
+            opened = true;
+            ::SendMessageA(::GetDlgItem(dialog, IDC_RULER_HEXADECIMAL), BM_CLICK, 0, 0);
+            ::SetFocus(::GetDlgItem(dialog, IDC_RULER_HEXADECIMAL));
+            kvtest::KeyStrokes().Press(presses[next].key).Send();
+            return false;
+        }
+        // The key has been taken once the focus has moved.
+        HWND focus = ::GetFocus();
+        const int before = next ? presses[next - 1].unit : IDC_RULER_HEXADECIMAL;
+        if (focus == ::GetDlgItem(dialog, before) && ticks % 10)
+            return false;
+        focused.push_back(::GetDlgCtrlID(focus));
+        chosen.push_back(0);
+        for (int id : {IDC_RULER_PERCENTAGE, IDC_RULER_DECIMAL, IDC_RULER_DB, IDC_RULER_HEXADECIMAL})
+            if (::IsDlgButtonChecked(dialog, id) == BST_CHECKED)
+                chosen.back() = id;
+        if (++next < std::size(presses)) {
+            kvtest::KeyStrokes().Press(presses[next].key).Send();
+            return false;
+        }
+        kvtest::KeyStrokes().Press(VK_RETURN).Send();
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, IDC_RULER_UNITS_COMMAND, 0);
+    ASSERT_TRUE(opened) << "the Ruler Units dialog never showed";
+    EXPECT_EQ(focused, (std::vector<int>{IDC_RULER_PERCENTAGE, IDC_RULER_HEXADECIMAL}));
+    EXPECT_EQ(chosen, (std::vector<int>{IDC_RULER_PERCENTAGE, IDC_RULER_HEXADECIMAL}));
+    EXPECT_EQ(view->GetMultiTrackDoc()->GetSettings().rulerUnit & 0xF00, 0x400u) << "Enter takes Hexadecimal";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A text the Selection Control refused, left for the view, gives way to the selection when
 // another unit is chosen: the field showed "-1", or "00 : 00 : -0.000", as if it were a time.
 TEST_F(ProgramPanesTest, AnotherUnitShowsTheSelectionInPlaceOfARefusedField)
