@@ -20,7 +20,9 @@
 #include <climits>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace fxtest;
@@ -435,6 +437,155 @@ TEST_F(EffectMenuTest, EachKindOfEffectDialogMovesByItsPaintedCaption)
     EXPECT_EQ(steps, kvtest::UndoSteps(doc_->GetHistory()));
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     CloseDocument();
+}
+
+// The letter underlined in a control's text, in upper case; 0 for none.
+char MnemonicOf(HWND control)
+{
+    char text[256] = {};
+    ::GetWindowTextA(control, text, sizeof text);
+    for (const char* at = text; (at = std::strchr(at, '&')) != nullptr; at += 2)
+        if (at[1] != '&')
+            return at[1] ? static_cast<char>(std::toupper(static_cast<unsigned char>(at[1]))) : 0;
+    return 0;
+}
+
+// Every effect and generator dialog, with its module's page, underlines each letter once, and
+// Alt with a page label's letter, typed with the focus on OK, leads into that label's row. The
+// pages' labels shared letters with the dialog's buttons and with each other: Alt+P for Delay's
+// "Ping-pong" started the preview, Alt+L in a generator went to "Level" or to the sound length.
+TEST_F(EffectMenuTest, EveryLetterOfAnEffectDialogLeadsIntoItsOwnControl)
+{
+    const struct {
+        UINT id;
+        WORD channels;
+        int control;          // a control of the dialog it opens
+        int tracks = 2;       // selected
+        int close = IDCANCEL; // OK where a later dialog needs what it takes
+    } dialogs[] = {
+        {ID_EFFECT_GAIN, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_DC_OFFSET, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_NORMALIZE, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_SMOOTHING, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_GRAPHIC_EQ10, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_GRAPHIC_EQ20, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_PARAMETRIC_EQ, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_FILTER, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_COMPRESSOR, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_NOISE_GATE, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_HISS_NOISE, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_HUM_NOISE, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_CRACKLE_NOISE, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_GET_NOISE_PROFILE, 2, IDC_EFFECT_TABS, 1, IDOK},
+        {ID_EFFECT_REMOVE_NOISE, 2, IDC_EFFECT_TABS, 1},
+        {ID_EFFECT_DELAY, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_REVERB, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_PITCH_SHIFT, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_TIME_STRETCH, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_MODULATOR, 2, IDC_EFFECT_TABS},
+        {ID_EFFECT_LOFI, 2, IDC_EFFECT_TABS},
+        {ID_MONO_TO_STEREO, 1, IDC_EFFECT_TABS, 1},
+        {ID_STEREO_TO_MONO, 2, IDC_EFFECT_TABS, 1},
+        {ID_REMOVE_VOCALS, 2, IDC_EFFECT_TABS, 1},
+        {ID_REVERSE_PHASE, 2, IDC_EFFECT_TABS, 1},
+        {ID_CHANNEL_NORMALIZE, 2, IDC_EFFECT_TABS, 1},
+        {ID_EFFECT_FM_TONE, 2, IDC_GENERATOR_LENGTH},
+        {ID_EFFECT_SIMPLE_TONE, 2, IDC_GENERATOR_LENGTH},
+        {ID_EFFECT_SILENCE, 2, IDC_GENERATOR_LENGTH},
+        {ID_EFFECT_NOISE, 2, IDC_GENERATOR_LENGTH},
+    };
+    const auto usable = [](HWND w) { return ::IsWindowVisible(w) && ::IsWindowEnabled(w); };
+    int labelsLed = 0;
+    for (const auto& c : dialogs) {
+        TwoTrackDocument(c.channels);
+        doc_->GetSelection()->SetTrackSelected(1, c.tracks == 2);
+        struct Label {
+            HWND label, row;
+            char letter;
+        };
+        std::vector<Label> labels;
+        std::string shared;
+        size_t next = 0;
+        int waited = 0;
+        HWND ok = nullptr;
+        Script script({[&] {
+                           HWND d = FindDialogWith(c.control);
+                           if (!d || ::GetActiveWindow() != d || !::IsWindowEnabled(::GetDlgItem(d, IDOK)))
+                               return false;
+                           ok = ::GetDlgItem(d, IDOK);
+                           // Every control the dialog manager looks at for a letter: the
+                           // dialog's own and its page's.
+                           std::vector<HWND> all;
+                           ::EnumChildWindows(
+                               d,
+                               [](HWND w, LPARAM p) -> BOOL {
+                                   reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+                                   return TRUE;
+                               },
+                               reinterpret_cast<LPARAM>(&all));
+                           std::map<char, std::vector<HWND>> owners;
+                           for (HWND w : all) {
+                               char name[16] = {};
+                               ::GetClassNameA(w, name, sizeof name);
+                               const bool isStatic = !_stricmp(name, "Static");
+                               if (!usable(w) || (!isStatic && _stricmp(name, "Button")) ||
+                                   (isStatic && (::GetWindowLongA(w, GWL_STYLE) & SS_NOPREFIX)))
+                                   continue;
+                               if (const char letter = MnemonicOf(w))
+                                   owners[letter].push_back(w);
+                           }
+                           for (const auto& [letter, holders] : owners) {
+                               if (holders.size() > 1) {
+                                   shared += letter;
+                                   continue;
+                               }
+                               char name[16] = {};
+                               ::GetClassNameA(holders[0], name, sizeof name);
+                               if (_stricmp(name, "Static"))
+                                   continue;
+                               // The row of a label is the next control after it that takes the
+                               // focus by Tab.
+                               HWND row = ::GetWindow(holders[0], GW_HWNDNEXT);
+                               while (row && !(usable(row) && (::GetWindowLongA(row, GWL_STYLE) & WS_TABSTOP)))
+                                   row = ::GetWindow(row, GW_HWNDNEXT);
+                               labels.push_back({holders[0], row, letter});
+                           }
+                           return true;
+                       },
+                       [&] {
+                           // Each label in turn: the focus on OK, then Alt and the letter.
+                           if (next == labels.size())
+                               return true;
+                           if (waited == 0) {
+                               ::SetFocus(ok);
+                               kvtest::KeyStrokes().Alt(static_cast<WORD>(labels[next].letter)).Send();
+                           }
+                           HWND focus = ::GetFocus();
+                           if ((focus == ok || !focus) && ++waited < 25)
+                               return false;
+                           const Label& l = labels[next];
+                           EXPECT_TRUE(l.row && (focus == l.row || ::IsChild(l.row, focus)))
+                               << c.id << " Alt+" << l.letter << " (" << WindowText(l.label) << ") went to "
+                               << WindowText(focus) << " " << ::GetDlgCtrlID(focus);
+                           ++labelsLed;
+                           ++next;
+                           waited = 0;
+                           return false;
+                       },
+                       [&] {
+                           HWND d = FindDialogWith(c.control);
+                           if (d)
+                               Click(d, c.close);
+                           return FindDialogWith(c.control) == nullptr;
+                       }});
+        ChooseItem(c.id);
+        EXPECT_FALSE(script.TimedOut()) << c.id;
+        EXPECT_EQ("", shared) << c.id << ": letters underlined twice";
+        EXPECT_TRUE(boxes_.empty()) << c.id << ": " << (boxes_.empty() ? "" : boxes_[0]);
+        boxes_.clear();
+        CloseDocument();
+    }
+    EXPECT_GT(labelsLed, 100);
 }
 
 // New Window opens the result whole in its window: the new document's view was left at the

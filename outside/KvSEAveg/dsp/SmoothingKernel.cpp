@@ -16,7 +16,7 @@ const wchar_t* const kWidths[] = {L"3",  L"5",  L"7",  L"9",  L"11", L"13", L"15
 
 const fxkit::ParamInfo kSmoothingParams[kAvgParamCount] = {
     {L"&Width (samples)", L"", 0, 30, 2, 0, kWidths},
-    {L"&Passes", L"", 1, 4, 1, 0, nullptr},
+    {L"P&asses", L"", 1, 4, 1, 0, nullptr},
 };
 
 double SmoothingResponse(int width, int passes, double f, double rate)

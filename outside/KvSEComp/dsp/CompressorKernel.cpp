@@ -14,12 +14,12 @@ const wchar_t* const kDetection[] = {L"Linked", L"Each channel", nullptr};
 
 const fxkit::ParamInfo kCompressorParams[kCmpParamCount] = {
     {L"&Threshold", L"dB", -60, 0, -20, 1, nullptr},
-    {L"&Ratio", L": 1", 1, 20, 4, 1, nullptr},
+    {L"Rat&io", L": 1", 1, 20, 4, 1, nullptr},
     {L"&Limiter", L"", 0, 1, 0, 0, kOffOn},
     {L"&Knee width", L"dB", 0, 24, 6, 1, nullptr},
     {L"&Make-up gain", L"dB", 0, 24, 0, 1, nullptr},
     {L"&Attack", L"ms", 0.1, 200, 5, 1, nullptr, true},
-    {L"&Release", L"ms", 10, 2000, 100, 0, nullptr, true},
+    {L"R&elease", L"ms", 10, 2000, 100, 0, nullptr, true},
     {L"&Detection", L"", 0, 1, 0, 0, kDetection},
 };
 

@@ -17,10 +17,10 @@ constexpr double kTailLevel = 3.1622776601683794e-05; // -90 dBFS
 
 const fxkit::ParamInfo kDelayParams[kDelayParamCount] = {
     {L"&Delay", L"ms", 1, kMaxMs, 350, 0, nullptr, true},
-    {L"&Feedback", L"%", 0, 95, 40, 0, nullptr},
+    {L"F&eedback", L"%", 0, 95, 40, 0, nullptr},
     {L"&Mix", L"%", 0, 100, 35, 0, nullptr},
     {L"D&amping", L"%", 0, 100, 20, 0, nullptr},
-    {L"&Ping-pong", L"", 0, 1, 0, 0, kOffOn},
+    {L"P&ing-pong", L"", 0, 1, 0, 0, kOffOn},
 };
 
 size_t DelayKernel::DelayFrames(double ms, double rate)

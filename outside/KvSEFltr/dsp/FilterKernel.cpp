@@ -12,8 +12,8 @@ const wchar_t* const kTypes[] = {L"Low pass", L"High pass", L"Band pass", L"Band
 const fxkit::ParamInfo kFilterParams[kFltParamCount] = {
     {L"&Type", L"", 0, 3, 0, 0, kTypes},
     {L"&Cutoff / low edge", L"Hz", 20, 20000, 1000, 0, nullptr, true, false, true},
-    {L"&High edge", L"Hz", 20, 20000, 4000, 0, nullptr, true, false, true},
-    {L"&Order", L"", 2, 8, 4, 0, nullptr},
+    {L"Hi&gh edge", L"Hz", 20, 20000, 4000, 0, nullptr, true, false, true},
+    {L"Or&der", L"", 2, 8, 4, 0, nullptr},
 };
 
 void FilterKernel::Prepare(const fxkit::StreamShape& shape, const double* values)

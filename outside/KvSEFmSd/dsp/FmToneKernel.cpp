@@ -15,7 +15,7 @@ const fxkit::ParamInfo kFmParams[kFmParamCount] = {
     {L"&Carrier", L"Hz", 20, 20000, 440, 2, nullptr, true, false, true},
     {L"&Modulator", L"Hz", 0.1, 20000, 110, 2, nullptr, true, false, true},
     {L"&Index", L"", 0, 20, 1, 2, nullptr},
-    {L"&Level", L"dBFS", -60, 0, -6, 2, nullptr},
+    {L"Le&vel", L"dBFS", -60, 0, -6, 2, nullptr},
 };
 
 void FmToneKernel::Prepare(const fxkit::GeneratorShape& shape, const double* values)

@@ -40,7 +40,7 @@ const fxkit::ParamInfo kGraphicEq20Params[kGeq20ParamCount] = {
     KV_GEQ20_BAND(L"12.8 kHz"),
     KV_GEQ20_BAND(L"18.1 kHz"),
     {L"&Master", L"dB", -60, 20, 0, 1, nullptr},
-    {L"M&ode", L"", 0, 1, 0, 0, kModes},
+    {L"Mo&de", L"", 0, 1, 0, 0, kModes},
 };
 
 double GraphicEq20Centre(int band)

@@ -11,7 +11,7 @@ const wchar_t* const kMethods[] = {L"Copy to both", L"Pan", L"Wide", nullptr};
 
 const fxkit::ParamInfo kMonoToStereoParams[kM2sParamCount] = {
     {L"&Method", L"", 0, 2, 0, 0, kMethods},
-    {L"&Pan", L"%", -100, 100, 0, 0, nullptr},
+    {L"P&an", L"%", -100, 100, 0, 0, nullptr},
     {L"&Width", L"%", 0, 100, 50, 0, nullptr},
 };
 

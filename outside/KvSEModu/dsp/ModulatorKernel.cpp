@@ -13,7 +13,7 @@ const double kPi = 3.14159265358979323846;
 
 const fxkit::ParamInfo kModulatorParams[kModParamCount] = {
     {L"&Kind", L"", 0, 2, 0, 0, kKinds},
-    {L"&Rate", L"Hz", 0.1, 5000, 5, 2, nullptr, true},
+    {L"R&ate", L"Hz", 0.1, 5000, 5, 2, nullptr, true},
     {L"&Depth", L"%", 0, 100, 50, 0, nullptr},
     {L"&Shape", L"", 0, 3, 0, 0, kShapes},
 };

@@ -28,7 +28,7 @@ inline double White(uint64_t& s)
 
 const fxkit::ParamInfo kNoiseParams[kNoiseParamCount] = {
     {L"&Colour", L"", 0, 2, 0, 0, kColours},
-    {L"&Level (RMS)", L"dBFS", -60, 0, -20, 2, nullptr},
+    {L"Le&vel (RMS)", L"dBFS", -60, 0, -20, 2, nullptr},
 };
 
 double NoiseKernel::Filter(Channel& c, double x) const

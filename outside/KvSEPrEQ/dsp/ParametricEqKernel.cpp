@@ -10,7 +10,7 @@ const wchar_t* const kTypes[] = {L"Off",     L"Peak",     L"Low shelf", L"High s
                                  L"Low cut", L"High cut", L"Notch",     nullptr};
 
 #define KV_PEQ_BAND(freq)                                                                                        \
-    {L"&Type", L"", 0, 6, 1, 0, kTypes}, {L"&Frequency", L"Hz", 20, 20000, freq, 0, nullptr, true, false, true}, \
+    {L"&Type", L"", 0, 6, 1, 0, kTypes}, {L"Fr&equency", L"Hz", 20, 20000, freq, 0, nullptr, true, false, true}, \
         {L"&Gain", L"dB", -24, 24, 0, 1, nullptr},                                                               \
     {                                                                                                            \
         L"&Q", L"", 0.1, 30, 1, 2, nullptr, true                                                                 \

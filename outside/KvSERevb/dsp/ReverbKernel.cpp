@@ -37,8 +37,8 @@ size_t Frames(double ms, double rate)
 } // namespace
 
 const fxkit::ParamInfo kReverbParams[kRevParamCount] = {
-    {L"&Reverb time", L"s", 0.1, 20, 1.8, 2, nullptr, true},
-    {L"&Pre-delay", L"ms", 0, kMaxPreDelayMs, 20, 0, nullptr},
+    {L"Reverb &time", L"s", 0.1, 20, 1.8, 2, nullptr, true},
+    {L"Pre-de&lay", L"ms", 0, kMaxPreDelayMs, 20, 0, nullptr},
     {L"&Damping", L"%", 0, 100, 40, 0, nullptr},
     {L"&Width", L"%", 0, 100, 100, 0, nullptr},
     {L"&Early reflections", L"%", 0, 100, 50, 0, nullptr},

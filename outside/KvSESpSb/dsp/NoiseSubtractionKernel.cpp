@@ -8,7 +8,7 @@
 namespace fx {
 
 const fxkit::ParamInfo kSpectralSubtractionParams[kSpsParamCount] = {
-    {L"&Reduction", L"dB", 0, 40, 20, 1, nullptr},
+    {L"R&eduction", L"dB", 0, 40, 20, 1, nullptr},
     {L"&Smoothing", L"%", 0, 98, 90, 0, nullptr},
 };
 

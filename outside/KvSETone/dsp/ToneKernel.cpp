@@ -124,7 +124,7 @@ double DirichletIntegral(const double* si, double x, double w)
 const fxkit::ParamInfo kToneParams[kToneParamCount] = {
     {L"&Waveform", L"", 0, 3, 0, 0, kWaves},
     {L"&Frequency", L"Hz", 1, 20000, 1000, 2, nullptr, true, false, true},
-    {L"&Level", L"dBFS", -60, 0, -6, 2, nullptr},
+    {L"Le&vel", L"dBFS", -60, 0, -6, 2, nullptr},
     {L"&Sweep", L"", 0, 2, 0, 0, kSweeps},
     {L"&End frequency", L"Hz", 1, 20000, 10000, 2, nullptr, true, false, true},
 };
