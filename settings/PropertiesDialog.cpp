@@ -222,6 +222,11 @@ BOOL PropertiesDialog::OnInitDialog()
     if (!sound)
         SendDlgItemMessage(IDC_PROP_OFFSET, EM_SETREADONLY, TRUE, 0);
     ShowValues();
+    // The first field is the video path; where it is read-only the keys start at the master.
+    if (!TakesVideo()) {
+        GotoDlgCtrl(GetDlgItem(IDC_PROP_MASTER));
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -451,3 +451,24 @@ TEST(PropertiesLength, IsShownAsHoursMinutesSecondsAndMilliseconds)
     EXPECT_EQ(std::string(PropertiesDialog::FormatLength(65250, 1000)), "00:01:05.250");
     EXPECT_EQ(std::string(PropertiesDialog::FormatLength(0, 0)), "00:00:00.000");
 }
+
+// The keys start in the first field that takes them: the video path where the document takes a
+// video, else the master volume with its text chosen. A sound file's dialog opened in its empty
+// read-only video path, where nothing could be typed.
+TEST_F(PropertiesDialogTest, TheKeysStartInTheFirstFieldThatTakesThem)
+{
+    const struct {
+        LONG fileType;
+        int focused;
+    } cases[] = {{0, IDC_PROP_VIDEO}, {20, IDC_PROP_VIDEO}, {3, IDC_PROP_MASTER}, {5, IDC_PROP_MASTER}};
+    for (const auto& c : cases) {
+        doc->GetFileInfo().fileType = c.fileType;
+        HWND hwnd = Open();
+        EXPECT_EQ(::GetDlgItem(hwnd, c.focused), ::GetFocus()) << c.fileType;
+        DWORD from = 1, to = 0;
+        ::SendDlgItemMessageA(hwnd, c.focused, EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+        EXPECT_EQ(0u, from) << c.fileType;
+        EXPECT_EQ(Text(hwnd, c.focused).size(), to) << c.fileType;
+        dialog->DestroyWindow();
+    }
+}
