@@ -97,3 +97,42 @@ TEST(ProgramKeys, AnAltNumberTogglesItsPaneEveryTimeAndLeavesTheMenuBarAlone)
         }
     }
 }
+
+// The View menu's letters: T for Selection Control shows or hides that pane and leaves the
+// tool bar alone, B hides and shows the tool bar. The tool bar took T as well, and Wine runs
+// the first item of a letter at once, so the pane could not be reached by its letter.
+TEST(ProgramKeys, TheViewMenusLettersReachTheSelectionControlAndTheToolBar)
+{
+    ProgramProcess program(BinFolder() + "KvSound5EU.exe");
+    const HWND frame = program.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
+    ::CloseHandle(process);
+    HWND pane = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (pane = PaneTitled(program.Id(), "Selection Control")) != nullptr; }));
+    const HWND toolBar = ::FindWindowExA(frame, nullptr, "ToolbarWindow32", nullptr);
+    ASSERT_NE(toolBar, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(toolBar));
+    ::SetForegroundWindow(frame);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == frame; }));
+    const auto choose = [&](WORD letter) {
+        kvtest::KeyStrokes().Alt('V').Send();
+        EXPECT_TRUE(WaitFor([&] { return InMenuMode(frame); })) << "the View menu opens";
+        kvtest::KeyStrokes().Press(letter).Send();
+        EXPECT_TRUE(WaitFor([&] { return !InMenuMode(frame); })) << char(letter) << " closes the menu";
+    };
+    for (int press = 1; press <= 2; ++press) {
+        const bool shown = ::IsWindowVisible(pane) != FALSE;
+        choose('T');
+        EXPECT_TRUE(WaitFor([&] { return (::IsWindowVisible(pane) != FALSE) != shown; }))
+            << "T, press " << press << " left the Selection Control " << (shown ? "shown" : "hidden");
+        EXPECT_TRUE(::IsWindowVisible(toolBar)) << "T, press " << press;
+    }
+    for (bool shownAfter : {false, true}) {
+        choose('B');
+        EXPECT_TRUE(WaitFor([&] { return (::IsWindowVisible(toolBar) != FALSE) == shownAfter; }))
+            << "B leaves the tool bar " << (shownAfter ? "hidden" : "shown");
+    }
+}
