@@ -136,3 +136,33 @@ TEST(ProgramKeys, TheViewMenusLettersReachTheSelectionControlAndTheToolBar)
             << "B leaves the tool bar " << (shownAfter ? "hidden" : "shown");
     }
 }
+
+// The frame's context menu, opened from the keyboard: S opens Audio Device Settings and leaves
+// the status bar alone. The status bar took S first, and Wine runs the first item of a letter
+// at once.
+TEST(ProgramKeys, TheFramesContextMenuTakesSForAudioDeviceSettings)
+{
+    ProgramProcess program(BinFolder() + "KvSound5EU.exe");
+    const HWND frame = program.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
+    ::CloseHandle(process);
+    const HWND statusBar = ::FindWindowExA(frame, nullptr, "msctls_statusbar32", nullptr);
+    ASSERT_NE(statusBar, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(statusBar));
+    ::SetForegroundWindow(frame);
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == frame; }));
+    ::PostMessageA(frame, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frame), MAKELPARAM(-1, -1));
+    ASSERT_TRUE(WaitFor([&] { return InMenuMode(frame); })) << "the menu opens";
+    kvtest::KeyStrokes().Press('S').Send();
+    const HWND box = program.WaitForBox(5000);
+    ASSERT_NE(box, nullptr) << "S opens a dialog";
+    char title[64] = {};
+    ::GetWindowTextA(box, title, sizeof title);
+    EXPECT_STREQ("Audio Device Settings", title);
+    EXPECT_TRUE(::IsWindowVisible(statusBar));
+    ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }));
+}
