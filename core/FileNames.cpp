@@ -38,6 +38,19 @@ bool IsReservedName(const std::string& component)
 
 } // namespace
 
+bool IsDeviceFileName(const std::string& name)
+{
+    // The system reads a device in the part before the first dot, blanks after it ignored.
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    if (base.size() == 3)
+        return _stricmp(base.c_str(), "CON") == 0 || _stricmp(base.c_str(), "PRN") == 0 ||
+               _stricmp(base.c_str(), "AUX") == 0 || _stricmp(base.c_str(), "NUL") == 0;
+    return base.size() == 4 && (_strnicmp(base.c_str(), "COM", 3) == 0 || _strnicmp(base.c_str(), "LPT", 3) == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 std::string SplitFileName(const std::string& path)
 {
     size_t separator = LastSeparator(path);

@@ -18,6 +18,10 @@ int IsExistingFolder(const std::string& path);
 // reserved device name (PRN, AUX, CON, NUL, alone or before a dot); a leading drive is left
 // alone.
 int ValidateFileName(const std::string& path);
+// True when a file name opens one of the system's devices instead of a file: CON, PRN, AUX,
+// NUL, COM1-COM9 or LPT1-LPT9 in any case, alone or before an extension, with any trailing
+// blanks or dots.
+bool IsDeviceFileName(const std::string& name);
 
 // 1 when the folder exists at the end: refuses invalid names with a message, asks before
 // creating a missing folder and creates each missing level (messages: CoreMessageBox.h).

@@ -3,6 +3,7 @@
 #include "AdvancedSettingsDialog.h"
 #include "ErrorText.h"
 #include "FileDialogIds.h"
+#include "FileNames.h"
 #include "FwApp.h"
 #include "GlobalMemory.h"
 #include "FwDocTemplate.h"
@@ -153,7 +154,7 @@ UINT CSaveDlg::CheckTarget(const char* path, CNyMultiTrackDoc* document)
     std::string full(path ? path : "");
     size_t slash = full.find_last_of('\\');
     std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos)
+    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name))
         return IDS_FD_INVALID_NAME;
     // Another open document's file, however its path is spelled.
     if (document && document->GetDocTemplate()) {
@@ -227,7 +228,8 @@ BOOL CSaveDlg::RefuseTypedName()
     size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
-    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+    // A device name would be asked about as an existing file and then not written.
+    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name)) {
         AfxMessageBox(Text(IDS_FD_INVALID_NAME).c_str(), MB_ICONEXCLAMATION);
         return TRUE;
     }

@@ -41,6 +41,17 @@ TEST(FileNames, ValidateRefusesForbiddenCharactersAndDeviceNames)
 
 // The platform takes a slash as a separator as well, so a typed "C:/Work/Temp" names folders
 // like its backslash form; each of its components is checked all the same.
+// Names the system opens as a device, whatever follows the first dot, so a save to them
+// writes no file.
+TEST(FileNames, DeviceFileNamesAreTheSystemsDevicesBeforeAnyExtension)
+{
+    for (const char* device : {"CON", "con.wav", "Nul.kvs", "aux .wav", "PRN..", "com1.wav", "LPT9", "nul.tar.gz"})
+        EXPECT_TRUE(IsDeviceFileName(device)) << device;
+    for (const char* file :
+         {"console.wav", "com10.wav", "com0", "lpt.wav", "nul1.kvs", "a con.wav", "", ".con", "song.wav", "CONIN"})
+        EXPECT_FALSE(IsDeviceFileName(file)) << file;
+}
+
 TEST(FileNames, ValidateTakesSlashesAsSeparators)
 {
     for (const char* good : {"C:/data/console", "D:/Work/", "C:\\a/b\\c", "C:/"})

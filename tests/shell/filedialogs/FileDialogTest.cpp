@@ -123,12 +123,15 @@ TEST_F(FileDialogTest, SaveDialogRefusesBadNamesAndOtherDocumentsFilesAndRenames
         // A path too long for the system is refused in the program's words, and the dialog
         // stays up for the next name.
         const std::string tooLong = std::string(MAX_PATH - scratch_.Path().size(), 'n') + ".wav";
-        std::vector<std::string> answers = OfferNames(dialog, {"a|b.wav", lower, tooLong, "c|d.wav"});
-        ASSERT_EQ(4u, answers.size());
+        // A device's name is no file: refused before any question about replacing it.
+        std::vector<std::string> answers =
+            OfferNames(dialog, {"a|b.wav", lower, tooLong, "c|d.wav", "CON.wav", "nul", "Com1.kvs", "aux .wav"});
+        ASSERT_EQ(8u, answers.size());
         EXPECT_EQ(Text(20251), answers[0]);
         EXPECT_EQ(Text(20252), answers[1]);
         EXPECT_EQ(Text(20400), answers[2]);
-        EXPECT_EQ(Text(20251), answers[3]);
+        for (size_t i = 3; i < answers.size(); ++i)
+            EXPECT_EQ(Text(20251), answers[i]) << i;
     }
     {
         // A filter change turns the name's extension into the new filter's first one.
