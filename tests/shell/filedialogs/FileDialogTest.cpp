@@ -274,11 +274,17 @@ TEST_F(FileDialogTest, OpenDialogRefusesTooManyChannelsAndUnusableFormats)
                     "Wave (*.wav)|*.wav|All (*.*)|*.*||", nullptr, "Import", 1000);
     dialog.SetFormatTable(fio.Get(), 1, types, engine.Set());
     dialog.m_ofn.lpstrInitialDir = scratch_.Path().c_str();
-    std::vector<std::string> answers = OfferNames(dialog, {"\"stereo.wav\" \"six.wav\"", odd, "\"stereo.wav\""});
-    ASSERT_EQ(3u, answers.size());
+    // A file whose path is past what the system takes is refused in the program's words, not
+    // as a file that does not exist.
+    const std::string tooLong = std::string(MAX_PATH - scratch_.Path().size(), 'n') + ".wav";
+    Wav(tooLong, kPcm16, 1);
+    std::vector<std::string> answers =
+        OfferNames(dialog, {"\"stereo.wav\" \"six.wav\"", odd, tooLong, "\"stereo.wav\""});
+    ASSERT_EQ(4u, answers.size());
     EXPECT_EQ(tooMany, answers[0]);
     EXPECT_EQ(format, answers[1]);
-    EXPECT_EQ("", answers[2]); // one stereo file fits
+    EXPECT_EQ(Text(20400), answers[2]);
+    EXPECT_EQ("", answers[3]); // one stereo file fits
     EXPECT_EQ(S_OK, COpenDlg::CheckSelection(fio.Get(), engine.Set(), {stereo}, -1));
     EXPECT_EQ(static_cast<HRESULT>(0x83E807D5), COpenDlg::CheckSelection(fio.Get(), engine.Set(), {stereo, six}, -1));
 }
