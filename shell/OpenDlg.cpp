@@ -3,6 +3,7 @@
 #include "AudioRenderer.h"
 #include "ErrorText.h"
 #include "FileDialogIds.h"
+#include "FileDialogNameBox.h"
 #include "FwApp.h"
 #include "HelpLauncher.h"
 #include "KvSSException.h"
@@ -21,10 +22,7 @@ constexpr UINT kBurnFromFiles = 1105;
 constexpr HRESULT kErrFormat = static_cast<HRESULT>(0x83E804B4);
 constexpr HRESULT kErrChannels = static_cast<HRESULT>(0x83E807D5);
 constexpr int kTypeBox = 1136;
-constexpr int kNameBox = 1152;   // the Explorer dialog's file-name edit
-constexpr int kNameCombo = 1148; // the name box of newer dialogs
 constexpr UINT kIdsPathTooLong = 20400;
-constexpr const char* kDialogProperty = "KvOpenDialog";
 constexpr int kWhenInit = 0, kWhenType = 1, kWhenFile = 2;
 
 std::string Text(UINT id)
@@ -256,12 +254,7 @@ BOOL COpenDlg::OnInitDialog()
 
 void COpenDlg::OnInitDone()
 {
-    HWND explorer = GetExplorerWindow();
-    if (explorer && !m_explorerProc) {
-        ::SetPropA(explorer, kDialogProperty, this);
-        m_explorerProc = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrA(explorer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&COpenDlg::ExplorerProc)));
-    }
+    WatchFileDialogOk(GetExplorerWindow(), [this] { return RefuseTypedName() != FALSE; });
     if (m_table && m_count > 0) {
         std::string pattern = m_table[0].extensions;
         pattern = pattern.substr(0, pattern.find(';'));
@@ -269,46 +262,14 @@ void COpenDlg::OnInitDone()
     }
 }
 
-LRESULT CALLBACK COpenDlg::ExplorerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    COpenDlg* self = static_cast<COpenDlg*>(::GetPropA(wnd, kDialogProperty));
-    if (!self)
-        return ::DefWindowProcA(wnd, msg, wp, lp);
-    WNDPROC previous = self->m_explorerProc;
-    if (msg == WM_COMMAND && LOWORD(wp) == IDOK && self->RefuseTypedName())
-        return 0;
-    if (msg == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        ::RemovePropA(wnd, kDialogProperty);
-        self->m_explorerProc = nullptr;
-    }
-    return ::CallWindowProcA(previous, wnd, msg, wp, lp);
-}
-
 BOOL COpenDlg::RefuseTypedName()
 {
     HWND explorer = GetExplorerWindow();
-    HWND box = ::GetDlgItem(explorer, kNameBox);
-    if (!box || !::IsWindowVisible(box))
-        box = ::GetDlgItem(explorer, kNameCombo);
-    char typed[MAX_PATH * 2] = {};
-    if (box)
-        ::GetWindowTextA(box, typed, sizeof(typed));
-    std::string path(typed);
+    const std::string typed = TypedFileName(explorer);
     // A quoted list names several files; each is the system's to check.
-    if (path.empty() || path.find('"') != std::string::npos)
+    if (typed.empty() || typed.find('"') != std::string::npos)
         return FALSE;
-    const bool absolute = (path.size() > 1 && path[1] == ':') || path[0] == '\\' || path[0] == '/';
-    if (!absolute) {
-        char folder[MAX_PATH * 2] = {};
-        if (::SendMessageA(explorer, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder)) > 0) {
-            std::string base(folder);
-            if (!base.empty() && base.back() != '\\')
-                base += '\\';
-            path = base + path;
-        }
-    }
-    if (path.size() < MAX_PATH)
+    if (TypedPathInFolder(explorer, typed).size() < MAX_PATH)
         return FALSE;
     AfxMessageBox(Text(kIdsPathTooLong).c_str(), MB_ICONEXCLAMATION);
     return TRUE;

@@ -68,11 +68,9 @@ private:
 
     // The system's dialog answers a path past what it takes with "File does not exist": its
     // OK is watched so that such a name is refused in the program's words.
-    static LRESULT CALLBACK ExplorerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     BOOL RefuseTypedName();
 
     std::vector<std::string> m_captured;
-    WNDPROC m_explorerProc = nullptr;
 
     IKvSKsFIO* m_player = nullptr;
     IMtTrackSet* m_target = nullptr;

@@ -3,6 +3,7 @@
 #include "AdvancedSettingsDialog.h"
 #include "ErrorText.h"
 #include "FileDialogIds.h"
+#include "FileDialogNameBox.h"
 #include "FileNames.h"
 #include "FwApp.h"
 #include "GlobalMemory.h"
@@ -19,10 +20,7 @@ namespace {
 constexpr UINT kIdsFolderNotWritable = 20455;
 constexpr UINT kIdsMarkersOutside = 61281;
 constexpr UINT kIdsPathTooLong = 20400;
-constexpr int kNameBox = 1152;   // the Explorer dialog's file-name edit
-constexpr int kTypeBox = 1136;   // its file-type combo box
-constexpr int kNameCombo = 1148; // the name box of newer dialogs
-constexpr const char* kDialogProperty = "KvSaveDialog";
+constexpr int kTypeBox = 1136; // the Explorer dialog's file-type combo box
 
 std::string Text(UINT id)
 {
@@ -191,39 +189,13 @@ BOOL CSaveDlg::OnInitDialog()
 
 void CSaveDlg::OnInitDone()
 {
-    HWND explorer = GetExplorerWindow();
-    if (explorer && !m_explorerProc) {
-        ::SetPropA(explorer, kDialogProperty, this);
-        m_explorerProc = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrA(explorer, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CSaveDlg::ExplorerProc)));
-    }
-}
-
-LRESULT CALLBACK CSaveDlg::ExplorerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    CSaveDlg* self = static_cast<CSaveDlg*>(::GetPropA(wnd, kDialogProperty));
-    if (!self)
-        return ::DefWindowProcA(wnd, msg, wp, lp);
-    WNDPROC previous = self->m_explorerProc;
-    if (msg == WM_COMMAND && LOWORD(wp) == IDOK && self->RefuseTypedName())
-        return 0;
-    if (msg == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-        ::RemovePropA(wnd, kDialogProperty);
-        self->m_explorerProc = nullptr;
-    }
-    return ::CallWindowProcA(previous, wnd, msg, wp, lp);
+    WatchFileDialogOk(GetExplorerWindow(), [this] { return RefuseTypedName() != FALSE; });
 }
 
 BOOL CSaveDlg::RefuseTypedName()
 {
     HWND explorer = GetExplorerWindow();
-    HWND box = ::GetDlgItem(explorer, kNameBox);
-    if (!box || !::IsWindowVisible(box))
-        box = ::GetDlgItem(explorer, kNameCombo);
-    char typed[MAX_PATH * 2] = {};
-    if (box)
-        ::GetWindowTextA(box, typed, sizeof(typed));
+    const std::string typed = TypedFileName(explorer);
     std::string name(typed);
     size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos)
@@ -235,17 +207,7 @@ BOOL CSaveDlg::RefuseTypedName()
     }
     // A path past what the system takes ends its dialog with a message of its own: refused
     // here, the dialog stays up with the format and settings chosen.
-    std::string path(typed);
-    const bool absolute = (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-    if (!path.empty() && !absolute) {
-        char folder[MAX_PATH * 2] = {};
-        if (::SendMessageA(explorer, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder)) > 0) {
-            std::string base(folder);
-            if (!base.empty() && base.back() != '\\')
-                base += '\\';
-            path = base + path;
-        }
-    }
+    std::string path = TypedPathInFolder(explorer, typed);
     if (!name.empty() && name.find('.') == std::string::npos && !m_defaultExtension.empty())
         path += "." + m_defaultExtension;
     if (path.size() < MAX_PATH)
@@ -352,15 +314,10 @@ void CSaveDlg::OnTypeChange()
     HWND explorer = GetExplorerWindow();
     ::SendMessageA(explorer, CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(extension.c_str()));
     // The name in the box takes the new format's extension.
-    char name[MAX_PATH * 2] = {};
-    HWND box = ::GetDlgItem(explorer, kNameBox);
-    if (!box)
-        box = ::GetDlgItem(explorer, kNameCombo);
-    if (box)
-        ::GetWindowTextA(box, name, sizeof(name));
-    if (name[0]) {
-        std::string renamed = ReplaceExtension(name, pattern);
-        ::SendMessageA(explorer, CDM_SETCONTROLTEXT, box == ::GetDlgItem(explorer, kNameBox) ? kNameBox : kNameCombo,
+    const std::string name = TypedFileName(explorer);
+    if (!name.empty()) {
+        std::string renamed = ReplaceExtension(name.c_str(), pattern);
+        ::SendMessageA(explorer, CDM_SETCONTROLTEXT, FileNameBoxId(explorer),
                        reinterpret_cast<LPARAM>(renamed.c_str()));
     }
     OnFormatChanged();

@@ -76,10 +76,7 @@ private:
     void ShowDescription(const std::string& text, BOOL advanced);
     // The system's dialog refuses some names with texts of its own before they reach
     // OnFileNameOK: its OK is watched so that such a name gets this dialog's refusal.
-    static LRESULT CALLBACK ExplorerProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
     BOOL RefuseTypedName();
-
-    WNDPROC m_explorerProc = nullptr;
 
     int m_mode;
     CNyMultiTrackDoc* m_document;

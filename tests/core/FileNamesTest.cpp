@@ -39,8 +39,6 @@ TEST(FileNames, ValidateRefusesForbiddenCharactersAndDeviceNames)
         EXPECT_TRUE(ValidateFileName(good)) << good;
 }
 
-// The platform takes a slash as a separator as well, so a typed "C:/Work/Temp" names folders
-// like its backslash form; each of its components is checked all the same.
 // Names the system opens as a device, whatever follows the first dot, so a save to them
 // writes no file.
 TEST(FileNames, DeviceFileNamesAreTheSystemsDevicesBeforeAnyExtension)
@@ -52,6 +50,8 @@ TEST(FileNames, DeviceFileNamesAreTheSystemsDevicesBeforeAnyExtension)
         EXPECT_FALSE(IsDeviceFileName(file)) << file;
 }
 
+// The platform takes a slash as a separator as well, so a typed "C:/Work/Temp" names folders
+// like its backslash form; each of its components is checked all the same.
 TEST(FileNames, ValidateTakesSlashesAsSeparators)
 {
     for (const char* good : {"C:/data/console", "D:/Work/", "C:\\a/b\\c", "C:/"})
