@@ -88,7 +88,8 @@ CWnd* CreatePlacedAnalysisPane(CMainFrame* main)
     placement.length = sizeof placement;
     int extra = 0;
     RECT rect;
-    if (LoadWindowPlacement(GetPaneInfo(PaneKind::Analysis).valueName, &placement, &extra)) {
+    if (LoadWindowPlacement(GetPaneInfo(PaneKind::Analysis).valueName, &placement, &extra) &&
+        FitSavedRectToMonitor(&placement.rcNormalPosition)) {
         placement.showCmd = SW_HIDE;
         ::SetWindowPlacement(frame, &placement);
         ::GetWindowRect(frame, &rect);
@@ -281,8 +282,12 @@ void CMainFrame::PlaceNewPane(PaneKind kind, CNyMiniFrame* frame)
     // the pane has taken (its limits may have stretched the saved rectangle).
     CRect rect;
     frame->GetWindowRect(&rect);
-    if (MoveRectOntoMonitor(&rect))
-        frame->SetWindowPos(nullptr, rect.left, rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const CRect taken = rect;
+    MoveRectOntoMonitor(&rect);
+    // Nor may a hand-edited value leave it larger than the screen or with its caption out of reach.
+    FitSavedRectToMonitor(&rect);
+    if (rect != taken)
+        frame->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMainFrame::RaiseFloatingPanes()

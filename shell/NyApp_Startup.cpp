@@ -13,6 +13,7 @@
 #include "ModuleObjects.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
+#include "PanePlacement.h"
 #include "MixerView.h"
 #include "ProgramHosts.h"
 #include "LeftoverFiles.h"
@@ -430,7 +431,9 @@ void CNyApp::PlaceMainWindow(CWnd* frame)
                    ? 0
                    : sscanf(text.c_str(), "%i:%i:%i:%i:%i:%i:%i:%i:%i:%i", &fields[0], &fields[1], &fields[2],
                             &fields[3], &fields[4], &fields[5], &fields[6], &fields[7], &fields[8], &fields[9]);
-    if (read < 10) {
+    saved.rcNormalPosition = {fields[6], fields[7], fields[8], fields[9]};
+    // A hand-edited size the window cannot take would leave it out of sight or out of reach.
+    if (read < 10 || !FitSavedRectToMonitor(&saved.rcNormalPosition)) {
         WINDOWPLACEMENT current = {};
         current.length = sizeof current;
         frame->GetWindowPlacement(&current);
@@ -443,7 +446,6 @@ void CNyApp::PlaceMainWindow(CWnd* frame)
     saved.showCmd = static_cast<UINT>(fields[1]);
     saved.ptMinPosition = {fields[2], fields[3]};
     saved.ptMaxPosition = {fields[4], fields[5]};
-    saved.rcNormalPosition = {fields[6], fields[7], fields[8], fields[9]};
     if (saved.showCmd == SW_SHOWMAXIMIZED ||
         (saved.showCmd == SW_SHOWMINIMIZED && (saved.flags & WPF_RESTORETOMAXIMIZED))) {
         // The saved normal place is what Restore goes back to; the window shows maximised later.

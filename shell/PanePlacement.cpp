@@ -2,6 +2,7 @@
 #include "MainFrameIds.h"
 #include "Settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -262,4 +263,34 @@ BOOL MoveRectOntoMonitor(RECT* rect)
     std::vector<RECT> areas;
     ::EnumDisplayMonitors(nullptr, nullptr, CollectWorkArea, reinterpret_cast<LPARAM>(&areas));
     return MoveRectOntoNearestArea(rect, areas);
+}
+
+BOOL FitSavedRectToArea(RECT* rect, const RECT& area)
+{
+    // In 64 bits: a hand-written INT_MIN..INT_MAX rectangle must not wrap to a small width.
+    const long long width = static_cast<long long>(rect->right) - rect->left;
+    const long long height = static_cast<long long>(rect->bottom) - rect->top;
+    if (width <= 0 || height <= 0)
+        return FALSE;
+    const long long w = std::min<long long>(width, area.right - area.left);
+    const long long h = std::min<long long>(height, area.bottom - area.top);
+    long long left = rect->left, top = rect->top;
+    if (top < area.top || top >= area.bottom)
+        top = std::clamp<long long>(top, area.top, area.bottom - h);
+    if (left + w <= area.left || left >= area.right)
+        left = std::clamp<long long>(left, area.left, area.right - w);
+    *rect = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + w), static_cast<LONG>(top + h)};
+    return TRUE;
+}
+
+BOOL FitSavedRectToMonitor(RECT* rect)
+{
+    RECT probe = *rect;
+    if (!FitSavedRectToArea(&probe, {LONG_MIN / 2, LONG_MIN / 2, LONG_MAX / 2, LONG_MAX / 2}))
+        return FALSE;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoA(::MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST), &monitor))
+        return TRUE;
+    return FitSavedRectToArea(rect, monitor.rcWork);
 }

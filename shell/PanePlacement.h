@@ -66,3 +66,9 @@ bool IsPaneBuiltOnFirstShow(PaneKind kind);
 BOOL MoveRectOntoNearestArea(RECT* rect, const std::vector<RECT>& areas);
 // The same against the work areas of the monitors attached now.
 BOOL MoveRectOntoMonitor(RECT* rect);
+// A saved window rectangle made fit to be shown in the work area: FALSE when it has no width or
+// height (empty, inverted or beyond the coordinates' range); else one larger than the area is cut
+// to the area's size and one whose top edge (the caption) lies outside it is moved into it.
+BOOL FitSavedRectToArea(RECT* rect, const RECT& area);
+// The same against the work area of the monitor nearest the rectangle.
+BOOL FitSavedRectToMonitor(RECT* rect);

@@ -204,3 +204,29 @@ TEST(PanePlacement, ARectangleOffEveryAreaMovesIntoTheNearest)
         EXPECT_TRUE(Same(rect, c.expected)) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
     }
 }
+
+TEST(PanePlacement, AHandWrittenRectangleIsMadeFitToShowInTheWorkArea)
+{
+    const RECT area = Rect(0, 30, 1024, 768);
+    struct Case {
+        RECT rect;
+        BOOL shown;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {Rect(100, 100, 300, 200), TRUE, Rect(100, 100, 300, 200)},   // as saved
+        {Rect(900, 700, 1200, 900), TRUE, Rect(900, 700, 1200, 900)}, // partly off the corner, as saved
+        {Rect(-100, 0, 5000, 5000), TRUE, Rect(-100, 30, 924, 768)},  // larger, caption above the area
+        {Rect(40, -300, 640, 200), TRUE, Rect(40, 30, 640, 530)},     // caption above the area
+        {Rect(40, 800, 640, 900), TRUE, Rect(40, 668, 640, 768)},     // below the area
+        {Rect(LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX), TRUE, Rect(0, 30, 1024, 768)},
+        {Rect(100, 100, 100, 300), FALSE, Rect(100, 100, 100, 300)}, // no width
+        {Rect(500, 500, 100, 100), FALSE, Rect(500, 500, 100, 100)}, // inverted
+        {Rect(LONG_MAX, 0, LONG_MIN, 100), FALSE, Rect(LONG_MAX, 0, LONG_MIN, 100)},
+    };
+    for (const Case& c : cases) {
+        RECT rect = c.rect;
+        EXPECT_EQ(FitSavedRectToArea(&rect, area), c.shown) << c.rect.left << "," << c.rect.top;
+        EXPECT_TRUE(Same(rect, c.expected)) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+    }
+}

@@ -11,12 +11,19 @@
 
 TEST(ProgramPlacement, TheSavedPositionPlacesTheMainWindow)
 {
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
     struct Case {
         const char* what;
         const char* position; // null: none saved
         bool maximised;
         RECT normal; // checked when not maximised
     } cases[] = {
+        // Hand-written sizes the window cannot take: none at all, or cut to the work area.
+        {"no size", "0:1:-1:-1:-1:-1:100:100:100:100", true, {}},
+        {"inverted", "0:1:-1:-1:-1:-1:500:500:100:100", true, {}},
+        {"caption above the screen", "0:1:-1:-1:-1:-1:40:-3000:640:-2500", false, {40, work.top, 640, work.top + 500}},
+        {"beyond the coordinates", "0:1:-1:-1:-1:-1:-2147483648:-2147483648:2147483647:2147483647", false, work},
         {"nothing saved", nullptr, true, {}},
         {"ten fields", "0:1:-1:-1:-1:-1:40:50:640:530", false, {40, 50, 640, 530}},
         {"nine fields", "0:1:-1:-1:-1:-1:40:50:640", true, {}},
