@@ -61,6 +61,19 @@ bool WaitFor(Condition condition, int ms = 5000)
     return condition();
 }
 
+// The program's frame once its start is done (a pane still being shown by it would count as a
+// first press); null when the frame or the idle moment never comes.
+HWND WaitForIdleFrame(ProgramProcess& program)
+{
+    const HWND frame = program.WaitForFrame();
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
+    if (!frame || !process)
+        return nullptr;
+    const bool idle = ::WaitForInputIdle(process, 15000) == 0;
+    ::CloseHandle(process);
+    return idle ? frame : nullptr;
+}
+
 } // namespace
 
 // Alt+1 and Alt+2 hide and show the Controller and the Mixer each time they are pressed,
@@ -69,17 +82,12 @@ bool WaitFor(Condition condition, int ms = 5000)
 TEST(ProgramKeys, AnAltNumberTogglesItsPaneEveryTimeAndLeavesTheMenuBarAlone)
 {
     ProgramProcess program(BinFolder() + "KvSound5EU.exe");
-    const HWND frame = program.WaitForFrame();
+    const HWND frame = WaitForIdleFrame(program);
     ASSERT_NE(frame, nullptr);
     struct Case {
         WORD key;
         const char* pane;
     } cases[] = {{'1', "Controller"}, {'2', "Mixer"}};
-    // The start done: a pane still being shown by it would count as the first press.
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
-    ::CloseHandle(process);
     for (const Case& c : cases) {
         HWND pane = nullptr;
         ASSERT_TRUE(WaitFor([&] {
@@ -104,12 +112,8 @@ TEST(ProgramKeys, AnAltNumberTogglesItsPaneEveryTimeAndLeavesTheMenuBarAlone)
 TEST(ProgramKeys, TheViewMenusLettersReachTheSelectionControlAndTheToolBar)
 {
     ProgramProcess program(BinFolder() + "KvSound5EU.exe");
-    const HWND frame = program.WaitForFrame();
+    const HWND frame = WaitForIdleFrame(program);
     ASSERT_NE(frame, nullptr);
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
-    ::CloseHandle(process);
     HWND pane = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (pane = PaneTitled(program.Id(), "Selection Control")) != nullptr; }));
     const HWND toolBar = ::FindWindowExA(frame, nullptr, "ToolbarWindow32", nullptr);
@@ -143,12 +147,8 @@ TEST(ProgramKeys, TheViewMenusLettersReachTheSelectionControlAndTheToolBar)
 TEST(ProgramKeys, TheFramesContextMenuTakesSForAudioDeviceSettings)
 {
     ProgramProcess program(BinFolder() + "KvSound5EU.exe");
-    const HWND frame = program.WaitForFrame();
+    const HWND frame = WaitForIdleFrame(program);
     ASSERT_NE(frame, nullptr);
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, program.Id());
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(::WaitForInputIdle(process, 15000), 0u);
-    ::CloseHandle(process);
     const HWND statusBar = ::FindWindowExA(frame, nullptr, "msctls_statusbar32", nullptr);
     ASSERT_NE(statusBar, nullptr);
     ASSERT_TRUE(::IsWindowVisible(statusBar));
