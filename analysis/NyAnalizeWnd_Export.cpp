@@ -4,6 +4,7 @@
 #include "NyAnalizeWnd.h"
 
 #include "AnalysisIds.h"
+#include "FileNames.h"
 #include "LabelTable.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
@@ -82,6 +83,9 @@ HRESULT CNyAnalizeWnd::ExportCsv(const char* path)
         SpectrumCsvText(header, SpectrumGraph(*m_analyzer, CurrentGraphSettings(), state).PointList());
 
     const std::string target(path);
+    // A device's name (CON, NUL, ...) is no file, nor is the partial file beside it.
+    if (IsDeviceFileName(SplitFileName(target)))
+        return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     const std::string partial = target + ".part";
     HANDLE file = ::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -6,6 +6,7 @@
 #include "DocumentHost.h"
 #include "EditMarkersDlg.h"
 #include "ErrorText.h"
+#include "FileNames.h"
 #include "HelpLauncher.h"
 #include "MarkCommands.h"
 #include "MarkerListRows.h"
@@ -485,6 +486,9 @@ void CMarkerListDlg::ToAllTracks()
 
 DWORD CMarkerListDlg::ExportCsv(const char* path)
 {
+    // A device's name (CON, NUL, ...) opens the device: the list would be written nowhere.
+    if (IsDeviceFileName(SplitFileName(path)))
+        return ERROR_INVALID_NAME;
     CNyMultiTrackDoc* doc = Document();
     HANDLE file = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -445,6 +445,9 @@ TEST_F(AnalysisPaneTest, AFailedExportReportsTheSystemsErrorAndLeavesTheOldFileW
     ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
     // A folder that is not there.
     EXPECT_EQ(pane->ExportCsv(scratch_.File("missing\\out.csv").c_str()), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    // A device's name is no file.
+    for (const char* device : {"CON.csv", "nul.csv"})
+        EXPECT_EQ(pane->ExportCsv(scratch_.File(device).c_str()), HRESULT_FROM_WIN32(ERROR_INVALID_NAME)) << device;
     // A file another program holds open: nothing replaces it, nothing is left beside it.
     const std::string held = scratch_.File("held.csv");
     {

@@ -328,6 +328,9 @@ TEST_F(MarkerListTest, AFailedExportShowsTheSystemsTextOrTheUnknownErrorText)
     kvtest::ScratchFolder folder;
     const DWORD missingFolder = pane_->ExportCsv(folder.File("gone\\list.csv").c_str());
     ASSERT_NE(0u, missingFolder);
+    // A device's name is no file: writing to it would report a list saved nowhere.
+    for (const char* device : {"CON.csv", "nul.csv", "aux"})
+        EXPECT_EQ(DWORD(ERROR_INVALID_NAME), pane_->ExportCsv(folder.File(device).c_str())) << device;
     const struct {
         DWORD code;
         std::string shown;
