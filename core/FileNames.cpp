@@ -25,17 +25,6 @@ bool HasForbiddenCharacter(const std::string& component)
     return component.find_first_of("\\/:,;*?\"<>|") != std::string::npos || component.find("..") != std::string::npos;
 }
 
-bool IsReservedName(const std::string& component)
-{
-    static const char* const kReserved[] = {"PRN", "AUX", "CON", "NUL"};
-    for (const char* name : kReserved) {
-        if (component.size() >= 3 && _strnicmp(component.c_str(), name, 3) == 0 &&
-            (component.size() == 3 || component[3] == '.'))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool IsDeviceFileName(const std::string& name)
@@ -84,7 +73,7 @@ int ValidateFileName(const std::string& path)
         size_t separator = LastSeparator(rest);
         std::string component = separator == std::string::npos ? rest : rest.substr(separator + 1);
         rest = separator == std::string::npos ? std::string() : rest.substr(0, separator);
-        if (HasForbiddenCharacter(component) || IsReservedName(component))
+        if (HasForbiddenCharacter(component) || IsDeviceFileName(component))
             return 0;
     }
     return 1;

@@ -15,8 +15,7 @@ std::string SplitDirectory(const std::string& path, bool withoutTrailing);
 // 1 when the path exists and is a directory.
 int IsExistingFolder(const std::string& path);
 // 1 when no component (split at \ and /) holds : , ; * ? " < > | or "..", and none is a
-// reserved device name (PRN, AUX, CON, NUL, alone or before a dot); a leading drive is left
-// alone.
+// device's name (IsDeviceFileName); a leading drive is left alone.
 int ValidateFileName(const std::string& path);
 // True when a file name opens one of the system's devices instead of a file: CON, PRN, AUX,
 // NUL, COM1-COM9 or LPT1-LPT9 in any case, alone or before an extension, with any trailing

@@ -136,7 +136,7 @@ int CNyEnvDataPage::ParseRate(const CString& text)
             digits += *p;
     // Saturated, not wrapped: 4294978321 would otherwise come back as 11025, inside the range.
     const long long rate = strtoll(digits.c_str(), nullptr, 10);
-    return (int)std::min<long long>(std::max<long long>(rate, INT_MIN), INT_MAX);
+    return (int)std::clamp<long long>(rate, INT_MIN, INT_MAX);
 }
 
 BOOL CNyEnvDataPage::OnInitDialog()
