@@ -287,7 +287,9 @@ BOOL CVideoTrackPane::OnEraseBkgnd(CDC* dc)
 LRESULT CVideoTrackPane::OnAnimationTime(WPARAM time, LPARAM)
 {
     RenderFrames(static_cast<double>(time));
-    InterlockedDecrement(&m_outstanding);
+    // Not a decrement: a time posted before a new play's start, taken after it, would leave
+    // the count below zero and the thread posting nothing more.
+    InterlockedExchange(&m_outstanding, 0);
     return 0;
 }
 

@@ -333,6 +333,34 @@ TEST(VideoTrackPane, AnimationKeepsAtMostOneTimeInFlight)
     Pump(200);
 }
 
+// Play stopped and started again before the user-interface thread took the last time posted:
+// that late time may not leave the strip standing for the whole of the new play.
+TEST(VideoTrackPane, AnimationFollowsAPlayStartedWhileAnOldTimeIsStillOnItsWay)
+{
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
+    pane.MoveWindow(0, 0, 600, 50);
+    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    host.m_state = 2;
+    host.m_position = 44100 / 10;
+    pane.StartFrameAnimation();
+    Sleep(200);
+    host.m_state = 0;
+    Sleep(200);
+    host.m_state = 2;
+    host.m_position = 44100 / 5;
+    pane.StartFrameAnimation();
+    Sleep(200);
+    Pump(100);
+    host.m_position = 44100 * 3 / 10;
+    Pump(300);
+    EXPECT_NEAR(pane.CurrentPosition(), 3000.0, 0.5);
+    host.m_state = 0;
+    Pump(200);
+}
+
 TEST(VideoPreviewWnd, StatusLineZoomMarksAndAZoomPulledIntoTheWorkArea)
 {
     ParentWnd parent;

@@ -285,7 +285,10 @@ TEST_F(VideoUserTest, AttachPlayWithAnimationPreviewZoomSaveAsAviAndReopen)
     ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() > 1000; }, 3000))
         << "the strip did not follow playback: " << pane.CurrentPosition();
     const double early = pane.CurrentPosition();
-    ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() > early + 1000; }, 3000));
+    ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() > early + 1000; }, 3000))
+        << "the strip stopped at " << pane.CurrentPosition() << " from " << early
+        << (controller_->IsPlaying() ? ", still playing" : ", play ended") << (boxes_.empty() ? "" : ": ")
+        << (boxes_.empty() ? "" : boxes_.front());
     Shot("2-playing-with-frame-animation");
     Key(VK_SPACE);
     Run(200);
