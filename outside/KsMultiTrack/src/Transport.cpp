@@ -11,6 +11,43 @@ namespace {
 std::mutex g_liveLock;
 std::set<CTransport*> g_live;
 
+struct AsideDevices {
+    std::unique_ptr<AudioOutput> out;
+    std::unique_ptr<AudioInput> in;
+    HMODULE module = nullptr;
+};
+
+DWORD WINAPI CloseAsideDevices(void* param)
+{
+    auto devices = std::unique_ptr<AsideDevices>(static_cast<AsideDevices*>(param));
+    const HMODULE module = devices->module;
+    devices.reset();
+    FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+// A sound server that has stopped answering without going away holds every reset and close of
+// its devices until it answers again: devices taken as lost are closed on a thread of their
+// own, which keeps this module loaded until it is done.
+void CloseAside(std::unique_ptr<AudioOutput> out, std::unique_ptr<AudioInput> in)
+{
+    if (!out && !in)
+        return;
+    auto devices = std::make_unique<AsideDevices>();
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&CloseAsideDevices),
+                            &devices->module))
+        return;
+    devices->out = std::move(out);
+    devices->in = std::move(in);
+    HANDLE thread = CreateThread(nullptr, 0, CloseAsideDevices, devices.get(), 0, nullptr);
+    if (!thread) {
+        FreeLibrary(devices->module);
+        return;
+    }
+    devices.release();
+    CloseHandle(thread);
+}
+
 } // namespace
 
 CTransport::CTransport()
@@ -115,13 +152,17 @@ HRESULT CTransport::Halt()
     std::lock_guard<std::mutex> guard(m_lock);
     HRESULT hr = S_OK;
     if (m_state == kRecording) {
-        // What the input holds up to the stop belongs to the takes.
+        // What the input holds up to the stop belongs to the takes; a lost input gives back
+        // only what it has delivered, as stopping it would wait for its server.
         if (m_in) {
-            m_in->Stop();
+            if (!m_lostPosted)
+                m_in->Stop();
             DrainInput();
         }
         hr = FinishTakes();
     }
+    if (m_lostPosted)
+        CloseAside(std::move(m_out), m_monitoring ? nullptr : std::move(m_in));
     m_out.reset();
     m_renderer.End();
     m_spans.clear();

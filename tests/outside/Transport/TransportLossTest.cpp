@@ -8,7 +8,9 @@
 #include "FioKit.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using rig::kRate;
 
@@ -38,6 +40,45 @@ public:
 
 private:
     bool gone_ = false;
+};
+
+// The tests' sound server stopped (SIGSTOP) for a scope: it neither goes away nor answers. Only
+// the server the fixture started is stopped, found by the pid file beside its socket and checked
+// by its command line; it is continued on every way out, and by itself after kMostSeconds.
+class ServerStall {
+public:
+    static constexpr int kMostSeconds = 9;
+    ServerStall()
+    {
+        const char* server = getenv("PULSE_SERVER");
+        std::string socket = server && strncmp(server, "unix:", 5) == 0 ? server + 5 : "";
+        const size_t slash = socket.rfind('/');
+        if (slash != std::string::npos && socket.find_first_of("'\" $`") == std::string::npos)
+            dir_ = socket.substr(0, slash);
+    }
+    ~ServerStall() { End(); }
+    bool Begin()
+    {
+        if (dir_.empty())
+            return false;
+        stopped_ = fiotest::RunOnHost(Own() + " && kill -STOP $p && { (sleep " + std::to_string(kMostSeconds) +
+                                      "; kill -CONT $p) >/dev/null 2>&1 & }") == 0;
+        return stopped_;
+    }
+    bool End()
+    {
+        if (stopped_ && fiotest::RunOnHost(Own() + " && kill -CONT $p") == 0)
+            stopped_ = false;
+        return !stopped_;
+    }
+
+private:
+    std::string Own() const
+    {
+        return "p=$(cat '" + dir_ + "/pid') && tr '\\0' ' ' </proc/$p/cmdline | grep -qF '" + dir_ + "/server.pa'";
+    }
+    std::string dir_;
+    bool stopped_ = false;
 };
 
 class TransportLossTest : public EngineTest {
@@ -171,6 +212,74 @@ TEST_F(TransportLossTest, ARunWhoseSinkGoesEndsOnceAsNoDeviceAndPlaysAgainOnceIt
         ASSERT_EQ(S_OK, selection->SetRange(LONGLONG(kRate) * 29, LONGLONG(kRate) * 30));
         ASSERT_EQ(S_OK, transport_->Start(0));
         EXPECT_EQ(kMtPlayEnded, NextCode(8000)) << "the second run ends as a run does";
+        ASSERT_EQ(S_OK, transport_->Stop());
+    }
+}
+
+// A server that stops answering without going away: playing, or recording alone, the run ends
+// as a lost device's does once its device has stood still, and the stop that follows returns at
+// once while the server is still stopped, keeping what was recorded as the take. Once the server
+// answers again, the same transport plays to the end.
+TEST_F(TransportLossTest, ARunWhoseServerStopsAnsweringEndsAsNoDeviceAndItsStopDoesNotWaitForTheServer)
+{
+    AddTone(LONGLONG(kRate) * 30);
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(2));
+    ComRef<IMtSelection> selection;
+    ASSERT_EQ(S_OK, set_->QueryInterface(__uuidof(IMtSelection), reinterpret_cast<void**>(selection.Out())));
+    for (LONG mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "playing" : "recording");
+        ASSERT_EQ(S_OK, selection->SetRange(0, 0));
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), mode));
+        ASSERT_EQ(S_OK, transport_->Start(mode == 1 ? 0 : 1));
+        if (mode == 2) {
+            ASSERT_EQ(S_OK, transport_->TogglePause());
+        }
+        for (DWORD start = GetTickCount(); GetTickCount() - start < (mode == 1 ? 1500u : 10000u);) {
+            window_.Pump(50);
+            if (mode == 2 && RecordedEnd() > kRate / 2)
+                break;
+        }
+        LONGLONG atLoss = 0;
+        {
+            ServerStall stall;
+            ASSERT_TRUE(stall.Begin()) << "the tests' sound server could not be stopped";
+            const DWORD stoppedAt = GetTickCount();
+            EXPECT_EQ(kMtErrNoDevice, NextCode(ServerStall::kMostSeconds * 1000 - 2000))
+                << "the run went on while its server did not answer";
+            atLoss = RecordedEnd();
+            const DWORD stopAt = GetTickCount();
+            EXPECT_TRUE(SUCCEEDED(transport_->Stop()));
+            const DWORD stopMs = GetTickCount() - stopAt;
+            EXPECT_LT(stopMs, 1000u) << "the stop waited for the server";
+            EXPECT_LT(GetTickCount() - stoppedAt, DWORD(ServerStall::kMostSeconds * 1000 - 1000))
+                << "measured after the server went on by itself";
+            EXPECT_EQ(1, State());
+            ASSERT_TRUE(stall.End()) << "the tests' sound server could not be continued";
+        }
+        if (mode == 2) {
+            ComRef<IMtRecordItems> records;
+            ASSERT_EQ(S_OK,
+                      transport_->QueryInterface(__uuidof(IMtRecordItems), reinterpret_cast<void**>(records.Out())));
+            ComRef<IMtItemList> list;
+            ASSERT_EQ(S_OK, records->GetItemList(list.Out()));
+            ASSERT_EQ(S_OK, list->ResetItems(0));
+            IUnknown* object = nullptr;
+            LONG id = 0;
+            ASSERT_EQ(S_OK, list->NextItem(&object, &id)) << "no take";
+            ComRef<IMtItem> item;
+            ASSERT_EQ(S_OK, object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(item.Out())));
+            object->Release();
+            LONGLONG size = 0;
+            ASSERT_EQ(S_OK, item->GetSize(&size));
+            EXPECT_GE(size / 4, kRate / 2);
+            EXPECT_EQ(atLoss, size / 4) << "the take holds what was recorded up to the loss";
+            list->Clear();
+        }
+        ASSERT_TRUE(DevicesOpen(10000)) << "the server did not answer again";
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 1));
+        ASSERT_EQ(S_OK, selection->SetRange(LONGLONG(kRate) * 29, LONGLONG(kRate) * 30));
+        ASSERT_EQ(S_OK, transport_->Start(0));
+        EXPECT_EQ(kMtPlayEnded, NextCode(8000)) << "the next run ends as a run does";
         ASSERT_EQ(S_OK, transport_->Stop());
     }
 }
