@@ -2,6 +2,7 @@
 
 #include "ItemList.h"
 #include "KvSSException.h"
+#include "WaveOutRing.h"
 
 #include <mutex>
 #include <set>
@@ -11,41 +12,17 @@ namespace {
 std::mutex g_liveLock;
 std::set<CTransport*> g_live;
 
-struct AsideDevices {
+struct Devices {
     std::unique_ptr<AudioOutput> out;
     std::unique_ptr<AudioInput> in;
-    HMODULE module = nullptr;
 };
 
-DWORD WINAPI CloseAsideDevices(void* param)
-{
-    auto devices = std::unique_ptr<AsideDevices>(static_cast<AsideDevices*>(param));
-    const HMODULE module = devices->module;
-    devices.reset();
-    FreeLibraryAndExitThread(module, 0);
-    return 0;
-}
-
-// A sound server that has stopped answering without going away holds every reset and close of
-// its devices until it answers again: devices taken as lost are closed on a thread of their
-// own, which keeps this module loaded until it is done.
+// Devices taken as lost may belong to a sound server that has only stopped answering: they are
+// closed aside (see ReleaseAside).
 void CloseAside(std::unique_ptr<AudioOutput> out, std::unique_ptr<AudioInput> in)
 {
-    if (!out && !in)
-        return;
-    auto devices = std::make_unique<AsideDevices>();
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&CloseAsideDevices),
-                            &devices->module))
-        return;
-    devices->out = std::move(out);
-    devices->in = std::move(in);
-    HANDLE thread = CreateThread(nullptr, 0, CloseAsideDevices, devices.get(), 0, nullptr);
-    if (!thread) {
-        FreeLibrary(devices->module);
-        return;
-    }
-    devices.release();
-    CloseHandle(thread);
+    if (out || in)
+        ReleaseAside(std::make_shared<Devices>(Devices{std::move(out), std::move(in)}));
 }
 
 } // namespace

@@ -189,7 +189,7 @@ HRESULT FileIO::PlayPreview(HWND notify, const char* path)
     m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     m_notify = notify;
     const HANDLE stop = m_stop;
-    m_preview = std::thread([this, job, stop, notify] {
+    m_preview = std::thread([this, job, stop, notify]() mutable {
         bool lost = false;
         // Nothing more is heard from a device gone: that ends the preview too, with the reason.
         if (!job->Play(stop, &lost) && !lost)
@@ -200,6 +200,10 @@ HRESULT FileIO::PlayPreview(HWND notify, const char* path)
         }
         if (notify)
             PostMessageA(notify, kPreviewMessage, 0, 0);
+        // Its server may only have stopped answering: the stop that joins this thread does not
+        // wait for it.
+        if (lost)
+            ReleaseAside(std::move(job));
     });
     return S_OK;
 }

@@ -5,6 +5,41 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+struct Aside {
+    std::shared_ptr<void> object;
+    HMODULE module = nullptr;
+};
+
+DWORD WINAPI ReleaseAsideThread(void* param)
+{
+    auto aside = std::unique_ptr<Aside>(static_cast<Aside*>(param));
+    const HMODULE module = aside->module;
+    aside.reset();
+    FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+} // namespace
+
+void ReleaseAside(std::shared_ptr<void> object)
+{
+    if (!object)
+        return;
+    auto aside = std::make_unique<Aside>();
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&ReleaseAsideThread),
+                            &aside->module))
+        return;
+    aside->object = std::move(object);
+    if (HANDLE thread = CreateThread(nullptr, 0, ReleaseAsideThread, aside.get(), 0, nullptr)) {
+        aside.release();
+        CloseHandle(thread);
+        return;
+    }
+    FreeLibrary(aside->module);
+}
+
 WaveOutRing::~WaveOutRing()
 {
     if (m_handle) {
@@ -216,10 +251,10 @@ bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::functi
             return false;
         }
         const LONGLONG played = ring.Played();
+        // Not reset: a server that has stopped answering would hold the reset until it answers.
         if (watch.Lost(played, ring.Written() > played, GetTickCount(), kDeviceLostMs)) {
             if (deviceLost)
                 *deviceLost = true;
-            ring.Reset();
             return false;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class WaveOutRing {
@@ -68,6 +69,12 @@ private:
 // many it wrote, 0 at the end) until it has all been heard, until stop is signalled, or until
 // the device stands still (deviceLost, when given, is set then: see DeviceWatch.h). The
 // device starts once the first pass has filled every buffer (or the source has ended).
-// True when it played to the end; the ring is reset either way.
+// True when it played to the end; the ring is reset either way, but for a lost device.
 bool PlayThroughWaveOut(WaveOutRing& ring, size_t blockFrames, const std::function<size_t(void*, size_t)>& fill,
                         HANDLE stop, bool* deviceLost = nullptr);
+
+// Drops this reference to object on a thread of its own, which keeps the calling module loaded
+// until it is done (at once on the caller's thread when no thread can be had). For devices whose
+// sound server has stopped answering without going away: their reset and close wait until it
+// answers again.
+void ReleaseAside(std::shared_ptr<void> object);

@@ -44,7 +44,8 @@ private:
 
 // The tests' sound server stopped (SIGSTOP) for a scope: it neither goes away nor answers. Only
 // the server the fixture started is stopped, found by the pid file beside its socket and checked
-// by its command line; it is continued on every way out, and by itself after kMostSeconds.
+// by its command line; it is continued on every way out, and by itself after kMostSeconds unless
+// a later stall has begun (the stall file names the one that may).
 class ServerStall {
 public:
     static constexpr int kMostSeconds = 9;
@@ -61,13 +62,16 @@ public:
     {
         if (dir_.empty())
             return false;
-        stopped_ = fiotest::RunOnHost(Own() + " && kill -STOP $p && { (sleep " + std::to_string(kMostSeconds) +
-                                      "; kill -CONT $p) >/dev/null 2>&1 & }") == 0;
+        const std::string token = std::to_string(GetTickCount());
+        stopped_ =
+            fiotest::RunOnHost(Own() + " && echo " + token + " >'" + dir_ + "/stall' && kill -STOP $p && { (sleep " +
+                               std::to_string(kMostSeconds) + "; grep -qx " + token + " '" + dir_ +
+                               "/stall' && kill -CONT $p) >/dev/null 2>&1 & }") == 0;
         return stopped_;
     }
     bool End()
     {
-        if (stopped_ && fiotest::RunOnHost(Own() + " && kill -CONT $p") == 0)
+        if (stopped_ && fiotest::RunOnHost(Own() + " && rm -f '" + dir_ + "/stall' && kill -CONT $p") == 0)
             stopped_ = false;
         return !stopped_;
     }
@@ -358,6 +362,45 @@ TEST_F(TransportLossTest, AFilePreviewWhoseSinkGoesEndsTellingThereIsNoDevice)
     EXPECT_EQ(S_FALSE, fio->GetNextEvent(&code, nullptr, nullptr, 0)) << "the end is told once";
     ASSERT_TRUE(outage.End()) << "pactl could not load the sink again";
     ASSERT_TRUE(DevicesOpen(10000)) << "the sink did not come back";
+}
+
+// A file preview whose server stops answering without going away ends as a lost device's does
+// while the server is still stopped, and its stop does not wait for the server.
+TEST_F(TransportLossTest, AFilePreviewWhoseServerStopsAnsweringEndsAndStopsWithoutWaitingForIt)
+{
+    fiotest::Fio fio;
+    ASSERT_TRUE(fio.Get());
+    const std::vector<int16_t> tone = rig::Tone(1000, 0.25, LONGLONG(kRate) * 30, 2);
+    std::vector<uint8_t> data(tone.size() * 2);
+    memcpy(data.data(), tone.data(), data.size());
+    fiotest::WavSpec wav = fiotest::Pcm16Spec(2, data);
+    wav.rate = kRate;
+    const std::string path = scratch_.File("tone.wav");
+    ASSERT_TRUE(fiotest::WriteBytes(path, fiotest::BuildWav(wav).b));
+    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, path.c_str()));
+    Sleep(1000);
+    {
+        ServerStall stall;
+        ASSERT_TRUE(stall.Begin()) << "the tests' sound server could not be stopped";
+        const DWORD stoppedAt = GetTickCount();
+        LONG code = 0;
+        LONG_PTR reason = 0;
+        HRESULT next = S_FALSE;
+        while (next != S_OK && GetTickCount() - stoppedAt < DWORD(ServerStall::kMostSeconds * 1000 - 2000)) {
+            Sleep(20);
+            next = fio->GetNextEvent(&code, &reason, nullptr, 0);
+        }
+        EXPECT_EQ(S_OK, next) << "the preview went on while its server did not answer";
+        EXPECT_EQ(1, code) << "the preview's end";
+        EXPECT_EQ(static_cast<LONG_PTR>(static_cast<HRESULT>(0x83E80450)), reason);
+        const DWORD stopAt = GetTickCount();
+        EXPECT_EQ(S_OK, fio->StopPreview());
+        EXPECT_LT(GetTickCount() - stopAt, 1000u) << "the stop waited for the server";
+        EXPECT_LT(GetTickCount() - stoppedAt, DWORD(ServerStall::kMostSeconds * 1000 - 1000))
+            << "measured after the server went on by itself";
+        ASSERT_TRUE(stall.End()) << "the tests' sound server could not be continued";
+    }
+    ASSERT_TRUE(DevicesOpen(10000)) << "the server did not answer again";
 }
 
 } // namespace
