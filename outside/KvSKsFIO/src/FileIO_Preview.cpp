@@ -180,6 +180,11 @@ HRESULT FileIO::StopPreview()
 HRESULT FileIO::PlayPreview(HWND notify, const char* path)
 {
     StopPreview();
+    {
+        // An end left unread is the replaced preview's: the window would take it for this one's.
+        std::lock_guard<std::mutex> guard(m_eventLock);
+        m_events.clear();
+    }
     if (!path || !*path)
         return E_INVALIDARG;
     auto job = std::make_shared<PreviewJob>();

@@ -738,6 +738,16 @@ std::string TestData(const std::string& name)
     return folder.substr(0, folder.find_last_of('\\') + 1) + "testdata\\" + name;
 }
 
+// The program's own panel inside the Open dialog (the one with Preview), or null.
+HWND OpenDialogPanel(HWND explorer)
+{
+    for (HWND child = ::FindWindowExA(explorer, nullptr, "#32770", nullptr); child;
+         child = ::FindWindowExA(explorer, child, "#32770", nullptr))
+        if (::GetDlgItem(child, IDC_OPEN_PREVIEW))
+            return child;
+    return nullptr;
+}
+
 // A 16-bit WAV file of kRate of any number of channels, interleaved samples as given.
 bool SaveWavOf(const std::string& path, const std::vector<int16_t>& samples, WORD channels)
 {
@@ -816,10 +826,7 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
                 ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
                 return true;
             }
-            HWND own = nullptr;
-            for (HWND child = ::FindWindowExA(explorer, nullptr, "#32770", nullptr); child && !own;
-                 child = ::FindWindowExA(explorer, child, "#32770", nullptr))
-                own = ::GetDlgItem(child, IDC_OPEN_PREVIEW) ? child : nullptr;
+            HWND own = OpenDialogPanel(explorer);
             HWND list = kvtest::FileList(explorer);
             if (!own || !list)
                 return false;
@@ -882,6 +889,63 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
         EXPECT_EQ(rig::SoundingFrames(std::vector<int16_t>(heard.begin() + quiet, heard.end()), 0, 0.02), 0);
     }
     EXPECT_EQ(frame_->MDIGetActive()->GetActiveDocument(), doc_) << "Cancel opened nothing";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// Auto Preview: the next file chosen as the last one's preview ends plays on. The end of the
+// short file comes in while the choice of the long one is handled; it stopped the long one.
+TEST_F(ProgramAudioTest, AutoPreviewOfAFileChosenAsTheLastPreviewEndsPlaysOn)
+{
+    const std::string folder = scratch_.File("open-auto");
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(rig::SaveWav(folder + "\\short.wav", rig::Tone(660, 0.25, kRate / 10, 2)));
+    ASSERT_TRUE(rig::SaveWav(folder + "\\long.wav", rig::Tone(440, 0.25, 3 * kRate, 2)));
+    SetSettingString(kSettingsSection, "LastLoadDir", folder.c_str());
+    SetSettingInt(kSettingsSection, "AutoPlay", 1);
+
+    std::string shortCaption, longCaption;
+    DWORD chosen = 0;
+    int step = 0, ticks = 0;
+    kvtest::TimerScript script([&] {
+        HWND explorer = kvtest::FindFileDialog();
+        if (!explorer)
+            return false;
+        if (++ticks > 200) {
+            ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        HWND own = OpenDialogPanel(explorer);
+        HWND list = kvtest::FileList(explorer);
+        if (!own || !list)
+            return false;
+        char text[32] = {};
+        if (step == 0) {
+            if (!kvtest::ChooseInFileList(list, "short.wav"))
+                return false;
+            ::GetDlgItemTextA(own, IDC_OPEN_PREVIEW, text, sizeof text);
+            shortCaption = text;
+            // Heard to its end without a message taken: its end waits while the next is chosen.
+            ::Sleep(1500);
+            LVITEMA none{};
+            none.stateMask = LVIS_SELECTED;
+            ::SendMessageA(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&none));
+            if (!kvtest::ChooseInFileList(list, "long.wav"))
+                return false;
+            chosen = ::GetTickCount();
+            ++step;
+        } else if (step == 1 && ::GetTickCount() - chosen >= 500) {
+            ::GetDlgItemTextA(own, IDC_OPEN_PREVIEW, text, sizeof text);
+            longCaption = text;
+            ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        return false;
+    });
+    frame_->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    SetSettingInt(kSettingsSection, "AutoPlay", 0);
+    ASSERT_EQ(step, 1) << "the dialog closed early";
+    EXPECT_EQ(shortCaption, "Sto&p");
+    EXPECT_EQ(longCaption, "Sto&p") << "the long file's preview was stopped by the short one's end";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace fiotest;
@@ -59,6 +61,36 @@ TEST(PreviewAudio, AShortFileIsHeardToItsLastSampleAndItsEndIsToldOnce)
     }
     EXPECT_NEAR(double(length - 1), pieces.back().lastPosition, kRate * 0.005) << rig::CaptureLossNote(mark, until);
     EXPECT_NEAR(double(length - rig::kStartLoss), double(heard), kRate * 0.016) << rig::CaptureLossNote(mark, until);
+}
+
+// A preview that ended unread while the user picked the next file (the Open dialog's Auto play
+// stops one and starts the other in one step): the new preview is not told that end, which
+// stopped it at once, and its own end is still told.
+TEST(PreviewAudio, ANewPreviewIsNotToldTheEndOfTheOneItReplaced)
+{
+    ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    kvtest::ScratchFolder folder;
+    const std::string first = folder.File("first.wav"), second = folder.File("second.wav");
+    for (const auto& [path, frames] : {std::make_pair(first, kRate / 10), std::make_pair(second, kRate / 2)}) {
+        WavSpec wav = Pcm16Spec(2, std::vector<uint8_t>(size_t(frames) * 4));
+        wav.rate = kRate;
+        ASSERT_TRUE(WriteBytes(path, BuildWav(wav).b));
+    }
+    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, first.c_str()));
+    Sleep(1500); // heard to its end, the end not read
+    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, second.c_str()));
+    LONG code = 0;
+    EXPECT_EQ(S_FALSE, fio->GetNextEvent(&code, nullptr, nullptr, 0)) << "told an end as it started";
+    HRESULT next = S_FALSE;
+    for (int i = 0; i < 200 && next != S_OK; ++i) {
+        Sleep(20);
+        next = fio->GetNextEvent(&code, nullptr, nullptr, 0);
+    }
+    EXPECT_EQ(S_OK, next) << "its own end not told within 4 s";
+    EXPECT_EQ(1, code);
+    EXPECT_EQ(S_OK, fio->StopPreview());
 }
 
 } // namespace
