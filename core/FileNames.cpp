@@ -57,6 +57,30 @@ std::string SplitDirectory(const std::string& path, bool withoutTrailing)
     return directory;
 }
 
+std::string FullPathName(const std::string& path)
+{
+    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (path.empty() || wideLength <= 0)
+        return std::string();
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], wideLength);
+    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return std::string();
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed)
+        return std::string();
+    full.resize(length);
+    const int narrowLength =
+        ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(narrowLength > 0 ? narrowLength : 0), '\0');
+    if (narrowLength > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), static_cast<int>(length), &result[0], narrowLength, nullptr,
+                              nullptr);
+    return result;
+}
+
 int IsExistingFolder(const std::string& path)
 {
     DWORD attributes = ::GetFileAttributesA(path.c_str());

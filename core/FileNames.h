@@ -22,6 +22,10 @@ int ValidateFileName(const std::string& path);
 // blanks or dots.
 bool IsDeviceFileName(const std::string& name);
 
+// The full path of a path, also past MAX_PATH, where the system's ANSI call gives none; empty
+// when no full path can be made.
+std::string FullPathName(const std::string& path);
+
 // 1 when the folder exists at the end: refuses invalid names with a message, asks before
 // creating a missing folder and creates each missing level (messages: CoreMessageBox.h).
 int CreateDirectoryPath(const std::string& folder);

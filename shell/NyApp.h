@@ -66,6 +66,8 @@ public:
     void OnFileOpen();
     void OnUpdateFileNewOpen(CCmdUI* cmdUI);
     BOOL OnOpenRecentFile(UINT id) override;
+    // Refuses a device's name or a path past the system's limit before the framework opens it.
+    CDocument* OpenDocumentFile(const char* path) override;
     void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
     void OnUpdateAppExit(CCmdUI* cmdUI);
     void OnAppAbout();

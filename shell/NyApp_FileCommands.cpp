@@ -2,12 +2,15 @@
 #include "NyApp.h"
 
 #include "AppIds.h"
+#include "FileDialogIds.h"
+#include "FileNames.h"
 #include "GlobalMemory.h"
 #include "IKvSKsFIO.h"
 #include "MultiTrackDoc.h"
 #include "OpenDlg.h"
 #include "OpenFilter.h"
 #include "Settings.h"
+#include "SettingsIds.h"
 
 namespace {
 
@@ -137,6 +140,27 @@ void CNyApp::OnFileOpen()
         // Only the first file takes the type chosen in the dialog.
         m_openAsFileType = -1;
     }
+}
+
+// Every open by name comes here: the shell's hand-over, a second start, the recent files, a
+// drop. A device's name (aux.wav) read the device and hung the program; a path past the limit
+// was cut to another name.
+CDocument* CNyApp::OpenDocumentFile(const char* path)
+{
+    if (path && *path) {
+        UINT reason = 0;
+        if (IsDeviceFileName(SplitFileName(path)))
+            reason = IDS_FD_INVALID_NAME;
+        else if (FullPathName(path).size() >= MAX_PATH)
+            reason = IDS_PATH_TOO_LONG;
+        if (reason) {
+            CString text;
+            AfxFormatString1(text, AFX_IDP_FAILED_TO_OPEN_DOC, path);
+            AfxMessageBox(text + "\n" + LoadText(reason), MB_ICONEXCLAMATION);
+            return nullptr;
+        }
+    }
+    return CWinApp::OpenDocumentFile(path);
 }
 
 BOOL CNyApp::OnOpenRecentFile(UINT id)

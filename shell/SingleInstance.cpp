@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "FileNames.h"
+
 #include <ddeml.h>
 
 #include <algorithm>
@@ -47,19 +49,23 @@ bool SystemHasGlobalBlock(DWORD major, DWORD minor)
 
 std::string PathAsStoredOnDisk(const char* path)
 {
-    char full[MAX_PATH];
-    char* namePart = nullptr;
-    DWORD length = ::GetFullPathNameA(path, MAX_PATH, full, &namePart);
-    if (length == 0 || length >= MAX_PATH)
+    // A device's name stays as typed: made full it reads "\\.\AUX" in the running copy's refusal.
+    if (IsDeviceFileName(SplitFileName(path)))
         return path;
+    // A path past the limit goes over full too: the running copy refuses it by its length,
+    // where a relative one would name a file in that copy's own folder.
+    const std::string full = FullPathName(path);
+    if (full.empty())
+        return path;
+    if (full.size() >= MAX_PATH)
+        return full;
     WIN32_FIND_DATAA found;
-    HANDLE find = ::FindFirstFileA(full, &found);
+    HANDLE find = ::FindFirstFileA(full.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return full;
     ::FindClose(find);
-    std::string result(full);
-    size_t slash = result.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : result.substr(0, slash + 1)) + found.cFileName;
+    size_t slash = full.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + found.cFileName;
 }
 
 namespace {

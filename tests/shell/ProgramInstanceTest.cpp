@@ -249,21 +249,31 @@ TEST(ProgramInstance, ASecondStartWithAFileThatCannotOpenHasTheRunningCopySayWhy
         fputs("not a sound file at all, only these words", f);
         fclose(f);
     }
+    // A working folder (at most 248 characters) whose files' full names pass the limit.
+    const std::string deep = scratch.Path() + std::string(247 - scratch.Path().size(), 'w');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
     struct Case {
-        std::string path, name, reason;
+        std::string path, name, reason, folder;
     };
     const Case cases[] = {
         // The system's own words: "...cannot find the file..." or "File not found."
         {scratch.File("nowhere.wav"), "nowhere.wav", "not f"},
         {scratch.File("bad<name>.wav"), "bad<name>.wav", "name"},
         {noise, "noise.wav", "Invalid file format."},
+        // A device's name read the device and hung the running copy.
+        {scratch.File("aux.wav"), "aux.wav", "An invalid file name was specified."},
+        {scratch.File("Com1 .kvs"), "Com1 .kvs", "An invalid file name was specified."},
+        // Cut to the first 259 characters, it named another file.
+        {scratch.File(std::string(240, 'd') + "\\long.wav"), "long.wav", "The path name is too long."},
+        // Handed over as typed, it named a file in the running copy's folder.
+        {"relative_long.wav", "relative_long.wav", "The path name is too long.", deep},
     };
     ProgramProcess first(Program());
     HWND frame = first.WaitForFrame();
     ASSERT_NE(frame, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramProcess second(Program(), "\"" + c.path + "\"");
+        ProgramProcess second(Program(), "\"" + c.path + "\"", c.folder);
         HWND box = first.WaitForBox();
         ASSERT_NE(box, nullptr) << "the running copy said nothing";
         const std::string text = kvtest::BoxText(box);
