@@ -115,11 +115,14 @@ bool CSplitToFilesDialog::ValidateNames(size_t cutCount)
     }
     if (search != INVALID_HANDLE_VALUE)
         ::FindClose(search);
-    if (!split::IsValidSplitPrefix(m_prefix)) {
+    const int formatId = SelectedFormatId();
+    // A prefix such as "CON." names a device whatever the number after it: the files were
+    // taken as existing, and the run then failed after the dialog had closed.
+    if (!split::IsValidSplitPrefix(m_prefix) ||
+        IsDeviceFileName(SplitFileName(split::RegionFileName(m_folder, m_prefix, 1, formatId)))) {
         Warn(kIdsInvalidFileName);
         return false;
     }
-    const int formatId = SelectedFormatId();
     for (size_t region = 1; region <= cutCount + 1; ++region) {
         const std::string name = split::RegionFileName(m_folder, m_prefix, static_cast<int>(region), formatId);
         if (::GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES)

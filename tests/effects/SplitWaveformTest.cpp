@@ -384,6 +384,39 @@ TEST_F(SplitWaveformTest, AtCuePointsCutsOnlyAtCuesInsideTheDocumentAndRefusesAB
     EXPECT_FALSE(Exists(scratch_.File("Bad")));
 }
 
+// A prefix ending in a dot after a device's name makes every region name a device's: the files
+// were taken as existing, Yes ran the split into the device and the dialog ended on "Invalid
+// handle.". Refused like any bad name, before any question, and the dialog stays.
+TEST_F(SplitWaveformTest, APrefixThatMakesADevicesNameIsRefusedAndTheDialogStays)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string good = "Dev_";
+    for (const char* prefix : {"CON.", "aux .", "Com1.", "lpt9.x"}) {
+        SCOPED_TRACE(prefix);
+        boxes_.clear();
+        std::vector<std::string> shown;
+        bool stayed = false;
+        SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(scratch_.Path(), prefix), [&] {
+                             HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+                             if (!d || !::IsWindowEnabled(d))
+                                 return false;
+                             stayed = true;
+                             shown = boxes_;
+                             ::SetDlgItemTextA(d, IDC_SPLIT_PREFIX, good.c_str());
+                             Click(d, IDOK);
+                             return true;
+                         }});
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(std::vector<std::string>{"An invalid file name was specified."}, shown);
+        const auto regions = ReadRegions(scratch_.Path(), good);
+        ASSERT_EQ(2u, regions.size());
+        EXPECT_EQ(2u * kRate * 2, regions[0].size());
+        for (int n = 1; n <= 2; ++n)
+            ::DeleteFileA((scratch_.Path() + good + "000" + std::to_string(n) + ".wav").c_str());
+    }
+}
+
 // A cue at the document's end starts no region: a file of the next number from an earlier
 // split was asked about as if it would be overwritten, and No refused the whole split.
 TEST_F(SplitWaveformTest, ACueAtTheEndAsksAboutNoFileTheSplitDoesNotWrite)
