@@ -5,6 +5,7 @@
 #include "DocWiring.h"
 #include "DocumentHost.h"
 #include "ErrorText.h"
+#include "FileNames.h"
 #include "FwFileDialog.h"
 #include "IKvSKsFIO.h"
 #include "ResourceModule.h"
@@ -31,8 +32,11 @@ std::string Format(UINT id, const char* value)
     return text;
 }
 
+// A device's name (aux.avi) is no file: opened as a video, it read the device and hung.
 bool FileExists(const char* path)
 {
+    if (IsDeviceFileName(SplitFileName(path)))
+        return false;
     const DWORD a = GetFileAttributesA(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -100,7 +104,8 @@ HRESULT CNyMultiTrackDoc::SetVideoFile(const char* path, int flag)
         return S_OK;
     }
     // Attached by the user: it must be a video that a source reads.
-    if (video ? !video->OpenVideo(wanted.c_str()) : !FileExists(wanted.c_str()))
+    if (IsDeviceFileName(SplitFileName(wanted)) ||
+        (video ? !video->OpenVideo(wanted.c_str()) : !FileExists(wanted.c_str())))
         return E_FAIL;
     m_videoPath = wanted.c_str();
     SetVideoOpen(TRUE);

@@ -221,6 +221,24 @@ TEST_F(PropertiesDialogTest, AFailedApplyMovesNoLabelAndRecordsNothing)
     }
 }
 
+// A device's name is no video: attached, it was opened and read as one, and the program hung
+// on the device. It is refused as an invalid video file, and the document keeps none.
+TEST_F(PropertiesDialogTest, AVideoNamedAfterADeviceIsRefusedAsInvalid)
+{
+    for (const char* name : {"aux.avi", "CON", "nul .mpg", "LPT1.wmv"}) {
+        SCOPED_TRACE(name);
+        const std::string video = scratch.File(name);
+        HWND hwnd = Open();
+        Type(hwnd, IDC_PROP_VIDEO, video.c_str());
+        boxes.messages.clear();
+        Press(IDC_PROP_APPLY);
+        EXPECT_EQ(boxes.messages, (std::vector<std::string>{"Invalid video file: " + video}));
+        EXPECT_EQ(doc->GetVideoFile(), "");
+        dialog->DestroyWindow();
+        EXPECT_EQ(UndoCount(), 0);
+    }
+}
+
 // What was typed after the last Apply and then cancelled stays out of the step that the opening
 // leaves in the history: Redo after Undo gives what was applied, not the cancelled values.
 TEST_F(PropertiesDialogTest, ValuesTypedAfterApplyAndCancelledAreNotRedone)
