@@ -24,6 +24,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace fxtest;
 
@@ -378,6 +379,41 @@ TEST_F(EffectMenuTest, ReverseAndMuteWithoutRoomForTheirResultSayWhyInTheSystems
     SetSettingString(kSettingsSection, "TempPath", kept.c_str());
     boxes_.clear();
     CloseDocument();
+}
+
+// Reverse and Mute over no range take each selected track whole; an empty track beside a
+// sound has nothing to take. Its empty peak file stayed in the temporary folder for good.
+TEST_F(EffectMenuTest, ReverseAndMuteOfAnEmptyTrackBesideASoundLeaveNoFileOnceTheDocumentCloses)
+{
+    const std::string folder = TempFilePaths().GetFolder();
+    const std::set<std::string> before = FilesIn(folder);
+    NewFilledDocument();
+    main_->SendMessage(WM_COMMAND, ID_ADD_STEREO_TRACK, 0);
+    ASSERT_EQ(2, doc_->GetTrackCount());
+    const int empty = ReadTrackBytes(doc_, 0).empty() ? 0 : 1;
+    const std::vector<uint8_t> sound = ReadTrackBytes(doc_, 1 - empty);
+    ASSERT_FALSE(sound.empty());
+    CSelectionModel* selection = doc_->GetSelection();
+    for (UINT id : {UINT(ID_EFFECT_REVERSE), UINT(ID_EFFECT_MUTE)}) {
+        // Both tracks selected, no range: each taken whole.
+        selection->SetTrackSelected(0, TRUE);
+        selection->SetTrackSelected(1, TRUE);
+        selection->SetSelection(0, 0, TRUE);
+        Pump();
+        std::string item;
+        ASSERT_TRUE(OpenToItem(id, &item)) << id;
+        ChooseItem(id);
+        Pump();
+        EXPECT_TRUE(boxes_.empty()) << item << ": " << (boxes_.empty() ? "" : boxes_[0]);
+        EXPECT_TRUE(ReadTrackBytes(doc_, empty).empty()) << item;
+    }
+    EXPECT_EQ(std::vector<std::string>({"Effect", "Effect", "Add Track"}), kvtest::UndoNames(doc_->GetHistory()));
+    ChooseItem(ID_EDIT_UNDO);
+    ChooseItem(ID_EDIT_UNDO);
+    Pump();
+    EXPECT_EQ(sound, ReadTrackBytes(doc_, 1 - empty));
+    CloseDocument();
+    EXPECT_EQ(before, FilesIn(folder));
 }
 
 // Each kind of effect dialog dragged by its painted caption with the mouse follows it. Under

@@ -178,8 +178,9 @@ std::shared_ptr<ItemData> ItemData::OpenFile(const std::string& dataPath, const 
         bool peakSized = false;
         if (peaks != INVALID_HANDLE_VALUE) {
             const LONGLONG want = PeakFileBytes(item->m_frames, format);
-            peakSized = FileSize(peaks) == want && want > 0;
-            if (peakSized && want < (1LL << 31)) {
+            // An empty file is the whole peaks of an empty item (a track with nothing in range).
+            peakSized = want >= 0 && FileSize(peaks) == want;
+            if (peakSized && want > 0 && want < (1LL << 31)) {
                 std::vector<uint8_t> bytes(static_cast<size_t>(want));
                 DWORD got = 0;
                 std::vector<StoredPeak> loaded;

@@ -227,7 +227,8 @@ TEST_F(EngineTest, OwnedFilesInTheTempFolderGoWithTheirLastItem)
 }
 
 // With its item goes the peak file only when it was read as the item's peaks, carries one of
-// the temporary names and no other item reads it: a path is only a name the caller gave.
+// the temporary names and no other item reads it: a path is only a name the caller gave. An
+// empty item's peaks are an empty file (a track with nothing in the range an effect took).
 TEST_F(EngineTest, OnlyTemporaryPeakFilesReadAsPeaksGoWithTheirItem)
 {
     EngineTempFolder temp;
@@ -256,6 +257,7 @@ TEST_F(EngineTest, OnlyTemporaryPeakFilesReadAsPeaksGoWithTheirItem)
         std::string peakPath;
         bool peakSized; // written as the item's peaks (else a journal-like 100 bytes)
         bool goes;
+        bool empty = false; // an item of no frames
     };
     const Case cases[] = {
         {"peaks under a temporary name", temp.File("NYpeaks.tmp"), true, true},
@@ -263,18 +265,21 @@ TEST_F(EngineTest, OnlyTemporaryPeakFilesReadAsPeaksGoWithTheirItem)
         {"right size under another name", temp.File("notes.dat"), true, false},
         {"temporary name, not peaks", temp.File("NYjournal.tmp"), false, false},
         {"another item's data", shared, true, false},
+        {"an empty item's peaks under a temporary name", temp.File("NYnone.tmp"), true, true, true},
+        {"an empty item, temporary name, not peaks", temp.File("NYjournal2.tmp"), false, false, true},
+        {"an empty item's peaks under another name", temp.File("none.dat"), true, false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         if (c.peakPath != shared) {
             std::vector<uint8_t> junk(100, 7);
             if (c.peakSized)
-                write(c.peakPath, peaks.data(), peaks.size() * sizeof(MtPeakItem));
+                write(c.peakPath, peaks.data(), c.empty ? 0 : peaks.size() * sizeof(MtPeakItem));
             else
                 write(c.peakPath, junk.data(), junk.size());
         }
         const std::string dataPath = temp.File("NYdata" + std::to_string(n++) + ".tmp");
-        write(dataPath, data.data(), data.size() * 2);
+        write(dataPath, data.data(), c.empty ? 0 : data.size() * 2);
         MtFileItemRecord r = RecordFor(dataPath, 0, 1, 16, 44100);
         {
             ComRef<IMtItemList> list;
