@@ -69,6 +69,21 @@ COLORREF PixelOf(HWND window, int x, int y)
     return c;
 }
 
+// A video strip 600 px wide in a parent window, with a clip of the fixtures opened in it.
+struct StripRig {
+    ParentWnd parent;
+    FakeHost host;
+    CVideoTrackPane pane;
+
+    bool Open(const char* fixture)
+    {
+        if (!pane.Create(&parent, kVideoTrackPaneId, &host))
+            return false;
+        pane.MoveWindow(0, 0, 600, 50);
+        return pane.OpenVideo(VideoFixture(fixture).c_str()) != FALSE;
+    }
+};
+
 // A 200 x 160 frame at (x, y) holding a preview window, as the main frame's pane has it.
 bool MakePreview(CWnd& frame, CVideoPreviewWnd& preview, int x, int y)
 {
@@ -225,12 +240,9 @@ TEST(VideoTrackPane, WithoutAVideoTheStripIsTheBackgroundAndTheCommandsAreOff)
 
 TEST(VideoTrackPane, StepsFollowTheZoomAndAFrozenStripKeepsItsPicture)
 {
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    pane.MoveWindow(0, 0, 600, 50);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    StripRig rig;
+    ASSERT_TRUE(rig.Open("cinepak.avi"));
+    CVideoTrackPane& pane = rig.pane;
     // Thumbnails of 42 x 56 / ... : height 42, width 160 x 42 / 120 = 56; 62 px span 620 units.
     EXPECT_EQ(pane.GetFrameStep(), 2);
     EXPECT_NEAR(pane.GetFrameDuration(), 0.04, 1e-9);
@@ -254,13 +266,11 @@ TEST(VideoTrackPane, StepsFollowTheZoomAndAFrozenStripKeepsItsPicture)
 // and a picture scrolled partly past the axis shows only its part over the tracks.
 TEST(VideoTrackPane, PicturesLieAlongTheTracksTimeAxisAndScrollWithIt)
 {
-    ParentWnd parent;
-    FakeHost host;
-    host.m_axisLeft = 120;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    pane.MoveWindow(0, 0, 600, 50);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    StripRig rig;
+    rig.host.m_axisLeft = 120;
+    ASSERT_TRUE(rig.Open("cinepak.avi"));
+    FakeHost& host = rig.host;
+    CVideoTrackPane& pane = rig.pane;
     ASSERT_EQ(pane.GetFrameStep(), 2); // 40 px a frame, a picture 56 px wide every 80 px
     pane.Invalidate();
     pane.UpdateWindow();
@@ -289,12 +299,9 @@ TEST(VideoTrackPane, PicturesLieAlongTheTracksTimeAxisAndScrollWithIt)
 // frames after the first (which skip its unchanged blocks) as well as the first.
 TEST(VideoTrackPane, AnMsVideo1ClipKeepsItsColoursAndItsUnchangedBlocks)
 {
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    pane.MoveWindow(0, 0, 600, 50);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("msvideo1-red.avi").c_str()));
+    StripRig rig;
+    ASSERT_TRUE(rig.Open("msvideo1-red.avi"));
+    CVideoTrackPane& pane = rig.pane;
     ASSERT_EQ(pane.GetFrameStep(), 2); // a picture 56 px wide every 80 px
     pane.Invalidate();
     pane.UpdateWindow();
@@ -310,12 +317,10 @@ TEST(VideoTrackPane, AnMsVideo1ClipKeepsItsColoursAndItsUnchangedBlocks)
 
 TEST(VideoTrackPane, AnimationKeepsAtMostOneTimeInFlight)
 {
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    pane.MoveWindow(0, 0, 600, 50);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    StripRig rig;
+    ASSERT_TRUE(rig.Open("cinepak.avi"));
+    FakeHost& host = rig.host;
+    CVideoTrackPane& pane = rig.pane;
     host.m_state = 2;
     host.m_position = 44100 / 2;
     pane.StartFrameAnimation();
@@ -337,12 +342,10 @@ TEST(VideoTrackPane, AnimationKeepsAtMostOneTimeInFlight)
 // that late time may not leave the strip standing for the whole of the new play.
 TEST(VideoTrackPane, AnimationFollowsAPlayStartedWhileAnOldTimeIsStillOnItsWay)
 {
-    ParentWnd parent;
-    FakeHost host;
-    CVideoTrackPane pane;
-    ASSERT_TRUE(pane.Create(&parent, kVideoTrackPaneId, &host));
-    pane.MoveWindow(0, 0, 600, 50);
-    ASSERT_TRUE(pane.OpenVideo(VideoFixture("cinepak.avi").c_str()));
+    StripRig rig;
+    ASSERT_TRUE(rig.Open("cinepak.avi"));
+    FakeHost& host = rig.host;
+    CVideoTrackPane& pane = rig.pane;
     host.m_state = 2;
     host.m_position = 44100 / 10;
     pane.StartFrameAnimation();

@@ -109,6 +109,31 @@ protected:
             transport_->Stop();
     }
 
+    // The file module previewing a 30 s tone, a second in.
+    void PreviewTone(fiotest::Fio& fio)
+    {
+        ASSERT_TRUE(fio.Get());
+        const std::vector<int16_t> tone = rig::Tone(1000, 0.25, LONGLONG(kRate) * 30, 2);
+        std::vector<uint8_t> data(tone.size() * 2);
+        memcpy(data.data(), tone.data(), data.size());
+        fiotest::WavSpec wav = fiotest::Pcm16Spec(2, data);
+        wav.rate = kRate;
+        const std::string path = scratch_.File("tone.wav");
+        ASSERT_TRUE(fiotest::WriteBytes(path, fiotest::BuildWav(wav).b));
+        ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, path.c_str()));
+        Sleep(1000);
+    }
+    // The preview's next event, waited for until ms after since; S_FALSE when none came.
+    static HRESULT NextPreviewEvent(fiotest::Fio& fio, DWORD since, DWORD ms, LONG* code, LONG_PTR* reason)
+    {
+        HRESULT next = S_FALSE;
+        while (next != S_OK && GetTickCount() - since < ms) {
+            Sleep(20);
+            next = fio->GetNextEvent(code, reason, nullptr, 0);
+        }
+        return next;
+    }
+
     // Both wave devices open: the sink is there (again).
     static bool DevicesOpen(DWORD timeoutMs)
     {
@@ -334,26 +359,13 @@ TEST_F(TransportLossTest, ARecordingWhoseSourceGoesKeepsWhatWasRecordedAsItsTake
 TEST_F(TransportLossTest, AFilePreviewWhoseSinkGoesEndsTellingThereIsNoDevice)
 {
     fiotest::Fio fio;
-    ASSERT_TRUE(fio.Get());
-    const std::vector<int16_t> tone = rig::Tone(1000, 0.25, LONGLONG(kRate) * 30, 2);
-    std::vector<uint8_t> data(tone.size() * 2);
-    memcpy(data.data(), tone.data(), data.size());
-    fiotest::WavSpec wav = fiotest::Pcm16Spec(2, data);
-    wav.rate = kRate;
-    const std::string path = scratch_.File("tone.wav");
-    ASSERT_TRUE(fiotest::WriteBytes(path, fiotest::BuildWav(wav).b));
-    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, path.c_str()));
-    Sleep(1000);
+    ASSERT_NO_FATAL_FAILURE(PreviewTone(fio));
     SinkOutage outage;
     ASSERT_TRUE(outage.Begin()) << "pactl could not unload the sink";
     const DWORD lostAt = GetTickCount();
     LONG code = 0;
     LONG_PTR reason = 0;
-    HRESULT next = S_FALSE;
-    while (next != S_OK && GetTickCount() - lostAt < 12000) {
-        Sleep(20);
-        next = fio->GetNextEvent(&code, &reason, nullptr, 0);
-    }
+    const HRESULT next = NextPreviewEvent(fio, lostAt, 12000, &code, &reason);
     ASSERT_EQ(S_OK, next) << "the preview went on without a device";
     EXPECT_LT(GetTickCount() - lostAt, 6000u);
     EXPECT_EQ(1, code) << "the preview's end";
@@ -369,27 +381,15 @@ TEST_F(TransportLossTest, AFilePreviewWhoseSinkGoesEndsTellingThereIsNoDevice)
 TEST_F(TransportLossTest, AFilePreviewWhoseServerStopsAnsweringEndsAndStopsWithoutWaitingForIt)
 {
     fiotest::Fio fio;
-    ASSERT_TRUE(fio.Get());
-    const std::vector<int16_t> tone = rig::Tone(1000, 0.25, LONGLONG(kRate) * 30, 2);
-    std::vector<uint8_t> data(tone.size() * 2);
-    memcpy(data.data(), tone.data(), data.size());
-    fiotest::WavSpec wav = fiotest::Pcm16Spec(2, data);
-    wav.rate = kRate;
-    const std::string path = scratch_.File("tone.wav");
-    ASSERT_TRUE(fiotest::WriteBytes(path, fiotest::BuildWav(wav).b));
-    ASSERT_EQ(S_OK, fio->PlayPreview(nullptr, path.c_str()));
-    Sleep(1000);
+    ASSERT_NO_FATAL_FAILURE(PreviewTone(fio));
     {
         ServerStall stall;
         ASSERT_TRUE(stall.Begin()) << "the tests' sound server could not be stopped";
         const DWORD stoppedAt = GetTickCount();
         LONG code = 0;
         LONG_PTR reason = 0;
-        HRESULT next = S_FALSE;
-        while (next != S_OK && GetTickCount() - stoppedAt < DWORD(ServerStall::kMostSeconds * 1000 - 2000)) {
-            Sleep(20);
-            next = fio->GetNextEvent(&code, &reason, nullptr, 0);
-        }
+        const HRESULT next =
+            NextPreviewEvent(fio, stoppedAt, DWORD(ServerStall::kMostSeconds * 1000 - 2000), &code, &reason);
         EXPECT_EQ(S_OK, next) << "the preview went on while its server did not answer";
         EXPECT_EQ(1, code) << "the preview's end";
         EXPECT_EQ(static_cast<LONG_PTR>(static_cast<HRESULT>(0x83E80450)), reason);

@@ -748,6 +748,31 @@ HWND OpenDialogPanel(HWND explorer)
     return nullptr;
 }
 
+// The Open dialog, its file list and the program's panel, for a step of a timer script: false
+// until they are all there. Past most steps it cancels the dialog (the checks after the script
+// tell what did not come) and sets gaveUp.
+struct OpenDialogStep {
+    int most;
+    int ticks = 0;
+    bool gaveUp = false;
+    HWND explorer = nullptr, own = nullptr, list = nullptr;
+
+    bool Ready()
+    {
+        explorer = kvtest::FindFileDialog();
+        if (!explorer)
+            return false;
+        if (++ticks > most) {
+            ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            gaveUp = true;
+            return false;
+        }
+        own = OpenDialogPanel(explorer);
+        list = kvtest::FileList(explorer);
+        return own && list;
+    }
+};
+
 // A 16-bit WAV file of kRate of any number of channels, interleaved samples as given.
 bool SaveWavOf(const std::string& path, const std::vector<int16_t>& samples, WORD channels)
 {
@@ -817,19 +842,12 @@ TEST_F(ProgramAudioTest, TheOpenDialogDescribesAChosenFileAndPreviewPlaysItUntil
         bool previewEnabled = false;
         LONGLONG started = -1, stopped = -1;
         DWORD clicked = 0;
-        int step = 0, ticks = 0;
+        int step = 0;
+        OpenDialogStep dialog{400}; // 20 s: the checks below tell what did not come
         kvtest::TimerScript script([&] {
-            HWND explorer = kvtest::FindFileDialog();
-            if (!explorer)
-                return false;
-            if (++ticks > 400) { // 20 s: the checks below tell what did not come
-                ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
-                return true;
-            }
-            HWND own = OpenDialogPanel(explorer);
-            HWND list = kvtest::FileList(explorer);
-            if (!own || !list)
-                return false;
+            if (!dialog.Ready())
+                return dialog.gaveUp;
+            const HWND explorer = dialog.explorer, own = dialog.own, list = dialog.list;
             HWND preview = ::GetDlgItem(own, IDC_OPEN_PREVIEW);
             const auto clickPreview = [&](LONGLONG* mark, std::string* caption) {
                 *mark = capture.Now();
@@ -905,19 +923,12 @@ TEST_F(ProgramAudioTest, AutoPreviewOfAFileChosenAsTheLastPreviewEndsPlaysOn)
 
     std::string shortCaption, longCaption;
     DWORD chosen = 0;
-    int step = 0, ticks = 0;
+    int step = 0;
+    OpenDialogStep dialog{200};
     kvtest::TimerScript script([&] {
-        HWND explorer = kvtest::FindFileDialog();
-        if (!explorer)
-            return false;
-        if (++ticks > 200) {
-            ::PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
-            return true;
-        }
-        HWND own = OpenDialogPanel(explorer);
-        HWND list = kvtest::FileList(explorer);
-        if (!own || !list)
-            return false;
+        if (!dialog.Ready())
+            return dialog.gaveUp;
+        const HWND explorer = dialog.explorer, own = dialog.own, list = dialog.list;
         char text[32] = {};
         if (step == 0) {
             if (!kvtest::ChooseInFileList(list, "short.wav"))
