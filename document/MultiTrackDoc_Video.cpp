@@ -104,8 +104,7 @@ HRESULT CNyMultiTrackDoc::SetVideoFile(const char* path, int flag)
         return S_OK;
     }
     // Attached by the user: it must be a video that a source reads.
-    if (IsDeviceFileName(SplitFileName(wanted)) ||
-        (video ? !video->OpenVideo(wanted.c_str()) : !FileExists(wanted.c_str())))
+    if (!FileExists(wanted.c_str()) || (video && !video->OpenVideo(wanted.c_str())))
         return E_FAIL;
     m_videoPath = wanted.c_str();
     SetVideoOpen(TRUE);
