@@ -3,6 +3,7 @@
 #include "Clip.h"
 #include "ContentIO.h"
 #include "Item.h"
+#include "MergeTail.h"
 #include "Readers.h"
 
 #include "KvSSException.h"
@@ -384,22 +385,11 @@ STDMETHODIMP CTrack::MergeRange(IUnknown* item, LONGLONG start, LONGLONG length)
         Content tail;
         const LONGLONG tailLength = std::max<LONGLONG>(0, frames - length);
         if (tailLength > 0) {
-            const int channels = m_format.channels;
-            std::vector<float> existing(static_cast<size_t>(tailLength * channels));
-            std::vector<float> added(existing.size());
-            ReadContentFloat(*m_content, start + length - m_start, tailLength, channels, existing.data());
             Content itemContent;
             itemContent.Append(Segment{data, 0, frames});
-            ReadContentFloat(itemContent, length, tailLength, channels, added.data());
-            MtFormat f = m_format;
-            const SampleKind kind = KindOfBits(f.bits);
-            const int bps = BytesPerSample(f.bits);
-            std::vector<uint8_t> bytes(existing.size() * bps);
-            for (size_t i = 0; i < existing.size(); ++i)
-                existing[i] += added[i];
-            ConvertSamples(reinterpret_cast<const uint8_t*>(existing.data()), SampleKind::F32, bytes.data(), kind,
-                           existing.size());
-            tail.Append(Segment{ItemData::FromMemory(f, std::move(bytes)), 0, tailLength});
+            tail.Append(
+                Segment{MixIntoFile(*m_content, start + length - m_start, itemContent, length, tailLength, m_format), 0,
+                        tailLength});
         }
         if (length > 0) {
             Content span;
@@ -411,6 +401,8 @@ STDMETHODIMP CTrack::MergeRange(IUnknown* item, LONGLONG start, LONGLONG length)
         if (tailLength > 0)
             ReplaceLocked(start + length, tailLength, tail);
         return S_OK;
+    } catch (const CKvSSException& e) {
+        return e.m_hr;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

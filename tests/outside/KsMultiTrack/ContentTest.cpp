@@ -337,6 +337,47 @@ TEST_F(ContentTest, MonoClipFeedsBothChannelsAndMergeOverwritesInPlace)
     monoItem->Release();
 }
 
+// A delay's echoes may run for minutes past the span they follow: the mixed tail goes block by
+// block to a data file of the engine's temporary folder instead of into memory, reads back as
+// the sum, and goes with the last content that uses it.
+TEST_F(ContentTest, AMergedTailGoesToATemporaryFileAndLeavesWithItsLastUser)
+{
+    EngineTempFolder temp;
+    ASSERT_TRUE(temp.Ready());
+    auto tempFiles = [&] {
+        std::vector<LONGLONG> sizes;
+        WIN32_FIND_DATAA found{};
+        HANDLE walk = ::FindFirstFileA(temp.File("KMT*.tmp").c_str(), &found);
+        if (walk == INVALID_HANDLE_VALUE)
+            return sizes;
+        do
+            sizes.push_back(LONGLONG(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+        while (::FindNextFileA(walk, &found));
+        ::FindClose(walk);
+        return sizes;
+    };
+    // Longer than one block of the mix, and reaching past the end of the sound.
+    const Frames16 echoes = Pattern(150000, 2, 9);
+    IMtItem* item = MakeItem("echoes.raw", echoes.data(), echoes.size() * 2, 2, 16, 44100);
+    ComRef<IMtClip> before;
+    ASSERT_EQ(S_OK, track_->CopyToEnd(before.Out(), model_.start));
+    ASSERT_EQ(S_OK, before->SetStartOffset(model_.start));
+
+    ASSERT_EQ(S_OK, track_->MergeRange(item, 3000, 40));
+    Model merged = model_;
+    merged.Overlay(3000, 40, echoes);
+    ExpectTrackIs(merged, "after the merge");
+    EXPECT_EQ(std::vector<LONGLONG>{(150000 - 40) * 4}, tempFiles()) << "one file of the tail's frames";
+
+    ComRef<IMtClip> after;
+    ASSERT_EQ(S_OK, track_->SwapContent(before.Get(), after.Out()));
+    ExpectTrackIs(model_, "after undo");
+    EXPECT_EQ(1u, tempFiles().size()) << "redo still needs it";
+    after.Reset();
+    item->Release();
+    EXPECT_TRUE(tempFiles().empty());
+}
+
 TEST_F(ContentTest, ReaderSeeksAndReadsSilenceOutsideTheSound)
 {
     ComRef<IMtItem> reader;
