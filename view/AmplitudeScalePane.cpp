@@ -214,9 +214,22 @@ void CAmplitudeScalePane::OnPaint()
             DrawTrackScale(dc, t);
         }
         FillColour(dc, RECT{client.left, client.bottom - 1, client.right, client.bottom}, SkinColorAt(11));
-        for (int row = 0; row < m_view->GetRowCount(); ++row)
-            FormatScaleLabel(dc, row);
+        FormatScaleLabels(dc, 0);
     });
+}
+
+void CAmplitudeScalePane::FormatScaleLabels(HDC dc, int firstRow)
+{
+    if (firstRow < 0 || !Bind() || !m_hWnd)
+        return;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    // The rows run down the pane in order: past one below its bottom none shows.
+    for (int row = std::max(firstRow, m_view->GetFirstVisibleRow()), rows = m_view->GetRowCount(); row < rows; ++row) {
+        if (m_view->GetChannelRect(row, -1).top >= client.bottom)
+            break;
+        FormatScaleLabel(dc, row);
+    }
 }
 
 void CAmplitudeScalePane::DrawTrackScale(HDC dc, int track)

@@ -36,6 +36,8 @@ public:
     const AmplitudeUnits& Units() const { return m_units; }
     // The readout box of one channel row (dc null: the pane's own).
     void FormatScaleLabel(HDC dc, int row);
+    // The readout boxes of the rows from firstRow down to the pane's bottom.
+    void FormatScaleLabels(HDC dc, int firstRow);
     RECT GetTrackRect(int track);
 
     // Live changes of the mixer's strips. Bounds come back in 1/10000 of unity.

@@ -335,6 +335,13 @@ private:
     void SetFadeShape(int direction, int curve);
     // y of a row's top, counted from the first visible row at the track area's top.
     int RowTop(int row);
+    // Summed heights of the rows from `from` up to `to` (not included).
+    int RowsHeight(int from, int to);
+    // Calls visit(row, height) for each row from `from` up to `to`, in order.
+    template <typename Visit>
+    void VisitRowHeights(int from, int to, Visit visit);
+    // Height of a row before the first or past the last row of the tracks.
+    int OutsideRowHeight(int row);
     std::vector<int> RowHeights();
     std::vector<int> TrackChannels();
     void ToggleOption(int id);

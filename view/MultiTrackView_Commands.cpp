@@ -57,8 +57,7 @@ void CNyMultiTrackView::UpdatePositionText(int64_t position)
     // The readouts show the sample values at the new position.
     if (m_scale.m_hWnd) {
         HDC dc = ::GetDC(m_scale.m_hWnd);
-        for (int row = GetFirstVisibleRow(), rows = GetRowCount(); row >= 0 && row < rows; ++row)
-            m_scale.FormatScaleLabel(dc, row);
+        m_scale.FormatScaleLabels(dc, GetFirstVisibleRow());
         ::ReleaseDC(m_scale.m_hWnd, dc);
     }
     if (position < 0)

@@ -95,7 +95,7 @@ int CNyMultiTrackView::TrackFromRow(int row, int extend)
     return count;
 }
 
-int CNyMultiTrackView::GetRowHeight(int row)
+int CNyMultiTrackView::OutsideRowHeight(int row)
 {
     int track = TrackFromRow(row, 0);
     int c = GetChannelHeight(track);
@@ -104,13 +104,58 @@ int CNyMultiTrackView::GetRowHeight(int row)
     return c + 1;
 }
 
+template <typename Visit>
+void CNyMultiTrackView::VisitRowHeights(int from, int to, Visit visit)
+{
+    // One pass over the tracks: finding each row's track anew made a big session's paint and
+    // readouts slow with the square or cube of the track count.
+    for (int r = from; r < std::min(to, 0); ++r)
+        visit(r, OutsideRowHeight(r));
+    CNyMultiTrackDoc* doc = GetMultiTrackDoc();
+    int count = doc ? doc->GetTrackCount() : 0;
+    int row = 0;
+    for (int t = 0; t < count && row < to; ++t) {
+        int channels = doc->GetTrackChannels(t);
+        if (row + channels <= from) {
+            row += channels;
+            continue;
+        }
+        int c = GetChannelHeight(t);
+        for (int k = 0; k < channels; ++k, ++row) {
+            if (row >= from && row < to)
+                visit(row, k == 0 ? GetTrackTitleHeight() + c + 1 + GetMarkerAreaHeight() + 1 : c + 1);
+        }
+    }
+    for (row = std::max(row, from); row < to; ++row)
+        visit(row, OutsideRowHeight(row));
+}
+
+std::vector<int> CNyMultiTrackView::RowHeights()
+{
+    std::vector<int> heights(size_t(std::max(GetRowCount(), 0)));
+    VisitRowHeights(0, int(heights.size()), [&](int row, int h) { heights[size_t(row)] = h; });
+    return heights;
+}
+
+int CNyMultiTrackView::RowsHeight(int from, int to)
+{
+    int height = 0;
+    VisitRowHeights(from, to, [&](int, int h) { height += h; });
+    return height;
+}
+
+int CNyMultiTrackView::GetRowHeight(int row)
+{
+    return RowsHeight(row, row + 1);
+}
+
 int CNyMultiTrackView::RowTop(int row)
 {
     int y = m_trackAreaRect.top;
-    for (int r = m_firstVisibleRow; r < row; ++r)
-        y += GetRowHeight(r);
-    for (int r = row; r < m_firstVisibleRow; ++r)
-        y -= GetRowHeight(r);
+    if (row > m_firstVisibleRow)
+        y += RowsHeight(m_firstVisibleRow, row);
+    else if (row < m_firstVisibleRow)
+        y -= RowsHeight(row, m_firstVisibleRow);
     return y;
 }
 

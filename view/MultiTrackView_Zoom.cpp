@@ -229,14 +229,6 @@ void CNyMultiTrackView::UpdateHorzScrollBar()
     InvalidateWindow(m_overview, FALSE);
 }
 
-std::vector<int> CNyMultiTrackView::RowHeights()
-{
-    std::vector<int> heights(size_t(std::max(GetRowCount(), 0)));
-    for (size_t r = 0; r < heights.size(); ++r)
-        heights[r] = GetRowHeight(int(r));
-    return heights;
-}
-
 void CNyMultiTrackView::UpdateVertScrollBar()
 {
     int h = m_trackAreaRect.bottom - m_trackAreaRect.top;

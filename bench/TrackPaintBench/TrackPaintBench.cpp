@@ -1,4 +1,5 @@
-// Full track-area repaints against plain peak reads, from 1 to 65536 samples per pixel.
+// Full track-area repaints against plain peak reads, from 1 to 65536 samples per pixel; then
+// row geometry and repaints of sessions of 40 to 320 tracks.
 //   track_paint_bench [picture.bmp] [envelope points per track, default 0] [picture zoom, default 4096]
 #include "ComRef.h"
 #include "BenchDocumentHost.h"
@@ -107,6 +108,54 @@ void SaveBmp(const char* path, const DWORD* pixels)
     std::fclose(f);
 }
 
+// Big sessions: the rectangle of every row (what a readout walk over the document's rows asks)
+// and a repaint scrolled halfway down, for 40 to 320 mono tracks of the same item. Work that
+// grows faster than the rows shows as a rising time per row.
+void RowFigures(IUnknown* item, HDC dc, const RECT& client)
+{
+    std::printf("\nmono tracks: rectangles of every row, and a repaint halfway down\n%8s %14s %14s %14s\n", "tracks",
+                "all rows ms", "us per row", "repaint ms");
+    for (int tracks : {40, 80, 160, 320}) {
+        auto doc = std::make_unique<CNyMultiTrackDoc>();
+        doc->m_bAutoDelete = FALSE;
+        auto view = std::make_unique<CNyMultiTrackView>();
+        view->SetPaneSizes(kWidth, kWidth, kHeight);
+        doc->AddView(view.get());
+        if (!doc->OnNewDocument())
+            Check(E_FAIL, "new document");
+        IMtTrackSet* set = doc->GetTrackSet();
+        while (doc->GetTrackCount() > 0)
+            Check(set->DetachTrack(doc->GetTrack(0)), "detach");
+        Check(set->SetFormat(kBits, kRate), "format");
+        doc->SetFileFormatInfo(kBits, kRate);
+        for (int t = 0; t < tracks; ++t) {
+            ComRef<IMtTrack> track;
+            Check(set->InsertTrack(t, 1, track.Out(), -1), "track");
+            Check(track->FillRange(item, 0, 0), "fill");
+        }
+        doc->SetViewOption(1115, 0);
+        CTrackAreaPane& pane = view->GetTrackArea();
+        pane.BindView(view.get());
+        view->SetTimeZoom(4096 * 64);
+        view->SetFirstVisibleRow(tracks / 2);
+        const int rows = view->GetRowCount();
+        long sum = 0;
+        auto began = std::chrono::steady_clock::now();
+        for (int row = 0; row < rows; ++row)
+            sum += view->GetChannelRect(row, -1).top;
+        const double all = Ms(began);
+        pane.DrawTracks(dc, client, client);
+        began = std::chrono::steady_clock::now();
+        const int rounds = 5;
+        for (int i = 0; i < rounds; ++i)
+            pane.DrawTracks(dc, client, client);
+        ::GdiFlush();
+        const double repaint = Ms(began) / rounds;
+        std::printf("%8d %14.2f %14.2f %14.2f%s\n", tracks, all, all * 1000 / rows, repaint,
+                    sum == 0 ? " (no rows)" : "");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,6 +262,7 @@ int main(int argc, char** argv)
                 std::printf("%14s\n", "-");
         }
     }
+    RowFigures(item.Get(), dc, client);
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
