@@ -126,7 +126,7 @@ void CNyAnalizeWnd::OnSaveData()
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
     if (dialog.DoModal() == IDOK) {
         const std::string path(dialog.GetPathName().GetString());
-        SetSettingString(kSettingsSection, "LastSaveDir", path.substr(0, path.rfind('\\') + 1).c_str());
+        SetSettingString(kSettingsSection, "LastSaveDir", SplitDirectory(path, false).c_str());
         const HRESULT hr = ExportCsv(path.c_str());
         if (FAILED(hr)) {
             char message[512] = "";

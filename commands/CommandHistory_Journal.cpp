@@ -5,6 +5,7 @@
 #include "ChunkFile.h"
 #include "CommandHeader.h"
 #include "CommandRegistry.h"
+#include "FileNames.h"
 #include "OperationEdge.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ void CommandHistory::ContinueInCopy(IChunkFile* file, const std::string& journal
 {
     // Nothing has been written to the journal: closing it leaves its bytes as they are.
     file->Close();
-    const size_t slash = journal.find_last_of("\\/");
+    const size_t slash = LastPathSeparator(journal);
     const std::string folder = slash == std::string::npos ? "." : journal.substr(0, slash);
     char name[MAX_PATH] = {};
     if (!::GetTempFileNameA(folder.c_str(), "KVC", 0, name))

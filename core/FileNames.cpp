@@ -4,11 +4,6 @@
 
 namespace {
 
-size_t LastSeparator(const std::string& path)
-{
-    return path.find_last_of("\\/");
-}
-
 bool IsSeparator(char c)
 {
     return c == '\\' || c == '/';
@@ -20,12 +15,47 @@ size_t DriveLength(const std::string& path)
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
+bool IsLeadByte(char c, UINT codePage)
+{
+    return ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c)) != FALSE;
+}
+
+bool EndsWithSeparator(const std::string& path)
+{
+    return !path.empty() && LastPathSeparator(path) == path.size() - 1;
+}
+
 bool HasForbiddenCharacter(const std::string& component)
 {
-    return component.find_first_of("\\/:,;*?\"<>|") != std::string::npos || component.find("..") != std::string::npos;
+    return FindCharacterOf(component, "\\/:,;*?\"<>|") != std::string::npos ||
+           component.find("..") != std::string::npos;
 }
 
 } // namespace
+
+size_t LastPathSeparator(const std::string& path, size_t end, UINT codePage)
+{
+    const size_t length = end < path.size() ? end : path.size();
+    size_t found = std::string::npos;
+    for (size_t i = 0; i < length; ++i) {
+        if (IsSeparator(path[i]))
+            found = i;
+        else if (IsLeadByte(path[i], codePage))
+            ++i;
+    }
+    return found;
+}
+
+size_t FindCharacterOf(const std::string& name, const char* set, UINT codePage)
+{
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::strchr(set, name[i]) && name[i])
+            return i;
+        if (IsLeadByte(name[i], codePage))
+            ++i;
+    }
+    return std::string::npos;
+}
 
 bool IsDeviceFileName(const std::string& name)
 {
@@ -42,14 +72,14 @@ bool IsDeviceFileName(const std::string& name)
 
 std::string SplitFileName(const std::string& path)
 {
-    size_t separator = LastSeparator(path);
+    size_t separator = LastPathSeparator(path);
     size_t start = separator == std::string::npos ? DriveLength(path) : separator + 1;
     return path.substr(start);
 }
 
 std::string SplitDirectory(const std::string& path, bool withoutTrailing)
 {
-    size_t separator = LastSeparator(path);
+    size_t separator = LastPathSeparator(path);
     std::string directory =
         separator == std::string::npos ? path.substr(0, DriveLength(path)) : path.substr(0, separator + 1);
     if (withoutTrailing && !directory.empty() && (directory.back() == '\\' || directory.back() == '/'))
@@ -91,10 +121,10 @@ int IsExistingFolder(const std::string& path)
 int ValidateFileName(const std::string& path)
 {
     std::string rest = path;
-    while (!rest.empty() && IsSeparator(rest.back()))
+    while (EndsWithSeparator(rest))
         rest.pop_back();
     while (rest.size() > 2) {
-        size_t separator = LastSeparator(rest);
+        size_t separator = LastPathSeparator(rest);
         std::string component = separator == std::string::npos ? rest : rest.substr(separator + 1);
         rest = separator == std::string::npos ? std::string() : rest.substr(0, separator);
         if (HasForbiddenCharacter(component) || IsDeviceFileName(component))
@@ -106,7 +136,7 @@ int ValidateFileName(const std::string& path)
 int CreateDirectoryPath(const std::string& folder)
 {
     std::string withSlash = folder;
-    if (withSlash.empty() || !IsSeparator(withSlash.back()))
+    if (!EndsWithSeparator(withSlash))
         withSlash += '\\';
     const std::string target = SplitDirectory(withSlash, true);
     if (target.empty() || target == "." || target == ".." || target.size() == 2) {
@@ -129,7 +159,7 @@ int CreateDirectoryPath(const std::string& folder)
     while (!IsExistingFolder(target)) {
         std::string part = target;
         while (!::CreateDirectoryA(part.c_str(), nullptr)) {
-            size_t separator = LastSeparator(part);
+            size_t separator = LastPathSeparator(part);
             part = separator == std::string::npos ? std::string() : part.substr(0, separator);
             if (part.size() <= 2) {
                 ShowCoreMessage(kIdsCreateFolderFailed, MB_OK);

@@ -7,6 +7,13 @@
 
 #include <string>
 
+// Where the last \ or / of a path (before byte `end`) is, or npos. A double-byte character of
+// the code page is read whole: in Japanese names its second byte may be the byte of '\'.
+size_t LastPathSeparator(const std::string& path, size_t end = std::string::npos, UINT codePage = CP_ACP);
+// Where the first of the characters in `set` is in a name, or npos; double-byte characters
+// are read whole as above.
+size_t FindCharacterOf(const std::string& name, const char* set, UINT codePage = CP_ACP);
+
 // File name and extension of a path ("C:\a\b.txt" -> "b.txt").
 std::string SplitFileName(const std::string& path);
 // Drive and directory of a path ("C:\a\b.txt" -> "C:\a\"); withoutTrailing drops the

@@ -82,7 +82,7 @@ BOOL ExecuteResult(HINSTANCE result)
 std::string SiblingFolderOfProgram(const std::string& programPath, const char* folderName)
 {
     std::string directory = SplitDirectory(programPath, true); // "C:\A\B"
-    size_t separator = directory.find_last_of('\\');
+    size_t separator = LastPathSeparator(directory);
     if (separator == std::string::npos)
         return std::string();
     return directory.substr(0, separator) + "\\" + folderName + "\\";

@@ -57,11 +57,11 @@ std::string Text(UINT id)
     return text;
 }
 
-// The file name of a path, without its folder.
+// The file name of a path, without its folder; double-byte characters are stepped over whole.
 std::string BaseName(const char* path)
 {
     const char* name = path;
-    for (const char* p = path; *p; ++p)
+    for (const char* p = path; *p; p = ::CharNextA(p))
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
     return name;

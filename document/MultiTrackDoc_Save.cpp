@@ -5,6 +5,7 @@
 #include "DocumentHost.h"
 #include "DocumentProjectHost.h"
 #include "DocWiring.h"
+#include "FileNames.h"
 #include "IKvSKsFIO.h"
 #include "KvSSException.h"
 #include "MultiTrackDoc.h"
@@ -255,7 +256,7 @@ BOOL CNyMultiTrackDoc::DoFileSave()
         return FALSE;
     if (!RefreshPeaksForSave())
         return FALSE;
-    std::string folder = path.substr(0, path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\'));
+    std::string folder = SplitDirectory(path, true);
     if (!folder.empty() && !IsFolderWritable(folder.c_str())) {
         Ask(kIdsFolderNotWritable, MB_OK | MB_ICONEXCLAMATION);
         return SaveAsWithDialog(1);

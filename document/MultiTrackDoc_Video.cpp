@@ -126,7 +126,7 @@ void CNyMultiTrackDoc::OpenVideoOnLoad(const char* documentPath)
     } else if ((type == 0 || type == 1 || type == 20) && !videoPath.empty()) {
         // A relative video path counts from the project's folder.
         std::string folder = documentPath;
-        const size_t slash = folder.find_last_of("\\/");
+        const size_t slash = LastPathSeparator(folder);
         if (slash != std::string::npos)
             SetCurrentDirectoryA(folder.substr(0, slash + 1).c_str());
         bool remove = false;

@@ -671,7 +671,7 @@ void CMarkerListDlg::OnExport()
         return;
     }
     std::string chosen(path);
-    SetSettingString("Settings", "LastSaveDir", chosen.substr(0, chosen.rfind('\\') + 1).c_str());
+    SetSettingString("Settings", "LastSaveDir", SplitDirectory(chosen, false).c_str());
 }
 
 void CMarkerListDlg::OnHelp()

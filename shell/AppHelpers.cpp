@@ -1,6 +1,7 @@
 #include "AppHelpers.h"
 
 #include "DirectXVersion.h"
+#include "FileNames.h"
 #include "TempFilePaths.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ void NormalizeFolderPath(char* path)
     // From the end: each existing component takes its name as stored on disk.
     size_t end = result.size();
     while (end > 0) {
-        size_t slash = result.rfind('\\', end - 1);
+        size_t slash = LastPathSeparator(result, end);
         if (slash == std::string::npos)
             break;
         const std::string upTo = result.substr(0, end);
@@ -63,7 +64,7 @@ std::string ProgramFolder()
     char module[MAX_PATH] = {};
     ::GetModuleFileNameA(nullptr, module, MAX_PATH);
     std::string folder(module);
-    size_t slash = folder.rfind('\\');
+    size_t slash = LastPathSeparator(folder);
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 

@@ -1,6 +1,7 @@
 // The dialog of the document's Save As and Export, fed by the file module's save formats.
 #include "ComRef.h"
 #include "DocumentHost.h"
+#include "FileNames.h"
 #include "SaveFormatConverter.h"
 #include "FwApp.h"
 #include "GlobalMemory.h"
@@ -177,7 +178,7 @@ BOOL RunSaveAsDialog(CNyMultiTrackDoc* document, int mode, SaveAsChoice* choice)
         }
     }
     if (mode != 2) {
-        size_t slash = choice->path.find_last_of('\\');
+        size_t slash = LastPathSeparator(choice->path);
         if (slash != std::string::npos)
             SetSettingString("Settings", "LastSaveDir", choice->path.substr(0, slash).c_str());
     }

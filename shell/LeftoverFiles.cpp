@@ -2,6 +2,7 @@
 
 #include "ComRef.h"
 #include "Framework.h"
+#include "FileNames.h"
 #include "FwRecentFileList.h"
 #include "KsMultiTrack.h"
 #include "MultiTrackDoc.h"
@@ -26,7 +27,7 @@ FILETIME ThisRunStart()
 
 std::string FolderOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of("\\/");
+    const size_t slash = LastPathSeparator(path);
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 

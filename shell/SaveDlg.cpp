@@ -123,7 +123,7 @@ std::string CSaveDlg::FileName() const
 {
     std::string path = m_lastPath.IsEmpty() ? std::string(m_ofn.lpstrFile ? m_ofn.lpstrFile : "")
                                             : std::string(static_cast<const char*>(m_lastPath));
-    return path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1);
+    return SplitFileName(path);
 }
 
 int CSaveDlg::GetFormatCode() const
@@ -136,7 +136,7 @@ int CSaveDlg::GetFormatCode() const
 
 std::string CSaveDlg::ReplaceExtension(const std::string& name, const char* pattern)
 {
-    std::string base = name.substr(name.find_last_of('\\') == std::string::npos ? 0 : name.find_last_of('\\') + 1);
+    std::string base = SplitFileName(name);
     size_t dot = base.find_last_of('.');
     if (dot != std::string::npos)
         base.resize(dot);
@@ -150,9 +150,9 @@ std::string CSaveDlg::ReplaceExtension(const std::string& name, const char* patt
 UINT CSaveDlg::CheckTarget(const char* path, CNyMultiTrackDoc* document)
 {
     std::string full(path ? path : "");
-    size_t slash = full.find_last_of('\\');
+    size_t slash = LastPathSeparator(full);
     std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name))
+    if (name.empty() || FindCharacterOf(name, "\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name))
         return IDS_FD_INVALID_NAME;
     // Another open document's file, however its path is spelled.
     if (document && document->GetDocTemplate()) {
@@ -197,11 +197,11 @@ BOOL CSaveDlg::RefuseTypedName()
     HWND explorer = GetExplorerWindow();
     const std::string typed = TypedFileName(explorer);
     std::string name(typed);
-    size_t slash = name.find_last_of("\\/");
+    size_t slash = LastPathSeparator(name);
     if (slash != std::string::npos)
         name.erase(0, slash + 1);
     // A device name would be asked about as an existing file and then not written.
-    if (name.find_first_of("\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name)) {
+    if (FindCharacterOf(name, "\\/:*?\"<>|") != std::string::npos || IsDeviceFileName(name)) {
         AfxMessageBox(Text(IDS_FD_INVALID_NAME).c_str(), MB_ICONEXCLAMATION);
         return TRUE;
     }

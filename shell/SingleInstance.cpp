@@ -64,7 +64,7 @@ std::string PathAsStoredOnDisk(const char* path)
     if (find == INVALID_HANDLE_VALUE)
         return full;
     ::FindClose(find);
-    size_t slash = full.find_last_of("\\/");
+    size_t slash = LastPathSeparator(full);
     return (slash == std::string::npos ? std::string() : full.substr(0, slash + 1)) + found.cFileName;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ComObject.h"
 #include "CommandInterfaces.h"
+#include "FileNames.h"
 #include "LabelRecord.h"
 #include "LevelConversion.h"
 #include "MarkCommands.h"
@@ -128,7 +129,7 @@ void CTrackPropertiesDialog::FillFields()
 {
     CNyMultiTrackDoc* doc = Doc();
     std::string path = doc->GetPathText();
-    size_t slash = path.find_last_of("\\/");
+    size_t slash = LastPathSeparator(path);
     std::string undecided = LoadText(IDS_VIEW_UNDECIDED);
     ::SetDlgItemTextA(m_hWnd, IDC_TP_FILENAME,
                       path.empty() ? undecided.c_str()

@@ -34,8 +34,8 @@ void CDocument::SetPathName(const char* path, BOOL addToRecent)
     if (!path || !::GetFullPathNameA(path, MAX_PATH, full, nullptr))
         lstrcpynA(full, path ? path : "", MAX_PATH);
     m_strPathName = full;
-    const char* name = strrchr(full, '\\');
-    SetTitle(name ? name + 1 : full);
+    const int slash = m_strPathName.ReverseFind('\\');
+    SetTitle(slash < 0 ? full : full + slash + 1);
     if (addToRecent && AfxGetApp())
         AfxGetApp()->AddToRecentFileList(m_strPathName);
 }

@@ -168,7 +168,7 @@ std::vector<CString> CFileDialog::ChosenPaths() const
         return paths;
     }
     CString folder(buffer);
-    if (folder.GetLength() && folder[folder.GetLength() - 1] != '\\')
+    if (folder.GetLength() && folder.ReverseFind('\\') != folder.GetLength() - 1)
         folder += '\\';
     for (const char* name = buffer + m_ofn.nFileOffset; *name; name += lstrlenA(name) + 1)
         paths.push_back(folder + name);

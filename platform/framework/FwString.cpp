@@ -23,8 +23,16 @@ int CString::Find(const char* sub, int start) const
 
 int CString::ReverseFind(char ch) const
 {
-    size_t at = m_text.rfind(ch);
-    return at == std::string::npos ? -1 : static_cast<int>(at);
+    // By character as the system reads ANSI text: a double-byte character's second byte may
+    // equal ch ('\\' in Japanese names).
+    int found = -1;
+    for (size_t i = 0; i < m_text.size(); ++i) {
+        if (m_text[i] == ch)
+            found = static_cast<int>(i);
+        else if (::IsDBCSLeadByte(static_cast<BYTE>(m_text[i])))
+            ++i;
+    }
+    return found;
 }
 
 CString CString::Left(int count) const

@@ -30,6 +30,39 @@ TEST(FileNames, SplitsPathsIntoDirectoryAndName)
     }
 }
 
+// Japanese (code page 932) names: the second byte of many characters is the byte of '\\'
+// (\x5c, as in 表 ソ 能) or of '|' (\x7c, as in ポ). Read whole, they split nowhere.
+TEST(FileNames, DoubleByteCharactersAreReadWholeWhenSplittingPaths)
+{
+    const std::string folder = "C:\\\x95\x5c\x8e\xa6";          // C:\表示
+    const std::string file = folder + "\\\x83\x5c\x94\x5c.wav"; // C:\表示\ソ能.wav
+    struct Case {
+        std::string path;
+        size_t end;
+        UINT codePage;
+        size_t separator;
+    };
+    const Case cases[] = {
+        {file, std::string::npos, 932, folder.size()},
+        {file, folder.size(), 932, 2},
+        {folder, std::string::npos, 932, 2}, // ends in a trail byte, not in a separator
+        {folder + "\\", std::string::npos, 932, folder.size()},
+        {"C:/a/\x83\x5c", std::string::npos, 932, 4},
+        {"C:\\a\x83", std::string::npos, 932, 2}, // a lead byte without its trail
+        {"\x83\x5c", std::string::npos, 932, std::string::npos},
+        {file, std::string::npos, 1252, file.size() - 5}, // single-byte: every \x5c separates
+        {"C:\\a\\b", std::string::npos, 1252, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " end " + std::to_string(c.end) + " page " + std::to_string(c.codePage));
+        EXPECT_EQ(LastPathSeparator(c.path, c.end, c.codePage), c.separator);
+    }
+    EXPECT_EQ(FindCharacterOf("\x83\x7c\x83\x5c.wav", "\\/:*?\"<>|", 932), std::string::npos); // ポソ.wav
+    EXPECT_EQ(FindCharacterOf("\x83\x7c|b", "|", 932), 2u);
+    EXPECT_EQ(FindCharacterOf("\x83\x7c", "|", 1252), 1u);
+    EXPECT_EQ(FindCharacterOf("abc", "", 932), std::string::npos);
+}
+
 TEST(FileNames, ValidateRefusesForbiddenCharactersAndDeviceNames)
 {
     for (const char* bad : {"C:\\data\\con.txt", "C:\\data\\Aux", "C:\\a,b", "C:\\a\\..\\b", "C:\\a*b\\c",

@@ -2,6 +2,7 @@
 
 #include "Attributes.h"
 #include "CdTrack.h"
+#include "FileNames.h"
 #include "GlobalMemory.h"
 #include "Sources.h"
 
@@ -169,11 +170,9 @@ std::unique_ptr<SoundSource> OpenSource(const char* path, const SoundFile& s)
 
 std::string FileNameOf(const char* path)
 {
-    const char* slash = std::strrchr(path, '\\');
-    const char* other = std::strrchr(path, '/');
-    if (other > slash)
-        slash = other;
-    return slash ? slash + 1 : path;
+    const std::string text(path);
+    const size_t slash = LastPathSeparator(text);
+    return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
 void OpenSoundFile(const char* path, LONG type, SoundFile* sound)
