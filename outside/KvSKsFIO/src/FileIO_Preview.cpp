@@ -106,9 +106,9 @@ public:
     }
 
     // Plays to the end (every written buffer back from the device) or until stop is set; true
-    // when it played to the end. A source that fails to read stops it there; a device that
-    // goes away under it sets lost.
-    bool Play(HANDLE stop, bool* lost)
+    // when it played to the end. A source that fails to read stops it there and sets failure
+    // to the read's code; a device that goes away under it sets lost.
+    bool Play(HANDLE stop, bool* lost, HRESULT* failure)
     {
         const Storage storage = StorageOfBits(m_sound.format.EngineBits());
         const int channels = m_sound.format.channels;
@@ -118,7 +118,7 @@ public:
         StoredFormat wide = m_out;
         wide.channels = m_sound.format.channels;
         std::vector<int16_t> all(m_gains.empty() ? 0 : kFrames * size_t(channels));
-        bool failed = false;
+        *failure = S_OK;
         const bool ended = PlayThroughWaveOut(
             m_ring, kFrames,
             [&](void* out, size_t frames) -> size_t {
@@ -143,13 +143,13 @@ public:
                         stereo[f * 2 + 1] = static_cast<int16_t>(std::clamp(right, -32768.0f, 32767.0f));
                     }
                     return got;
-                } catch (const CKvSSException&) {
-                    failed = true;
+                } catch (const CKvSSException& e) {
+                    *failure = e.m_hr;
                     return 0;
                 }
             },
             stop, lost);
-        return ended && !failed;
+        return ended && SUCCEEDED(*failure);
     }
 
 private:
@@ -196,12 +196,15 @@ HRESULT FileIO::PlayPreview(HWND notify, const char* path)
     const HANDLE stop = m_stop;
     m_preview = std::thread([this, job, stop, notify]() mutable {
         bool lost = false;
-        // Nothing more is heard from a device gone: that ends the preview too, with the reason.
-        if (!job->Play(stop, &lost) && !lost)
+        HRESULT failure = S_OK;
+        // Nothing more is heard from a device gone, or from a file that another program cut
+        // short or changed under the preview: that ends it too, with the reason. Only a stop
+        // asked for ends it without a word.
+        if (!job->Play(stop, &lost, &failure) && !lost && SUCCEEDED(failure))
             return;
         {
             std::lock_guard<std::mutex> guard(m_eventLock);
-            m_events.emplace_back(kEventComplete, lost ? LONG_PTR(kNoPlaybackDevice) : 0);
+            m_events.emplace_back(kEventComplete, lost ? LONG_PTR(kNoPlaybackDevice) : LONG_PTR(failure));
         }
         if (notify)
             PostMessageA(notify, kPreviewMessage, 0, 0);

@@ -960,6 +960,67 @@ TEST_F(ProgramAudioTest, AutoPreviewOfAFileChosenAsTheLastPreviewEndsPlaysOn)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A file that another program cuts short while its preview plays (the preview shares it for
+// writing): the preview ends there, Preview comes back and the reason is told, where "Sto&p"
+// stayed for good over silence.
+TEST_F(ProgramAudioTest, APreviewOfAFileAnotherProgramCutsShortEndsAndSaysWhy)
+{
+    const std::string folder = scratch_.File("open-cut");
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string path = folder + "\\long.wav";
+    ASSERT_TRUE(rig::SaveWav(path, rig::Tone(440, 0.25, 10 * kRate, 2)));
+    SetSettingString(kSettingsSection, "LastLoadDir", folder.c_str());
+
+    std::string playingCaption, endCaption;
+    bool cut = false;
+    DWORD since = 0;
+    int step = 0;
+    OpenDialogStep dialog{400};
+    kvtest::TimerScript script([&] {
+        if (!dialog.Ready())
+            return dialog.gaveUp;
+        const HWND preview = ::GetDlgItem(dialog.own, IDC_OPEN_PREVIEW);
+        char text[32] = {};
+        if (step == 0) {
+            if (!kvtest::ChooseInFileList(dialog.list, "long.wav") || !::IsWindowEnabled(preview))
+                return false;
+            ::SendMessageA(preview, BM_CLICK, 0, 0);
+            ::GetWindowTextA(preview, text, sizeof text);
+            playingCaption = text;
+            since = ::GetTickCount();
+            ++step;
+        } else if (step == 1 && ::GetTickCount() - since >= 500) {
+            // The other program keeps the header and drops the sound.
+            const HANDLE file =
+                ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            LARGE_INTEGER header{};
+            header.QuadPart = 44;
+            cut = file != INVALID_HANDLE_VALUE && ::SetFilePointerEx(file, header, nullptr, FILE_BEGIN) &&
+                  ::SetEndOfFile(file);
+            if (file != INVALID_HANDLE_VALUE)
+                ::CloseHandle(file);
+            since = ::GetTickCount();
+            ++step;
+        } else if (step == 2) {
+            ::GetWindowTextA(preview, text, sizeof text);
+            if (std::strcmp(text, "&Preview") != 0 && ::GetTickCount() - since < 5000)
+                return false;
+            endCaption = text;
+            ::PostMessageA(dialog.explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        return false;
+    });
+    frame_->SendMessage(WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_EQ(step, 2) << "the dialog closed early";
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(playingCaption, "Sto&p");
+    EXPECT_EQ(endCaption, "&Preview") << "the preview of the cut file still offered Stop 5 s later";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "There is no CHUNK that supports this RIFF file or the file is corrupted.");
+}
+
 // The pointer moved and pressed as the user's mouse does, at a point of a window's client.
 void MouseAt(HWND window, CPoint client, DWORD buttons)
 {
