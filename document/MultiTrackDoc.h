@@ -365,6 +365,8 @@ public:
     void OpenWorkFilesAt(const char* journalPath, const char* path);
     void CloseWorkFiles();
     void ResumeWorkFiles(const char* path);
+    // The session file the edits are journalled in; empty when the document keeps none.
+    const CString& GetWorkFilePath() const { return m_workFilePath; }
     // Takes a journal left by a killed session as this document's: closes the current work
     // files, replays the journal's edits and marks the document modified. The failure is
     // returned, not shown; kJournalReplayedInPart when the edits before a record that could

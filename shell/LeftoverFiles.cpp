@@ -89,16 +89,30 @@ bool IsSaveScratchName(const char* name)
     return true;
 }
 
-bool HasKeptSessionFiles(const std::string& folder)
+bool HasKeptSessionFiles(const std::string& folder, const std::vector<std::string>& ownJournals)
 {
+    const auto fullPath = [](const std::string& path) {
+        char full[MAX_PATH] = {};
+        const DWORD length = ::GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+        return length == 0 || length >= MAX_PATH ? path : std::string(full);
+    };
+    std::vector<std::string> own;
+    for (const std::string& journal : ownJournals)
+        own.push_back(fullPath(journal));
     WIN32_FIND_DATAA found;
     HANDLE find = ::FindFirstFileA((folder + "\\KVC*.tmp").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return false;
     bool kept = false;
+    // Whether it is held tells nothing: the open documents hold their journals, and a backup or
+    // a scanner reading a killed run's file holds it too, which then waits for a later start.
     do
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsUnheld(folder + "\\" + found.cFileName))
-            kept = true;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const std::string path = fullPath(folder + "\\" + found.cFileName);
+            kept = std::none_of(own.begin(), own.end(), [&](const std::string& journal) {
+                return _stricmp(journal.c_str(), path.c_str()) == 0;
+            });
+        }
     while (!kept && ::FindNextFileA(find, &found));
     ::FindClose(find);
     return kept;
@@ -199,7 +213,11 @@ void RemoveLeftoverFiles(IMtTempStore* store)
 
     // The temporary folder is the engine's to clean: it knows the files its items use. A
     // session kept there for a later attempt may need any scratch file of its run.
-    if (temp.empty() || HasKeptSessionFiles(temp)) {
+    std::vector<std::string> journals;
+    for (CNyMultiTrackDoc* document : documents)
+        if (!document->GetWorkFilePath().IsEmpty())
+            journals.push_back(static_cast<const char*>(document->GetWorkFilePath()));
+    if (temp.empty() || HasKeptSessionFiles(temp, journals)) {
     } else if (ComRef<IMtTempSettings> settings = QueryCom<IMtTempSettings>(store)) {
         std::vector<MtFileItemRecord> records;
         for (CNyMultiTrackDoc* document : documents) {

@@ -3,7 +3,8 @@
 // only files nothing holds open:
 // - in the temporary folder, the program's and the engine's scratch files ("NY*.tmp",
 //   "KMT*.tmp") written before this run that no open document uses; none while a session
-//   file of an earlier run stays there for a later attempt, whose edits may need them;
+//   file of an earlier run stays there for a later attempt, whose edits may need them (also
+//   one another program has open, which the recovery could not read at this start);
 // - beside the files the program saves, the "NY<hex>.tmp" a killed save left.
 // Nothing is removed while another copy of the program runs (another user's): its files of
 // this moment are not told apart from those left behind.
@@ -19,8 +20,9 @@ struct IMtTempStore;
 bool IsUnheld(const std::string& path);
 // "NY" and one to four hexadecimal digits, ".tmp": the name a save's scratch file gets.
 bool IsSaveScratchName(const char* name);
-// A session file ("KVC*.tmp") in the folder that nothing holds: kept for a later attempt.
-bool HasKeptSessionFiles(const std::string& folder);
+// A session file ("KVC*.tmp") in the folder other than the open documents' own journals
+// (full paths): kept for a later attempt, whether something holds it or not.
+bool HasKeptSessionFiles(const std::string& folder, const std::vector<std::string>& ownJournals);
 // Deletes the save scratch files in the folders written before this run that nothing holds;
 // the count deleted.
 int RemoveLeftoverSaveFiles(const std::vector<std::string>& folders);

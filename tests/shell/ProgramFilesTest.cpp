@@ -86,11 +86,12 @@ std::string SessionFolder()
     return std::string(temp) + "kv5eu\\";
 }
 
-std::vector<std::string> SessionFiles()
+// The session files in the temporary folder, or the files of another pattern there.
+std::vector<std::string> SessionFiles(const char* pattern = "KVC*.tmp")
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((SessionFolder() + "KVC*.tmp").c_str(), &found);
+    HANDLE find = FindFirstFileA((SessionFolder() + pattern).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
         return names;
     do
@@ -495,6 +496,26 @@ protected:
         std::memcpy(&journal[type + 2], "nosuchtype\0", 11);
         WriteBytes(file, journal);
         return journal;
+    }
+
+    // Whether the start of the program got past its clean-up of left files: the instance
+    // information it writes then (which a killed run leaves, hence removed first by
+    // ForgetTheInstance) comes.
+    static void ForgetTheInstance()
+    {
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Korvane\\Common\\KorvaneSound", "Mutex");
+    }
+    static bool WaitPastTheStartsCleanUp()
+    {
+        return WaitFor([] {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\Common\\KorvaneSound", 0, KEY_READ, &key) !=
+                ERROR_SUCCESS)
+                return false;
+            const bool written = RegQueryValueExA(key, "Mutex", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+            RegCloseKey(key);
+            return written;
+        });
     }
 
     // A start that finds a killed run's work: Recover in its dialog, then the main frame (null
@@ -2103,16 +2124,7 @@ TEST_F(ProgramFilesTest, TheStartRemovesNoScratchFilesWhileAnotherCopyRuns)
         ProgramProcess program(Program(), "\"" + song_ + "\"");
         HWND frame = Start(program);
         EXPECT_NE(frame, nullptr);
-        // The instance information is written once the clean-up is past.
-        EXPECT_TRUE(WaitFor([] {
-            HKEY key = nullptr;
-            if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\Common\\KorvaneSound", 0, KEY_READ, &key) !=
-                ERROR_SUCCESS)
-                return false;
-            const bool written = RegQueryValueExA(key, "Mutex", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-            RegCloseKey(key);
-            return written;
-        }));
+        EXPECT_TRUE(WaitPastTheStartsCleanUp());
         EXPECT_TRUE(Exists(save)) << "a scratch file beside the song went while another copy ran";
         EXPECT_TRUE(Exists(run)) << "a scratch file in the temporary folder went while another copy ran";
         if (frame) {
@@ -2124,6 +2136,46 @@ TEST_F(ProgramFilesTest, TheStartRemovesNoScratchFilesWhileAnotherCopyRuns)
     CloseHandle(other.hThread);
     CloseHandle(other.hProcess);
     DeleteFileA(run.c_str());
+}
+
+// A killed run's session file that another program holds open at the next start (a backup or a
+// scanner reading it) cannot be offered then: it waits for a later start, and so do the scratch
+// files of its run, which its edits (a recording's take) may need. They were removed, and the
+// later recovery came back without them.
+TEST_F(ProgramFilesTest, ASessionFileAnotherProgramHoldsAtTheStartKeepsItsRunsScratchFilesForALaterStart)
+{
+    std::string session;
+    std::vector<size_t> records;
+    ASSERT_FALSE(KillAfterCues(2, session, records).empty());
+    WriteBytes(SessionFolder() + "KMTF00D.tmp", std::vector<uint8_t>(64, 1)); // as a recording leaves its take
+    std::vector<std::string> scratch = SessionFiles("NY*.tmp");
+    scratch.push_back(SessionFolder() + "KMTF00D.tmp");
+    ForgetTheInstance();
+    HANDLE holding = CreateFileA(session.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holding, INVALID_HANDLE_VALUE);
+    Sleep(100); // written before the program starts
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        EXPECT_NE(frame, nullptr) << "no main frame or no song window";
+        EXPECT_TRUE(WaitPastTheStartsCleanUp());
+        for (const std::string& path : scratch)
+            EXPECT_TRUE(Exists(path)) << path << " went while its session waited";
+        if (frame) {
+            EXPECT_TRUE(CloseAnsweringNo(program, frame));
+        }
+    }
+    CloseHandle(holding);
+    EXPECT_TRUE(Exists(session));
+    {
+        ProgramProcess program(Program());
+        HWND frame = StartRecovering(program);
+        ASSERT_NE(frame, nullptr) << "the session was not offered once let go of";
+        EXPECT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+            << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    DeleteFileA((SessionFolder() + "KMTF00D.tmp").c_str());
 }
 
 // A new song saved under a name at the exit's question is among the documents the next start
