@@ -108,17 +108,14 @@ void SaveBmp(const char* path, const DWORD* pixels)
     std::fclose(f);
 }
 
-// Big sessions: the rectangle of every row (what a readout walk over the document's rows asks)
-// and a repaint scrolled halfway down, for 40 to 320 mono tracks of the same item. Work that
-// grows faster than the rows shows as a rising time per row.
-void RowFigures(IUnknown* item, HDC dc, const RECT& client)
-{
-    std::printf("\nmono tracks: rectangles of every row, and a repaint halfway down\n%8s %14s %14s %14s\n", "tracks",
-                "all rows ms", "us per row", "repaint ms");
-    for (int tracks : {40, 80, 160, 320}) {
-        auto doc = std::make_unique<CNyMultiTrackDoc>();
+// A new document of no tracks in the bench's format, with its view at the bench's size.
+struct Session {
+    std::unique_ptr<CNyMultiTrackDoc> doc = std::make_unique<CNyMultiTrackDoc>();
+    std::unique_ptr<CNyMultiTrackView> view = std::make_unique<CNyMultiTrackView>();
+
+    Session()
+    {
         doc->m_bAutoDelete = FALSE;
-        auto view = std::make_unique<CNyMultiTrackView>();
         view->SetPaneSizes(kWidth, kWidth, kHeight);
         doc->AddView(view.get());
         if (!doc->OnNewDocument())
@@ -128,6 +125,21 @@ void RowFigures(IUnknown* item, HDC dc, const RECT& client)
             Check(set->DetachTrack(doc->GetTrack(0)), "detach");
         Check(set->SetFormat(kBits, kRate), "format");
         doc->SetFileFormatInfo(kBits, kRate);
+    }
+};
+
+// Big sessions: the rectangle of every row (what a readout walk over the document's rows asks)
+// and a repaint scrolled halfway down, for 40 to 320 mono tracks of the same item. Work that
+// grows faster than the rows shows as a rising time per row.
+void RowFigures(IUnknown* item, HDC dc, const RECT& client)
+{
+    std::printf("\nmono tracks: rectangles of every row, and a repaint halfway down\n%8s %14s %14s %14s\n", "tracks",
+                "all rows ms", "us per row", "repaint ms");
+    for (int tracks : {40, 80, 160, 320}) {
+        Session session;
+        CNyMultiTrackDoc* doc = session.doc.get();
+        CNyMultiTrackView* view = session.view.get();
+        IMtTrackSet* set = doc->GetTrackSet();
         for (int t = 0; t < tracks; ++t) {
             ComRef<IMtTrack> track;
             Check(set->InsertTrack(t, 1, track.Out(), -1), "track");
@@ -135,7 +147,7 @@ void RowFigures(IUnknown* item, HDC dc, const RECT& client)
         }
         doc->SetViewOption(1115, 0);
         CTrackAreaPane& pane = view->GetTrackArea();
-        pane.BindView(view.get());
+        pane.BindView(view);
         view->SetTimeZoom(4096 * 64);
         view->SetFirstVisibleRow(tracks / 2);
         const int rows = view->GetRowCount();
@@ -166,18 +178,10 @@ int main(int argc, char** argv)
     InitSkinColors();
     PaintHost host;
     SetDocumentHost(&host);
-    auto doc = std::make_unique<CNyMultiTrackDoc>();
-    doc->m_bAutoDelete = FALSE;
-    auto view = std::make_unique<CNyMultiTrackView>();
-    view->SetPaneSizes(kWidth, kWidth, kHeight);
-    doc->AddView(view.get());
-    if (!doc->OnNewDocument())
-        Check(E_FAIL, "new document");
+    Session session;
+    CNyMultiTrackDoc* doc = session.doc.get();
+    CNyMultiTrackView* view = session.view.get();
     IMtTrackSet* set = doc->GetTrackSet();
-    while (doc->GetTrackCount() > 0)
-        Check(set->DetachTrack(doc->GetTrack(0)), "detach");
-    Check(set->SetFormat(kBits, kRate), "format");
-    doc->SetFileFormatInfo(kBits, kRate);
     ComRef<IUnknown> item = MakeItem();
     for (int t = 0; t < kTracks; ++t) {
         ComRef<IMtTrack> track;
@@ -190,8 +194,8 @@ int main(int argc, char** argv)
     doc->SetViewOption(1115, 0);
     view->SetAmplitudeZoom(1);
     CTrackAreaPane& pane = view->GetTrackArea();
-    pane.BindView(view.get());
-    view->GetTimeRuler().BindView(view.get(), 7);
+    pane.BindView(view);
+    view->GetTimeRuler().BindView(view, 7);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -249,7 +253,7 @@ int main(int argc, char** argv)
             for (int i = 0; envelopePoints > 0 && i < rounds; ++i)
                 for (int t = 0; t < kTracks; ++t) {
                     CEnvelopeEditor editor;
-                    editor.Load(view.get(), t, 0, visibleFirst, visibleLast);
+                    editor.Load(view, t, 0, visibleFirst, visibleLast);
                     editor.Draw(dc, view->GetTrackWaveRect(t));
                 }
             ::GdiFlush();
