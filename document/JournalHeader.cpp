@@ -1,7 +1,5 @@
 #include "JournalHeader.h"
 
-#include "FileNames.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -34,8 +32,8 @@ std::array<uint8_t, kJournalHeaderSize> BuildJournalHeader(const JournalHeaderVa
     put(32, 32, "J");
     put(64, 32, "R4");
     const char* path = v.path ? v.path : "";
-    const size_t slash = LastPathSeparator(path);
-    const char* title = !*path ? v.title : (slash != std::string::npos && slash > 0 ? path + slash + 1 : path);
+    const char* slash = std::strrchr(path, '\\');
+    const char* title = !*path ? v.title : v.name ? v.name : (slash && slash > path ? slash + 1 : path);
     put(96, 128, title);
     put(224, 260, path);
     std::memcpy(&h[484], &v.multichannel, 4);

@@ -36,6 +36,9 @@ static_assert(sizeof(SessionHeader) == kJournalHeaderSize, "the session header i
 struct JournalHeaderValues {
     const char* path = "";  // the document's path ("" for a new document)
     const char* title = ""; // the document's title, used when the path is empty
+    // The path's file name as the caller split it by the system's code page (a double-byte
+    // character may end in the byte of '\\'); null: split here byte by byte.
+    const char* name = nullptr;
     uint32_t multichannel = 0;
     uint32_t samplesPerSec = 0;
     uint16_t bitsPerSample = 0;

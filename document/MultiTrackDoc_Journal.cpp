@@ -6,6 +6,7 @@
 #include "CommandHistory.h"
 #include "CommandInterfaces.h"
 #include "DocCommandSupport.h"
+#include "FileNames.h"
 #include "JournalHeader.h"
 #include "Settings.h"
 #include "TaggedInterface.h"
@@ -40,6 +41,9 @@ void CNyMultiTrackDoc::OpenWorkFilesAt(const char* journalPath, const char* path
         values.path = path ? path : "";
         std::string title = static_cast<const char*>(GetTitle());
         values.title = title.c_str();
+        const size_t slash = LastPathSeparator(values.path);
+        if (slash != std::string::npos && slash > 0)
+            values.name = values.path + slash + 1;
         values.multichannel = m_settings.documentType == 1 ? 1 : 0;
         values.samplesPerSec = GetSamplesPerSec();
         values.bitsPerSample = GetBitsPerSample();

@@ -373,6 +373,13 @@ TEST(CommandRules, JournalHeaderIsItsGoldenLayout)
         EXPECT_STREQ(t.title, reinterpret_cast<const char*>(&h[96])) << t.path;
         EXPECT_STREQ(t.path, reinterpret_cast<const char*>(&h[224])) << t.path;
     }
+    // A name the caller split by the code page: in Japanese names a character may end in the
+    // byte of '\\' (C:\表示\ソ能.wav).
+    const char* japanese = "C:\\\x95\x5c\x8e\xa6\\\x83\x5c\x94\x5c.wav";
+    v.path = japanese;
+    v.name = japanese + 8;
+    EXPECT_STREQ("\x83\x5c\x94\x5c.wav", reinterpret_cast<const char*>(&BuildJournalHeader(v)[96]));
+    v.name = nullptr;
     std::string longName(200, 'n');
     std::string path = "C:\\" + longName;
     v.path = path.c_str();
