@@ -401,17 +401,18 @@ protected:
             DeleteFileA(left.c_str());
     }
 
-    // Settings the program reads as it opens files, each set to 1 ("DefaultDocumentType": every
-    // document a 5.1 song; "ChannelSplit": a file's channels split into tracks).
-    static void SwitchOn(std::initializer_list<const char*> names)
+    // Settings the program reads, each set to 1 or to the value given ("DefaultDocumentType":
+    // every document a 5.1 song; "ChannelSplit": a file's channels split into tracks;
+    // "OpenLastFiles": the last run's documents opened again at the start).
+    static void SwitchOn(std::initializer_list<const char*> names) { SetSwitches(names, 1); }
+    static void SetSwitches(std::initializer_list<const char*> names, DWORD value)
     {
         HKEY key = nullptr;
         ASSERT_EQ(ERROR_SUCCESS,
                   RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", 0, nullptr,
                                   0, KEY_WRITE, nullptr, &key, nullptr));
-        const DWORD on = 1;
         for (const char* name : names)
-            RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+            RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
         RegCloseKey(key);
     }
 
@@ -1702,6 +1703,9 @@ TEST_F(ProgramFilesTest, ADocumentTakingAnImportedFilesFormatComesBackAfterAKill
         for (const ImportFormat& c : {ImportFormat{22050, 16}, ImportFormat{44100, 24}}) {
             const std::string title = emptiedSong ? "song.wav" : "Sound1";
             SCOPED_TRACE(title + " " + std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bits");
+            // The last case's saved project would open again at the start, and the session its
+            // kill left would come back beside this case's document, and might be the one saved.
+            SetSwitches({"OpenLastFiles"}, 0);
             const std::string file = WritePlacedToneOf(scratch_, c);
             ASSERT_FALSE(file.empty());
             const std::string kept = scratch_.File("kept" + std::to_string(c.rate) + "-" + std::to_string(c.bits) +
