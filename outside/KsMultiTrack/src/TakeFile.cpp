@@ -18,11 +18,69 @@ namespace {
 
 HANDLE OpenForWriting(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, TRUNCATE_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read too: a take whose name another program removed is copied out through it.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw CKvSSException(HRESULT_FROM_WIN32(GetLastError()));
     return h;
+}
+
+// Whether the file open as h can still be reached by its name when h is closed: another
+// program may have removed it (the name is gone, or a delete waits for the last handle).
+bool NameStays(HANDLE h, const std::string& path)
+{
+    FILE_STANDARD_INFO info{};
+    if (GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) && info.DeletePending)
+        return false;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_ACCESS_DENIED;
+}
+
+// Copies what h holds into a new engine temporary file; its name, or empty when that fails.
+std::string CopyToNewFile(HANDLE h)
+{
+    std::string path;
+    try {
+        path = MakeEngineTempFile();
+    } catch (const CKvSSException&) {
+        return std::string();
+    }
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = out != INVALID_HANDLE_VALUE;
+    LARGE_INTEGER start{};
+    ok = ok && SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+    std::vector<uint8_t> buffer(1 << 20);
+    while (ok) {
+        DWORD got = 0, put = 0;
+        if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            ok = WriteFile(out, buffer.data(), got, &put, nullptr) && put == got;
+        }
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    if (!ok) {
+        DeleteFileA(path.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+// A file removed by its name while open is copied to a new name the item can open.
+void KeepReachable(HANDLE h, std::string* path)
+{
+    if (h == INVALID_HANDLE_VALUE || NameStays(h, *path))
+        return;
+    std::string copy = CopyToNewFile(h);
+    if (!copy.empty())
+        *path = copy;
 }
 
 } // namespace
@@ -141,6 +199,8 @@ void TakeFile::Finish()
         WriteFile(m_peaks, m_peakOut.data(), static_cast<DWORD>(m_peakOut.size() * sizeof(MtPeakItem)), &done, nullptr);
     }
     m_peakOut.clear();
+    KeepReachable(m_data, &m_dataPath);
+    KeepReachable(m_peaks, &m_peakPath);
     if (m_data != INVALID_HANDLE_VALUE)
         CloseHandle(m_data);
     if (m_peaks != INVALID_HANDLE_VALUE)

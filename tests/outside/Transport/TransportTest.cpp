@@ -575,6 +575,59 @@ TEST_F(TransportTest, TakesAreRecordedInTheDocumentsBits)
     }
 }
 
+// Another program takes a take's files away while it is recorded (moved to a bin, or removed
+// under the engine's open handles): the stop still hands over the whole take.
+TEST_F(TransportTest, ATakeWhoseFilesAnotherProgramRemovesIsKeptWhole)
+{
+    ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
+    ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 2));
+    ASSERT_EQ(S_OK, transport_->Start(1));
+    ASSERT_TRUE(WaitRecorderStatus(3, 5000));
+    auto before = Takes();
+    ASSERT_EQ(1u, before.size());
+    MtFileItemRecord info;
+    ASSERT_EQ(S_OK, before[0].first->Get()->GetInfo(&info));
+    const std::string data = info.path;
+    rig::Feeder feed(rig::Tone(1000, kHalfScale, kRate * 3 / 2, 2));
+    window_.Pump(300);
+    ASSERT_EQ(S_OK, transport_->TogglePause());
+    window_.Pump(300);
+    // Every take file of the folder (data and peaks) is moved away and the moved file deleted.
+    size_t taken = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(temp_->File("KMT*.tmp").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+    do {
+        const std::string moved = temp_->File("moved" + std::to_string(taken) + ".tmp");
+        ASSERT_TRUE(MoveFileA(temp_->File(found.cFileName).c_str(), moved.c_str())) << GetLastError();
+        EXPECT_TRUE(DeleteFileA(moved.c_str()));
+        ++taken;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    ASSERT_EQ(2u, taken);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(data.c_str()));
+    window_.Pump(300);
+    LONGLONG bytes = 0;
+    ASSERT_EQ(S_OK, recorder_->GetRecordedBytes(&bytes));
+    ASSERT_EQ(S_OK, transport_->Stop());
+
+    auto takes = Takes();
+    ASSERT_EQ(1u, takes.size());
+    LONGLONG size = 0;
+    ASSERT_EQ(S_OK, takes[0].first->Get()->GetSize(&size));
+    EXPECT_GE(size, bytes);
+    EXPECT_GE(size, LONGLONG(kRate) * 2 / 2) << "half a second released, less what the input still held";
+    EXPECT_EQ(2u, TempTakeFiles()) << "data and peaks under new names";
+    ComRef<IMtTrack> track;
+    ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, track.Out(), -1));
+    ComRef<IMtClip> clip;
+    *clip.Out() = ClipOf(takes[0].first->Get());
+    ASSERT_EQ(S_OK, track->InsertClip(clip.Get(), 0, 0, 0));
+    auto back = TrackFrames(track.Get(), 0, kRate / 4, 1);
+    EXPECT_TRUE(WithinDb(rig::ClearToneAmplitude(back, 0, 1000, kRate / 20), kHalfScale, 0.5));
+    feed.Wait();
+}
+
 TEST_F(TransportTest, StopBeforeTheReleaseLeavesNoTakeAndFreesTheDevices)
 {
     AddTrack(rig::Tone(1000, kHalfScale, kRate / 2, 1), 0.0f);
