@@ -92,7 +92,8 @@ constexpr HRESULT kMtErrChannelMismatch = static_cast<HRESULT>(0x83E8080D);    /
 constexpr HRESULT kMtErrRateMismatch = static_cast<HRESULT>(0x83E8080E); // clip's sample rate differs from the track's
 constexpr HRESULT kMtErrNoTrack = static_cast<HRESULT>(0x83E807D6);      // no track with this index or id
 constexpr HRESULT kMtErrNotInSet = static_cast<HRESULT>(0x83E807D7);     // track is not (or already) in the set
-// data file missing or not whole frames; a clip file that contradicts itself
+// data file not whole frames; a clip file that contradicts itself (a data file that will not
+// open gives the system's file error)
 constexpr HRESULT kMtErrBadItemFile = static_cast<HRESULT>(0x83E807D8);
 constexpr HRESULT kMtErrNoDevice = static_cast<HRESULT>(0x83E80836);     // no audio device or driver
 constexpr HRESULT kMtErrDeviceInUse = static_cast<HRESULT>(0x83E80835);  // the device is held by another program

@@ -163,8 +163,9 @@ std::shared_ptr<ItemData> ItemData::OpenFile(const std::string& dataPath, const 
     item->m_path = dataPath;
     item->m_file = CreateFileA(dataPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The system's own word for a file that is gone or held (the program shows its text).
     if (item->m_file == INVALID_HANDLE_VALUE)
-        throw CKvSSException(kMtErrBadItemFile);
+        throw CKvSSException(HRESULT_FROM_WIN32(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND));
     LONGLONG size = FileSize(item->m_file);
     if (size < 0 || size % item->m_frameBytes != 0)
         throw CKvSSException(kMtErrBadItemFile);

@@ -24,7 +24,8 @@ public:
     static constexpr LONGLONG kFineBlock = 64;
     static constexpr int kFinePerBlock = static_cast<int>(kPeakBlock / kFineBlock);
 
-    // Opens (or shares) the data file; throws CKvSSException (kMtErrBadItemFile, format errors).
+    // Opens (or shares) the data file; throws CKvSSException (kMtErrBadItemFile, format errors,
+    // the system's error for a file that will not open).
     // owned: the files are the engine's and go when the last user goes (only inside the
     // temporary folder).
     // computedPeaks: the block peaks (16-bit units) of the data, made while it was written, used

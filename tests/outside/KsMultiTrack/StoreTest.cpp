@@ -56,7 +56,7 @@ TEST_F(EngineTest, ItemFilesThatAreNotWholeFramesAreRefused)
     MtFileItemRecord r = RecordFor(scratch_.File("odd.raw"), 0, 1, 16, 44100);
     EXPECT_EQ(kMtErrBadItemFile, list->AddFileItem(&r, r.path, nullptr, 0));
     MtFileItemRecord missing = RecordFor(scratch_.File("missing.raw"), 0, 1, 16, 44100);
-    EXPECT_EQ(kMtErrBadItemFile, list->AddFileItem(&missing, missing.path, nullptr, 0));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), list->AddFileItem(&missing, missing.path, nullptr, 0));
     MtFileItemRecord badBits = RecordFor(scratch_.File("odd.raw"), 0, 1, 12, 44100);
     EXPECT_EQ(kMtErrFormatNotSupported, list->AddFileItem(&badBits, badBits.path, nullptr, 0));
     EXPECT_TRUE(list->IsEmpty());
@@ -471,7 +471,7 @@ TEST_F(EngineTest, FailedClipLoadLeavesTheDataFilesItOpened)
     ASSERT_EQ(S_OK, MtEngine::CreateClip(loaded));
     ComRef<IMtClipPersist> loader;
     ASSERT_EQ(S_OK, loaded->QueryInterface(__uuidof(IMtClipPersist), reinterpret_cast<void**>(loader.Out())));
-    EXPECT_EQ(kMtErrBadItemFile, loader->Load(file));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), loader->Load(file)) << "the second file is gone";
     file->Close();
     file->Release();
     EXPECT_TRUE(Exists(first));
