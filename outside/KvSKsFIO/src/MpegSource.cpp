@@ -130,6 +130,11 @@ private:
     bool Feed()
     {
         constexpr size_t kPiece = 65536;
+        // A decoder that takes nothing of hundreds of frames will not take the rest either:
+        // the stream is refused here rather than held in memory up to the file's size.
+        constexpr size_t kStalledLimit = 4 * kPiece;
+        if (m_stalled && m_input.size() >= kStalledLimit)
+            throw CKvSSException(kErrInvalidFormat);
         if (m_at < m_stream.audioEnd && (m_input.size() < kPiece || m_stalled)) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(kPiece, m_stream.audioEnd - m_at));
             const size_t old = m_input.size();

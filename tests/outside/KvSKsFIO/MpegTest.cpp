@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <msacm.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -38,6 +46,65 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
         worst = std::max(worst, std::abs(x - y));
     }
     return worst;
+}
+
+// Points a module's import of a function by name at a replacement while it lives.
+class ImportPatch {
+public:
+    ImportPatch(HMODULE module, const char* dll, const char* name, void* replacement)
+    {
+        auto* base = reinterpret_cast<uint8_t*>(module);
+        if (!base)
+            return;
+        const auto* nt =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+            if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0)
+                continue;
+            auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                    continue;
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) {
+                    m_slot = &slots->u1.Function;
+                    m_old = Swap(reinterpret_cast<ULONG_PTR>(replacement));
+                    return;
+                }
+            }
+        }
+    }
+    ~ImportPatch()
+    {
+        if (m_slot)
+            Swap(m_old);
+    }
+    bool Ok() const { return m_slot != nullptr; }
+
+private:
+    ULONG_PTR Swap(ULONG_PTR value)
+    {
+        DWORD protect = 0;
+        VirtualProtect(m_slot, sizeof *m_slot, PAGE_READWRITE, &protect);
+        const ULONG_PTR old = *m_slot;
+        *m_slot = value;
+        VirtualProtect(m_slot, sizeof *m_slot, protect, &protect);
+        return old;
+    }
+    ULONG_PTR* m_slot = nullptr;
+    ULONG_PTR m_old = 0;
+};
+
+// A decoder that takes nothing of what it is given, and the most it was given at once.
+std::atomic<DWORD> g_mostOffered{0};
+MMRESULT WINAPI ConvertTakingNothing(HACMSTREAM, LPACMSTREAMHEADER header, DWORD)
+{
+    g_mostOffered = std::max<DWORD>(g_mostOffered, header->cbSrcLength);
+    header->cbSrcLengthUsed = 0;
+    header->cbDstLengthUsed = 0;
+    return 0;
 }
 
 } // namespace
@@ -103,4 +170,26 @@ TEST(FioMpeg, AStreamShorterThanItStatesIsRefusedAndLeavesNothing)
         EXPECT_TRUE(out.names.empty());
         EXPECT_EQ(before, TempFileNames());
     }
+}
+
+// A decoder that takes none of the stream's bytes is not handed the whole file: the stream is
+// refused once a few hundred frames lie unused, and nothing is left behind.
+TEST(FioMpeg, AStreamTheDecoderTakesNothingOfIsRefusedWithoutHoldingTheFile)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    const std::string path = TestData("mp3\\cbr320-2.mp3");
+    const size_t fileBytes = ReadBytes(path).size();
+    ASSERT_GT(fileBytes, 400000u);
+    ImportPatch patch(GetModuleHandleA("KvSKsFIO.dll"), "msacm32.dll", "acmStreamConvert",
+                      reinterpret_cast<void*>(&ConvertTakingNothing));
+    ASSERT_TRUE(patch.Ok());
+    g_mostOffered = 0;
+    const std::vector<std::string> before = TempFileNames();
+    Converted out = Convert(fio.Get(), path);
+    EXPECT_EQ(static_cast<HRESULT>(0x83E800DE), out.hr) << "Invalid file format.";
+    EXPECT_TRUE(out.names.empty());
+    EXPECT_EQ(before, TempFileNames());
+    EXPECT_GT(g_mostOffered.load(), 0u);
+    EXPECT_LE(g_mostOffered.load(), 320u * 1024) << "of a file of " << fileBytes << " bytes";
 }
