@@ -20,9 +20,9 @@ bool IsLeadByte(char c, UINT codePage)
     return ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c)) != FALSE;
 }
 
-bool EndsWithSeparator(const std::string& path)
+bool EndsWithSeparator(const std::string& path, UINT codePage = CP_ACP)
 {
-    return !path.empty() && LastPathSeparator(path) == path.size() - 1;
+    return !path.empty() && LastPathSeparator(path, std::string::npos, codePage) == path.size() - 1;
 }
 
 bool HasForbiddenCharacter(const std::string& component)
@@ -55,6 +55,19 @@ size_t FindCharacterOf(const std::string& name, const char* set, UINT codePage)
             ++i;
     }
     return std::string::npos;
+}
+
+std::string WithTrailingSeparator(const std::string& folder, UINT codePage)
+{
+    return folder.empty() || EndsWithSeparator(folder, codePage) ? folder : folder + '\\';
+}
+
+std::string WithoutTrailingSeparators(const std::string& folder, UINT codePage)
+{
+    std::string rest = folder;
+    while (EndsWithSeparator(rest, codePage))
+        rest.pop_back();
+    return rest;
 }
 
 bool IsDeviceFileName(const std::string& name)

@@ -1,8 +1,11 @@
 #include "FileDialogNameBox.h"
 
+#include "FileNames.h"
+
 #include <commdlg.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,17 @@ int FileNameBoxId(HWND explorer)
     return box && box == ::GetDlgItem(explorer, kNameCombo) ? kNameCombo : kNameBox;
 }
 
+std::string FileDialogText(HWND explorer, UINT message)
+{
+    const LRESULT length = ::SendMessageA(explorer, message, 0, 0);
+    if (length <= 0)
+        return std::string();
+    // Two bytes for each character counted, and a last byte the answer never reaches.
+    std::vector<char> text(size_t(length) * 2 + 2, '\0');
+    ::SendMessageA(explorer, message, WPARAM(text.size() - 1), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
 std::string TypedFileName(HWND explorer)
 {
     char typed[MAX_PATH * 2] = {};
@@ -61,13 +75,8 @@ std::string TypedPathInFolder(HWND explorer, const std::string& typed)
         (typed.size() > 1 && typed[1] == ':') || (!typed.empty() && (typed[0] == '\\' || typed[0] == '/'));
     if (typed.empty() || absolute)
         return typed;
-    char folder[MAX_PATH * 2] = {};
-    if (::SendMessageA(explorer, CDM_GETFOLDERPATH, sizeof(folder), reinterpret_cast<LPARAM>(folder)) <= 0)
-        return typed;
-    std::string base(folder);
-    if (!base.empty() && base.back() != '\\')
-        base += '\\';
-    return base + typed;
+    const std::string folder = FileDialogText(explorer, CDM_GETFOLDERPATH);
+    return folder.empty() ? typed : WithTrailingSeparator(folder) + typed;
 }
 
 void WatchFileDialogOk(HWND explorer, std::function<bool()> refuse)

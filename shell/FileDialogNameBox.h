@@ -12,6 +12,10 @@
 HWND FileNameBox(HWND explorer);
 // Its control id, for CDM_SETCONTROLTEXT.
 int FileNameBoxId(HWND explorer);
+// The dialog's answer to CDM_GETFOLDERPATH or CDM_GETSPEC, whole. The system may count its
+// length in characters, where a double-byte name takes two bytes each, and leaves a cut answer
+// without an end mark.
+std::string FileDialogText(HWND explorer, UINT message);
 // What is typed into the name box now.
 std::string TypedFileName(HWND explorer);
 // A typed name as the path the dialog will use: joined to the dialog's folder unless it starts

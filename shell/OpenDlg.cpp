@@ -4,6 +4,7 @@
 #include "ErrorText.h"
 #include "FileDialogIds.h"
 #include "FileDialogNameBox.h"
+#include "FileNames.h"
 #include "FwApp.h"
 #include "HelpLauncher.h"
 #include "KvSSException.h"
@@ -91,28 +92,25 @@ INT_PTR COpenDlg::DoModal()
 
 void COpenDlg::CaptureSelection()
 {
-    m_captured.clear();
-    HWND explorer = GetExplorerWindow();
-    LRESULT specLength = ::SendMessageA(explorer, CDM_GETSPEC, 0, 0);
-    LRESULT folderLength = ::SendMessageA(explorer, CDM_GETFOLDERPATH, 0, 0);
-    if (specLength <= 0 || folderLength < 0)
-        return;
-    std::vector<char> typed(size_t(specLength) + 2, '\0'), folderText(size_t(folderLength) + 2, '\0');
-    ::SendMessageA(explorer, CDM_GETSPEC, WPARAM(typed.size()), reinterpret_cast<LPARAM>(typed.data()));
-    ::SendMessageA(explorer, CDM_GETFOLDERPATH, WPARAM(folderText.size()), reinterpret_cast<LPARAM>(folderText.data()));
-    std::string folder(folderText.data());
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    m_captured = ReadSelection(GetExplorerWindow());
+}
+
+std::vector<std::string> COpenDlg::ReadSelection(HWND explorer, UINT codePage)
+{
+    std::vector<std::string> paths;
+    const std::string text = FileDialogText(explorer, CDM_GETSPEC);
+    if (text.empty())
+        return paths;
+    const std::string folder = WithTrailingSeparator(FileDialogText(explorer, CDM_GETFOLDERPATH), codePage);
     auto add = [&](const std::string& name) {
         if (name.empty())
             return;
         const bool absolute = name.find(':') != std::string::npos || name[0] == '\\';
-        m_captured.push_back(absolute ? name : folder + name);
+        paths.push_back(absolute ? name : folder + name);
     };
-    std::string text(typed.data());
     if (text.find('"') == std::string::npos) {
         add(text);
-        return;
+        return paths;
     }
     for (size_t at = text.find('"'); at != std::string::npos;) {
         size_t end = text.find('"', at + 1);
@@ -121,6 +119,7 @@ void COpenDlg::CaptureSelection()
         add(text.substr(at + 1, end - at - 1));
         at = text.find('"', end + 1);
     }
+    return paths;
 }
 
 int COpenDlg::CurrentCode() const
@@ -304,10 +303,9 @@ void COpenDlg::OnFileNameChange()
     if (m_playing)
         StopPreview();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_OPEN_PREVIEW), FALSE);
-    char typed[MAX_PATH * 2] = {};
-    ::SendMessageA(GetExplorerWindow(), CDM_GETSPEC, sizeof(typed), reinterpret_cast<LPARAM>(typed));
+    const std::string typed = FileDialogText(GetExplorerWindow(), CDM_GETSPEC);
     std::memset(&m_info, 0, sizeof(m_info));
-    if (std::strchr(typed, '"') || !m_player ||
+    if (typed.find('"') != std::string::npos || !m_player ||
         FAILED(m_player->QueryFileInfo(nullptr, path, CurrentCode(), 0, &m_info))) {
         ClearPanel();
         return;

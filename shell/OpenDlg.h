@@ -37,6 +37,8 @@ public:
     // "1,234,567" (any 64-bit count; nothing for a negative one) and "mm:ss.mmm".
     static std::string FormatSampleCount(int64_t samples);
     static std::string FormatDuration(int64_t hundredNanoseconds);
+    // The paths the dialog's folder and typed names (one, or several in quotes) stand for.
+    static std::vector<std::string> ReadSelection(HWND explorer, UINT codePage = CP_ACP);
 
     BOOL OnInitDialog() override;
     void OnInitDone() override;

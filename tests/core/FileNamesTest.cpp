@@ -61,6 +61,15 @@ TEST(FileNames, DoubleByteCharactersAreReadWholeWhenSplittingPaths)
     EXPECT_EQ(FindCharacterOf("\x83\x7c|b", "|", 932), 2u);
     EXPECT_EQ(FindCharacterOf("\x83\x7c", "|", 1252), 1u);
     EXPECT_EQ(FindCharacterOf("abc", "", 932), std::string::npos);
+    // A folder ending in 表 takes a separator, and keeps its last byte when separators are cut.
+    const std::string list = "C:\\\x95\x5c"; // C:\表
+    EXPECT_EQ(WithTrailingSeparator(list, 932), list + "\\");
+    EXPECT_EQ(WithTrailingSeparator(list + "\\", 932), list + "\\");
+    EXPECT_EQ(WithTrailingSeparator(list, 1252), list);
+    EXPECT_EQ(WithTrailingSeparator("", 932), "");
+    EXPECT_EQ(WithoutTrailingSeparators(list + "\\/", 932), list);
+    EXPECT_EQ(WithoutTrailingSeparators(list, 932), list);
+    EXPECT_EQ(WithoutTrailingSeparators(list, 1252), "C:\\\x95");
 }
 
 TEST(FileNames, ValidateRefusesForbiddenCharactersAndDeviceNames)

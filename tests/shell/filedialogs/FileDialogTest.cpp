@@ -312,6 +312,74 @@ TEST_F(FileDialogTest, OpenDialogKeepsALargeMultipleSelection)
     EXPECT_EQ(expected, paths);
 }
 
+// A stand-in for the system dialog's answers to CDM_GETSPEC and CDM_GETFOLDERPATH as it gives
+// them under a double-byte code page: the length counted in characters, and an answer longer
+// than the buffer cut at its end without an end mark.
+struct DialogAnswers {
+    std::string folder;
+    std::string typed;
+    UINT codePage;
+};
+
+LRESULT CALLBACK AnsweringProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto* answers = reinterpret_cast<DialogAnswers*>(::GetWindowLongPtrA(wnd, GWLP_USERDATA));
+    if (!answers || (msg != CDM_GETSPEC && msg != CDM_GETFOLDERPATH))
+        return ::DefWindowProcA(wnd, msg, wp, lp);
+    const std::string& text = msg == CDM_GETSPEC ? answers->typed : answers->folder;
+    LRESULT characters = 1;
+    for (size_t i = 0; i < text.size(); ++i, ++characters)
+        if (::IsDBCSLeadByteEx(answers->codePage, BYTE(text[i])))
+            ++i;
+    if (lp) {
+        const std::string withEnd = text + '\0';
+        std::memcpy(reinterpret_cast<char*>(lp), withEnd.data(), std::min<size_t>(withEnd.size(), wp));
+    }
+    return characters;
+}
+
+// Japanese (code page 932) names: 表 is \x95\x5c, its second byte that of '\\'; ソ能 and 予定表
+// take two bytes a character.
+TEST_F(FileDialogTest, ASelectionInAJapaneseFolderIsReadWhole)
+{
+    const std::string folder = "C:\\\x8e\x91\x97\xbf\x95\x5c"; // C:\資料表
+    const std::string so = "\x83\x5c\x94\x5c.wav", plan = "\x97\x5c\x92\xe8\x95\x5c.wav";
+    struct Case {
+        std::string folder, typed;
+        UINT codePage;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {folder, "abc.wav", 932, {folder + "\\abc.wav"}},
+        {folder,
+         "\"abc.wav\" \"" + so + "\" \"" + plan + "\"",
+         932,
+         {folder + "\\abc.wav", folder + "\\" + so, folder + "\\" + plan}},
+        {folder + "\\", "\"" + so + "\" \"D:\\x.wav\"", 932, {folder + "\\" + so, "D:\\x.wav"}},
+        {"C:\\a\x95\x5c",
+         "abc.wav",
+         1252,
+         {"C:\\a\x95\x5c"
+          "abc.wav"}}, // single-byte: it ends in '\\'
+        {"C:\\a", "\"b.wav\" \"c.wav\"", 1252, {"C:\\a\\b.wav", "C:\\a\\c.wav"}},
+    };
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = AnsweringProc;
+    windowClass.hInstance = ::GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KvTestDialogAnswers";
+    ::RegisterClassA(&windowClass);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " | " + c.typed + " | " + std::to_string(c.codePage));
+        DialogAnswers answers{c.folder, c.typed, c.codePage};
+        HWND explorer = ::CreateWindowA("KvTestDialogAnswers", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+        ASSERT_NE(explorer, nullptr);
+        ::SetWindowLongPtrA(explorer, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&answers));
+        EXPECT_EQ(COpenDlg::ReadSelection(explorer, c.codePage), c.paths);
+        ::DestroyWindow(explorer);
+    }
+}
+
 // Preview on a system without a sound device says so instead of doing nothing.
 TEST_F(FileDialogTest, PreviewWithoutASoundDeviceSaysSo)
 {
