@@ -120,8 +120,7 @@ void CNyAnalizeWnd::OnSaveData()
                        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, filter, this);
     std::string folder;
     GetSettingString(kSettingsSection, "LastSaveDir", "", &folder);
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     if (!folder.empty())
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
     if (dialog.DoModal() == IDOK) {

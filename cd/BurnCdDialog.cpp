@@ -1,6 +1,7 @@
 // The Burn CD dialog: its track list, gauge, file-mode edits, preview and context menu.
 #include "BurnCdDialog.h"
 
+#include "FileNames.h"
 #include "GlobalMemory.h"
 #include "HelpLauncher.h"
 #include "IKvSKsFIO.h"
@@ -327,8 +328,7 @@ void CBurnCdDialog::OnAddFiles()
     const std::string filter = BuildAddFilesFilter(formats, Text(20242), Text(20243), &n);
     std::string folder;
     GetSettingString("Settings", "LastLoadDir", "", &folder);
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     std::vector<std::string> paths;
     if (!m_host.ChooseSoundFiles(this, filter.c_str(), folder.c_str(), n, offered.data(), &paths))
         return;

@@ -3,6 +3,7 @@
 #include "BurnCdDialog.h"
 
 #include "ComRef.h"
+#include "FileNames.h"
 #include "FormatConverter.h"
 #include "KvsStrm.h"
 #include "Settings.h"
@@ -161,8 +162,7 @@ std::string CBurnCdDialog::TempFolder() const
         GetTempPathA(MAX_PATH, path);
         folder = GetLongPathNameA(path, longPath, MAX_PATH) ? longPath : path;
     }
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     return folder;
 }
 

@@ -20,11 +20,6 @@ bool IsLeadByte(char c, UINT codePage)
     return ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c)) != FALSE;
 }
 
-bool EndsWithSeparator(const std::string& path, UINT codePage = CP_ACP)
-{
-    return !path.empty() && LastPathSeparator(path, std::string::npos, codePage) == path.size() - 1;
-}
-
 bool HasForbiddenCharacter(const std::string& component)
 {
     return FindCharacterOf(component, "\\/:,;*?\"<>|") != std::string::npos ||
@@ -57,15 +52,20 @@ size_t FindCharacterOf(const std::string& name, const char* set, UINT codePage)
     return std::string::npos;
 }
 
+bool EndsWithPathSeparator(const std::string& path, UINT codePage)
+{
+    return !path.empty() && LastPathSeparator(path, std::string::npos, codePage) == path.size() - 1;
+}
+
 std::string WithTrailingSeparator(const std::string& folder, UINT codePage)
 {
-    return folder.empty() || EndsWithSeparator(folder, codePage) ? folder : folder + '\\';
+    return folder.empty() || EndsWithPathSeparator(folder, codePage) ? folder : folder + '\\';
 }
 
 std::string WithoutTrailingSeparators(const std::string& folder, UINT codePage)
 {
     std::string rest = folder;
-    while (EndsWithSeparator(rest, codePage))
+    while (EndsWithPathSeparator(rest, codePage))
         rest.pop_back();
     return rest;
 }
@@ -95,7 +95,7 @@ std::string SplitDirectory(const std::string& path, bool withoutTrailing)
     size_t separator = LastPathSeparator(path);
     std::string directory =
         separator == std::string::npos ? path.substr(0, DriveLength(path)) : path.substr(0, separator + 1);
-    if (withoutTrailing && !directory.empty() && (directory.back() == '\\' || directory.back() == '/'))
+    if (withoutTrailing && EndsWithPathSeparator(directory))
         directory.pop_back();
     return directory;
 }
@@ -134,7 +134,7 @@ int IsExistingFolder(const std::string& path)
 int ValidateFileName(const std::string& path)
 {
     std::string rest = path;
-    while (EndsWithSeparator(rest))
+    while (EndsWithPathSeparator(rest))
         rest.pop_back();
     while (rest.size() > 2) {
         size_t separator = LastPathSeparator(rest);
@@ -149,7 +149,7 @@ int ValidateFileName(const std::string& path)
 int CreateDirectoryPath(const std::string& folder)
 {
     std::string withSlash = folder;
-    if (!EndsWithSeparator(withSlash))
+    if (!EndsWithPathSeparator(withSlash))
         withSlash += '\\';
     const std::string target = SplitDirectory(withSlash, true);
     if (target.empty() || target == "." || target == ".." || target.size() == 2) {

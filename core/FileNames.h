@@ -13,12 +13,13 @@ size_t LastPathSeparator(const std::string& path, size_t end = std::string::npos
 // Where the first of the characters in `set` is in a name, or npos; double-byte characters
 // are read whole as above.
 size_t FindCharacterOf(const std::string& name, const char* set, UINT codePage = CP_ACP);
+// True when the path's last character is \ or /, double-byte characters read whole as above.
+bool EndsWithPathSeparator(const std::string& path, UINT codePage = CP_ACP);
 // The folder with one \ at its end, unless it is empty or already ends in a separator;
 // double-byte characters are read whole as above.
 std::string WithTrailingSeparator(const std::string& folder, UINT codePage = CP_ACP);
 // The folder without the separators at its end, read the same way.
 std::string WithoutTrailingSeparators(const std::string& folder, UINT codePage = CP_ACP);
-
 // File name and extension of a path ("C:\a\b.txt" -> "b.txt").
 std::string SplitFileName(const std::string& path);
 // Drive and directory of a path ("C:\a\b.txt" -> "C:\a\"); withoutTrailing drops the

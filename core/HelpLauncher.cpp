@@ -24,9 +24,7 @@ int FolderRule(const char* entry, const char* folderName, DWORD capacity, char* 
     char value[MAX_PATH];
     std::string folder;
     if (GetSettingBuffer(kSettingsSection, entry, "", value, sizeof(value)) > 0) {
-        folder = value;
-        if (folder.back() != '\\')
-            folder += '\\';
+        folder = WithTrailingSeparator(value);
     } else {
         folder = SiblingFolderOfProgram(ProgramPath(), folderName);
     }

@@ -1,5 +1,6 @@
 #include "TempFilePaths.h"
 
+#include "FileNames.h"
 #include "RegistryKey.h"
 #include "Settings.h"
 
@@ -48,7 +49,7 @@ const char* TempFilePaths::GetFolder()
         value.empty())
         return m_folder;
     std::string folder = value;
-    if (folder.back() == '\\')
+    if (EndsWithPathSeparator(folder))
         folder += std::string(kTempSubFolder) + "\\";
     else
         folder += std::string("\\") + kTempSubFolder;

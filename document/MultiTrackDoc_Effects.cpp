@@ -8,6 +8,7 @@
 #include "DocWiring.h"
 #include "EffectCommandScope.h"
 #include "EffectModuleTable.h"
+#include "FileNames.h"
 #include "FwApp.h"
 #include "FwView.h"
 #include "GlobalMemory.h"
@@ -98,8 +99,7 @@ std::string ProfileFolder()
 {
     TempFilePaths temp;
     std::string folder = temp.GetFolder();
-    while (!folder.empty() && folder.back() == '\\')
-        folder.pop_back();
+    folder = WithoutTrailingSeparators(folder);
     return folder + "\\KvSSpectralSubtraction";
 }
 

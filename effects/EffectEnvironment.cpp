@@ -1,6 +1,7 @@
 #include "EffectEnvironment.h"
 
 #include "ComRef.h"
+#include "FileNames.h"
 #include "IEffectEnvironment.h"
 #include "IGraphicEq.h"
 #include "TempFilePaths.h"
@@ -22,8 +23,7 @@ EffectEnvironment MakeEffectEnvironment(int firstTrackChannels, DWORD sampleRate
     EffectEnvironment environment;
     TempFilePaths temp;
     environment.workFolder = temp.GetFolder();
-    while (!environment.workFolder.empty() && environment.workFolder.back() == '\\')
-        environment.workFolder.pop_back();
+    environment.workFolder = WithoutTrailingSeparators(environment.workFolder);
     environment.channelMode = firstTrackChannels == 1 ? 2 : firstTrackChannels == 2 ? 1 : 0;
     environment.channelLayout = firstTrackChannels == 1 ? 1 : firstTrackChannels == 2 ? 2 : firstTrackChannels == 6 ? 3 : 0;
     environment.sampleRate = sampleRate;

@@ -5,6 +5,7 @@
 #include "RenderWorker.h"
 
 #include "EffectModuleTable.h"
+#include "FileNames.h"
 #include "IEffectEnvironment.h"
 #include "IKsDShowSource.h"
 #include "ITracksWriterOutput.h"
@@ -47,8 +48,7 @@ std::string NoiseProfileFile()
 {
     TempFilePaths temp;
     std::string folder = temp.GetFolder();
-    while (!folder.empty() && folder.back() == '\\')
-        folder.pop_back();
+    folder = WithoutTrailingSeparators(folder);
     return folder + "\\KvSSpectralSubtraction\\setting.ini";
 }
 

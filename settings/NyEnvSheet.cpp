@@ -41,7 +41,7 @@ int QueryInt(RegistryKey& key, const char* name, int missing)
 
 std::string WithBackslash(std::string path)
 {
-    if (path.empty() || path.back() != '\\')
+    if (!EndsWithPathSeparator(path))
         path += '\\';
     return path;
 }

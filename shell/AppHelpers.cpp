@@ -120,7 +120,7 @@ void DeleteSpectralPresetTemp()
     std::string folder(paths.GetFolder());
     if (folder.empty())
         return;
-    if (folder.back() == '\\')
+    if (EndsWithPathSeparator(folder))
         folder.pop_back();
     folder += "\\KvSSpectralSubtraction\\";
     std::vector<std::string> names;

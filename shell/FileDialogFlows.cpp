@@ -126,8 +126,7 @@ BOOL RunSaveAsDialog(CNyMultiTrackDoc* document, int mode, SaveAsChoice* choice)
         name.resize(name.find_last_of('.'));
     std::string folder;
     GetSettingString("Settings", "LastSaveDir", "", &folder);
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     // The file's information entries start as the document's; the dialog edits its own copy.
     ComRef<IUnknown> attributes = WrittenAttributes(document, fio);
     std::vector<FioInfoEntry> info;

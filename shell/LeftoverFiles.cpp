@@ -175,9 +175,7 @@ int RemoveLeftoverSaveFiles(const std::vector<std::string>& folders)
 void RemoveLeftoverFiles(IMtTempStore* store)
 {
     TempFilePaths paths;
-    std::string temp = paths.GetFolder();
-    while (!temp.empty() && (temp.back() == '\\' || temp.back() == '/'))
-        temp.pop_back();
+    std::string temp = WithoutTrailingSeparators(paths.GetFolder());
     const std::vector<CNyMultiTrackDoc*> documents = OpenDocuments();
 
     std::vector<std::string> folders;
@@ -191,8 +189,7 @@ void RemoveLeftoverFiles(IMtTempStore* store)
     GetSettingString("Settings", "LastSaveDir", "", &lastSave);
     folders.push_back(lastSave);
     for (std::string& folder : folders)
-        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-            folder.pop_back();
+        folder = WithoutTrailingSeparators(folder);
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; });
     folders.erase(std::unique(folders.begin(), folders.end(),

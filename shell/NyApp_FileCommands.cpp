@@ -85,8 +85,7 @@ int CNyApp::RunOpenDialog(std::vector<CString>* paths, UINT command, int filterA
     const std::string filter = BuildOpenFilter(types, count, LoadText(IDS_ALL_SOUND_FILES), LoadText(IDS_ALL_FILES));
     std::string folder;
     GetSettingString(kSettingsSection, "LastLoadDir", "", &folder);
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     const bool multiple = command == ID_FILE_OPEN || command == kImportCommand;
     const DWORD flags = multiple ? 0x1A04 : 0x1804;
     const CString title = LoadText(command == ID_FILE_OPEN ? IDS_OPEN : IDS_IMPORT);

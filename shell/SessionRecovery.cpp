@@ -10,6 +10,7 @@
 #include "DocWiring.h"
 #include "ErrorText.h"
 #include "FileCommands.h"
+#include "FileNames.h"
 #include "KvSSException.h"
 #include "LeftoverFiles.h"
 #include "MultiTrackDoc.h"
@@ -88,8 +89,7 @@ SessionHeader MakeSessionHeader(const char* title, const char* path)
 void SessionScan::Scan(const std::string& folderIn)
 {
     std::string folder = folderIn;
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
     HANDLE find = ::FindFirstFileA((folder + "KVC*.tmp").c_str(), &found);

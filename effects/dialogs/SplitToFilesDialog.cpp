@@ -2,6 +2,7 @@
 #include "SplitToFilesDialog.h"
 
 #include "EffectProgramHost.h"
+#include "FileNames.h"
 #include "GlobalMemory.h"
 #include "HelpLauncher.h"
 #include <mmreg.h>
@@ -82,8 +83,7 @@ CSplitToFilesDialog::CSplitToFilesDialog(CWnd* parent) : CDialog(IDD_SPLIT_TO_FI
 {
     m_prefix = SplitText(IDS_SPLIT_PREFIX_DEFAULT);
     GetSettingString(kSettingsSection, "LastSaveDir", "", &m_folder);
-    if (!m_folder.empty() && m_folder.back() != '\\')
-        m_folder += '\\';
+    m_folder = WithTrailingSeparator(m_folder);
     m_outputFormat.InitPcm(44100, 16, 1);
 }
 
@@ -197,7 +197,7 @@ void CSplitToFilesDialog::OnBrowse()
     // its tree at the top, and OK at once gave the desktop folder. A folder's closing backslash
     // goes, a drive's root keeps it.
     std::string folder = typed;
-    if (folder.size() > 3 && folder.back() == '\\')
+    if (folder.size() > 3 && EndsWithPathSeparator(folder))
         folder.pop_back();
     bool parses = false;
     ComRef<IShellFolder> desktop;

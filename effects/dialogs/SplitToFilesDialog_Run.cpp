@@ -46,7 +46,7 @@ bool CSplitToFilesDialog::CheckFolder()
 {
     m_folder = ItemText(m_hWnd, IDC_SPLIT_FOLDER);
     m_prefix = ItemText(m_hWnd, IDC_SPLIT_PREFIX);
-    if (m_folder.empty() || m_folder.back() != '\\')
+    if (!EndsWithPathSeparator(m_folder))
         m_folder += '\\';
     // An empty folder is no folder: taken as "\" it put the files in the current drive's root.
     const std::string bare = m_folder.substr(0, m_folder.size() - 1);

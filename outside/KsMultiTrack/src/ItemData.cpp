@@ -1,5 +1,6 @@
 #include "ItemData.h"
 
+#include "FileNames.h"
 #include "KvSSException.h"
 
 #include <algorithm>
@@ -51,9 +52,7 @@ bool InsideTempFolder(const std::string& path)
     std::string folder = GetEngineTempFolder();
     if (folder.empty())
         return false;
-    std::string f = FullPathKey(folder);
-    if (!f.empty() && f.back() != '\\')
-        f += '\\';
+    std::string f = WithTrailingSeparator(FullPathKey(folder));
     std::string p = FullPathKey(path);
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
 }

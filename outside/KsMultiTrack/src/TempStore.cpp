@@ -1,5 +1,6 @@
 #include "TempStore.h"
 
+#include "FileNames.h"
 #include "Item.h"
 
 #include "KvSSException.h"
@@ -34,8 +35,7 @@ HRESULT DeleteUnusedTempFiles(const MtFileItemRecord* documents, LONG count)
     std::string folder = GetEngineTempFolder();
     if (folder.empty())
         return S_OK;
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
+    folder = WithTrailingSeparator(folder);
     // Files written since this run began may belong to an open document's journal or clips.
     const FILETIME start = ThisRunStart();
     WIN32_FIND_DATAA found;
@@ -203,8 +203,7 @@ private:
         std::string folder = GetEngineTempFolder();
         if (folder.empty())
             return;
-        if (folder.back() != '\\' && folder.back() != '/')
-            folder += '\\';
+        folder = WithTrailingSeparator(folder);
         std::ofstream log(folder + "KsMtStore.log", std::ios::app);
         log << (held ? "held " : "miss ") << std::string(r.path, strnlen(r.path, sizeof(r.path))) << " track "
             << r.trackNumber << " " << r.channels << "ch " << r.bitsPerSample << "bit " << r.samplesPerSec << "Hz\n";
