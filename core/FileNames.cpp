@@ -70,6 +70,21 @@ std::string WithoutTrailingSeparators(const std::string& folder, UINT codePage)
     return rest;
 }
 
+std::string FoldedPath(const std::string& path, UINT codePage)
+{
+    std::string folded = path;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        char& c = folded[i];
+        if (c == '/')
+            c = '\\';
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        else if (IsLeadByte(c, codePage))
+            ++i;
+    }
+    return folded;
+}
+
 bool IsDeviceFileName(const std::string& name)
 {
     // The system reads a device in the part before the first dot, blanks after it ignored.

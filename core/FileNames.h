@@ -20,6 +20,10 @@ bool EndsWithPathSeparator(const std::string& path, UINT codePage = CP_ACP);
 std::string WithTrailingSeparator(const std::string& folder, UINT codePage = CP_ACP);
 // The folder without the separators at its end, read the same way.
 std::string WithoutTrailingSeparators(const std::string& folder, UINT codePage = CP_ACP);
+// The path as the system compares names: / as \, and A-Z as a-z outside double-byte characters,
+// whose second byte may be one of those letters (ア and ヂ differ only there).
+std::string FoldedPath(const std::string& path, UINT codePage = CP_ACP);
+
 // File name and extension of a path ("C:\a\b.txt" -> "b.txt").
 std::string SplitFileName(const std::string& path);
 // Drive and directory of a path ("C:\a\b.txt" -> "C:\a\"); withoutTrailing drops the

@@ -70,6 +70,10 @@ TEST(FileNames, DoubleByteCharactersAreReadWholeWhenSplittingPaths)
     EXPECT_EQ(WithoutTrailingSeparators(list + "\\/", 932), list);
     EXPECT_EQ(WithoutTrailingSeparators(list, 932), list);
     EXPECT_EQ(WithoutTrailingSeparators(list, 1252), "C:\\\x95");
+    // ア (\x83\x41) and ヂ (\x83\x61) differ only in a trail byte in the range of A-Z.
+    EXPECT_EQ(FoldedPath("C:/Ab/\x83\x41.WAV", 932), "c:\\ab\\\x83\x41.wav");
+    EXPECT_NE(FoldedPath("\x83\x41.wav", 932), FoldedPath("\x83\x61.wav", 932));
+    EXPECT_EQ(FoldedPath("\x83\x41.wav", 1252), "\x83\x61.wav");
 }
 
 TEST(FileNames, ValidateRefusesForbiddenCharactersAndDeviceNames)

@@ -38,13 +38,7 @@ std::string FullPathKey(const std::string& path)
 {
     char full[MAX_PATH * 2];
     DWORD n = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
-    std::string key = (n > 0 && n < sizeof(full)) ? std::string(full, n) : path;
-    for (char& c : key) {
-        if (c == '/')
-            c = '\\';
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    }
-    return key;
+    return FoldedPath((n > 0 && n < sizeof(full)) ? std::string(full, n) : path);
 }
 
 bool InsideTempFolder(const std::string& path)

@@ -99,10 +99,8 @@ std::map<Key, HeldItem>& Store()
 
 Key KeyOf(const MtFileItemRecord& r)
 {
-    std::string path(r.path, strnlen(r.path, sizeof(r.path)));
-    for (char& c : path)
-        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return Key{path, r.trackNumber, r.channels, r.bitsPerSample, r.samplesPerSec};
+    return Key{FoldedPath(std::string(r.path, strnlen(r.path, sizeof(r.path)))), r.trackNumber, r.channels,
+               r.bitsPerSample, r.samplesPerSec};
 }
 
 class CTempStore : public ComObject<IMtTempStore, IMtTempSettings> {
