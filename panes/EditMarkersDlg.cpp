@@ -1,5 +1,6 @@
 #include "EditMarkersDlg.h"
 
+#include "AnsiText.h"
 #include "DocumentHost.h"
 #include "HelpLauncher.h"
 #include "KsMultiTrackLoader.h"
@@ -248,8 +249,7 @@ void CEditMarkersDlg::OnOK()
     for (int id : {IDC_EDITMARK_START, IDC_EDITMARK_END, IDC_EDITMARK_LENGTH})
         if (::IsWindowEnabled(::GetDlgItem(m_hWnd, id)) && !TestField(id))
             return;
-    char name[kPaneNameLimit + 1] = "";
-    ::GetDlgItemTextA(m_hWnd, IDC_EDITMARK_NAME, name, sizeof name);
+    const std::string name = WindowTextWithin(::GetDlgItem(m_hWnd, IDC_EDITMARK_NAME), kPaneNameLimit);
     const std::string trimmed = Trimmed(name);
     if (trimmed.empty()) {
         CString text;

@@ -1,5 +1,6 @@
 #include "NameEditDlg.h"
 
+#include "AnsiText.h"
 #include "PanesIds.h"
 
 CNameEditDlg::CNameEditDlg(CWnd* parent) : CDialog(IDD_NAME_EDIT, parent) {}
@@ -17,8 +18,6 @@ BOOL CNameEditDlg::OnInitDialog()
 
 void CNameEditDlg::OnOK()
 {
-    char buffer[kPaneNameLimit + 1] = "";
-    ::GetDlgItemTextA(m_hWnd, IDC_NAME_EDIT_TEXT, buffer, sizeof buffer);
-    m_name = buffer;
+    m_name = WindowTextWithin(::GetDlgItem(m_hWnd, IDC_NAME_EDIT_TEXT), kPaneNameLimit);
     CDialog::OnOK();
 }

@@ -1,5 +1,6 @@
 #include "PropertiesDialog.h"
 
+#include "AnsiText.h"
 #include "AudioFormat.h"
 #include "CoreStrings.h"
 #include "DocWiring.h"
@@ -318,7 +319,7 @@ int PropertiesDialog::TakeValues()
     if (m_track >= (int)m_snapshot->newTracks.size())
         return 0;
     TrackPropertyRecord& track = m_snapshot->newTracks[(size_t)m_track];
-    std::string label = WindowText(::GetDlgItem(m_hWnd, IDC_PROP_LABEL));
+    std::string label = WindowTextWithin(::GetDlgItem(m_hWnd, IDC_PROP_LABEL), sizeof track.label.name - 1);
     if (label != track.label.name) {
         lstrcpynA(track.label.name, label.c_str(), (int)sizeof track.label.name);
         changed = true;

@@ -1,5 +1,6 @@
 #include "SmallValueDialogs.h"
 
+#include "AnsiText.h"
 #include "HelpLauncher.h"
 #include "LabelRecord.h"
 #include "Settings.h"
@@ -204,7 +205,7 @@ BOOL TrackLabelDialog::OnInitDialog()
 
 void TrackLabelDialog::OnOK()
 {
-    GetDlgItemText(IDC_TRACK_LABEL, m_label);
+    m_label = WindowTextWithin(::GetDlgItem(m_hWnd, IDC_TRACK_LABEL), sizeof(LabelRecord::name) - 1).c_str();
     EndDialog(IDOK);
 }
 

@@ -1,5 +1,6 @@
 #include "LabelEditWnd.h"
 
+#include "AnsiText.h"
 #include "BaseWin.h"
 #include "ComObject.h"
 #include "ComRef.h"
@@ -178,12 +179,9 @@ void CLabelEditWnd::Commit()
     if (!doc || !doc->GetHistory())
         return;
     // A name is at most 255 characters and its terminator.
-    char text[sizeof m_record.name] = {};
-    ::GetWindowTextA(m_hWnd, text, int(sizeof text));
-    text[sizeof text - 1] = '\0';
-    if (strncmp(text, m_record.name, sizeof text) == 0)
+    std::string name = WindowTextWithin(m_hWnd, sizeof m_record.name - 1);
+    if (strncmp(name.c_str(), m_record.name, sizeof m_record.name) == 0)
         return;
-    std::string name(text);
     name.erase(name.find_last_not_of(' ') == std::string::npos ? 0 : name.find_last_not_of(' ') + 1);
     HRESULT hr = S_OK;
     if (name.empty()) {

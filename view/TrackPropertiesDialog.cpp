@@ -1,5 +1,6 @@
 #include "TrackPropertiesDialog.h"
 
+#include "AnsiText.h"
 #include "ComObject.h"
 #include "CommandInterfaces.h"
 #include "FileNames.h"
@@ -227,8 +228,9 @@ void CTrackPropertiesDialog::OnOK()
     TrackPropertyRecord& entry = Entry();
     int errorField = 0;
     bool changed = false;
-    char label[256] = {};
-    ::GetDlgItemTextA(m_hWnd, IDC_TP_LABEL, label, 256);
+    char label[sizeof entry.label.name] = {};
+    const std::string typed = WindowTextWithin(::GetDlgItem(m_hWnd, IDC_TP_LABEL), sizeof label - 1);
+    std::memcpy(label, typed.data(), typed.size());
     if (std::memcmp(label, entry.label.name, sizeof label) != 0) {
         std::memcpy(entry.label.name, label, sizeof label);
         changed = true;
