@@ -163,9 +163,10 @@ public:
     // The monitor switch: a start that fails ends with monitoring off and the error box.
     void ToggleMonitoring();
     bool IsMonitoring() const { return m_monitoring != 0; }
-    void SetRecordVolume(int value);
-    int GetRecordVolume();
-    bool HasRecordVolume() const { return m_recordVolumeControl != DWORD(-1); }
+    // Virtual for the mixer's tests: the sound server's mixers have no recording volume.
+    virtual void SetRecordVolume(int value);
+    virtual int GetRecordVolume();
+    virtual bool HasRecordVolume() const { return m_recordVolumeControl != DWORD(-1); }
 
     // The button frame of the current state (0 normal, 1 disabled, 2 pressed, 4 lit ...).
     int GetButtonState(UINT id) const;

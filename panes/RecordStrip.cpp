@@ -113,8 +113,9 @@ UINT CRecordStrip::GetTipId(int part)
 
 void CRecordStrip::SetLevel(int value)
 {
-    if (!m_fader.SetValue(value))
-        return;
+    // Not only on a change: the fader's own press, drag, keys and reset have moved it before
+    // this, and the card must take what the fader shows.
+    m_fader.SetValue(value);
     CNyControlView* controller = m_view ? m_view->GetController() : nullptr;
     if (controller)
         controller->SetRecordVolume(m_fader.GetValue());
@@ -208,14 +209,17 @@ void CRecordStrip::OnRButtonUp(UINT flags, int x, int y)
 {
     int part = -1;
     HitTest(POINT{x, y}, &part);
-    if (part == kFader)
+    if (part == kFader) {
         m_fader.OnLButtonDblClk(flags, x, y);
+        SetLevel(m_fader.GetValue());
+    }
 }
 
 bool CRecordStrip::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     if (key == VK_ESCAPE && m_pressed == kFader) {
         m_fader.CancelDrag();
+        SetLevel(m_fader.GetValue());
         m_pressed = m_hovered = -1;
         ::ReleaseCapture();
         return true;

@@ -32,6 +32,7 @@ public:
     int RecordChannels();
     int MeterValue(int channel) const { return m_meters[channel]; }
     CTextElement& PeakLabel(int channel) { return m_peaks[channel]; }
+    CSliderElement& Fader() { return m_fader; }
 
 protected:
     bool IsPartAllowed(int part) override;

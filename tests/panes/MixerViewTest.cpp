@@ -2,6 +2,7 @@
 // Escape giving a drag up, the master fader, and the layout of its strips.
 #include "MasterStrip.h"
 #include "MixerView.h"
+#include "NyControlView.h"
 #include "NyMixerCtrlFrame.h"
 #include "PaneDocFixture.h"
 #include "PaneSkin.h"
@@ -15,6 +16,7 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <set>
 
@@ -57,9 +59,9 @@ protected:
         return value;
     }
     // The fader knob's centre of a track strip, in the view.
-    CPoint KnobOf(CTrackStrip* strip)
+    CPoint KnobOf(CTrackStrip* strip) { return KnobOf(strip->Fader()); }
+    CPoint KnobOf(CSliderElement& fader)
     {
-        CSliderElement& fader = strip->Fader();
         RECT r;
         fader.GetRect(&r);
         const POINT centre = fader.KnobCentre();
@@ -123,6 +125,90 @@ TEST_F(MixerViewTest, FaderDragIsOneVolumeStepAndEscapeGivesItUp)
 
     ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
     EXPECT_FLOAT_EQ(1.0f, Volume(1));
+}
+
+// A controller whose sound card has a recording volume (the sound server's mixers have none).
+class VolumeController : public CNyControlView {
+public:
+    void SetRecordVolume(int value) override { volume = value, ++writes; }
+    int GetRecordVolume() override { return volume; }
+    bool HasRecordVolume() const override { return true; }
+    int volume = 4000;
+    int writes = 0;
+};
+
+class RecordFaderTest : public MixerViewTest {
+protected:
+    void TearDown() override
+    {
+        if (mixer_)
+            mixer_->SetController(nullptr);
+        MixerViewTest::TearDown();
+    }
+    VolumeController controller_;
+};
+
+// Every way of moving the input fader sets the card's volume to what the fader then shows:
+// the fader's own press, drag and keys moved it first, so a "did it change" test saw none.
+TEST_F(RecordFaderTest, EveryMoveOfTheInputFaderSetsTheCardsVolumeToWhatItShows)
+{
+    mixer_->SetController(&controller_);
+    CRecordStrip* strip = mixer_->GetRecordStrip();
+    ASSERT_TRUE(strip);
+    CSliderElement& fader = strip->Fader();
+    ASSERT_EQ(4000, fader.GetValue());
+    auto key = [&](UINT vk) { SendMessageA(mixer_->m_hWnd, WM_KEYDOWN, vk, 1); };
+    const struct {
+        const char* gesture;
+        std::function<void()> run;
+        int expected; // -1: just not what it was
+    } cases[] = {
+        {"drag up",
+         [&] {
+             const CPoint knob = KnobOf(fader);
+             Mouse(WM_LBUTTONDOWN, knob, MK_LBUTTON);
+             Mouse(WM_MOUSEMOVE, Below(knob, -30), MK_LBUTTON);
+             Mouse(WM_LBUTTONUP, Below(knob, -30), 0);
+         },
+         -1},
+        {"Down arrow", [&] { key(VK_DOWN); }, -1},
+        {"Home", [&] { key(VK_HOME); }, 10000},
+        {"drag given up with Escape",
+         [&] {
+             const CPoint knob = KnobOf(fader);
+             Mouse(WM_LBUTTONDOWN, knob, MK_LBUTTON);
+             Mouse(WM_MOUSEMOVE, Below(knob, 60), MK_LBUTTON);
+             key(VK_ESCAPE);
+             Mouse(WM_LBUTTONUP, Below(knob, 60), 0);
+         },
+         10000},
+        {"drag down",
+         [&] {
+             const CPoint knob = KnobOf(fader);
+             Mouse(WM_LBUTTONDOWN, knob, MK_LBUTTON);
+             Mouse(WM_MOUSEMOVE, Below(knob, 80), MK_LBUTTON);
+             Mouse(WM_LBUTTONUP, Below(knob, 80), 0);
+         },
+         -1},
+        {"right click",
+         [&] {
+             Mouse(WM_RBUTTONDOWN, KnobOf(fader), MK_RBUTTON);
+             Mouse(WM_RBUTTONUP, KnobOf(fader), 0);
+         },
+         10000},
+        {"Down arrow again", [&] { key(VK_DOWN); }, -1},
+    };
+    for (const auto& c : cases) {
+        const int before = fader.GetValue();
+        const int writes = controller_.writes;
+        c.run();
+        if (c.expected >= 0)
+            EXPECT_EQ(c.expected, fader.GetValue()) << c.gesture;
+        else
+            EXPECT_NE(before, fader.GetValue()) << c.gesture;
+        EXPECT_GT(controller_.writes, writes) << c.gesture;
+        EXPECT_EQ(fader.GetValue(), controller_.volume) << c.gesture;
+    }
 }
 
 // The mixer is refreshed at every stop of playback and after every edit: with the same tracks
