@@ -1,6 +1,7 @@
 #include "EffectPage.h"
 
 #include "EffectPageIds.h"
+#include "NumberText.h"
 #include "PageSkin.h"
 
 #include <cmath>
@@ -36,13 +37,14 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
 
 } // namespace
 
-bool ReadTypedNumber(HWND edit, bool whole, double* value)
+bool ReadTypedNumber(HWND edit, double* value)
 {
     wchar_t text[64] = {};
     GetWindowTextW(edit, text, 64);
-    wchar_t* end = nullptr;
-    *value = std::wcstod(text, &end);
-    return end != text && (!whole || *end == 0) && !std::isnan(*value);
+    char narrow[64] = {};
+    for (int i = 0; i < 63 && text[i]; ++i)
+        narrow[i] = text[i] < 128 ? char(text[i]) : '?';
+    return ParseWholeNumber(narrow, *value);
 }
 
 void EffectPage::Init(const EffectInfo& desc, int pageIndex)
@@ -123,6 +125,7 @@ void EffectPage::ShowRow(Row& row)
         Range(row, lo, hi);
     if (row.shown && row.shownValue == row.value && row.shownMin == lo && row.shownMax == hi)
         return;
+    row.held = row.value;
     row.shown = row.slider || row.list;
     row.shownValue = row.value;
     row.shownMin = lo;
@@ -226,11 +229,14 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
             if (row.edit == control && code == EN_CHANGE && !m_showing) {
                 // Typing reaches the filter at once (Enter may run the effect before the edit
                 // loses the focus); the text is tidied when it does.
-                double v = 0;
-                if (ReadTypedNumber(row.edit, true, &v)) {
+                // Text that is no number yet ("3," on the way to "3,5", which is none either)
+                // gives back the value shown before the typing, not the one of its start.
+                double v = row.held;
+                const bool number = ReadTypedNumber(row.edit, &v);
+                if (number || row.value != row.held) {
                     double lo, hi;
                     Range(row, lo, hi);
-                    row.value = ClampParam(m_info->params[row.param], v, lo, hi);
+                    row.value = number ? ClampParam(m_info->params[row.param], v, lo, hi) : row.held;
                     if (row.skin)
                         row.skin->SetValue(ValueToSlider(row, row.value));
                     // The edit keeps the user's text (and caret) while the filter takes the value.
@@ -245,10 +251,10 @@ INT_PTR EffectPage::OnReceiveMessage(UINT msg, WPARAM wp, LPARAM lp)
             if (row.edit == control && code == EN_KILLFOCUS) {
                 double v = 0;
                 row.shown = false; // the text is the user's: show the value again
-                if (ReadTypedNumber(row.edit, false, &v))
+                if (ReadTypedNumber(row.edit, &v))
                     Change(row, v);
                 else
-                    ShowRow(row); // not a number: the old value stays
+                    ShowRow(row); // not a number: the value shown before the typing stays
                 return 1;
             }
             if (row.list == control && code == CBN_SELCHANGE) {

@@ -17,9 +17,9 @@
 
 namespace fxkit {
 
-// The number a value box holds: false while it holds none (empty, other text, "nan", which
-// reads as a number but is none). whole: only the whole text counts, not a number it starts with.
-bool ReadTypedNumber(HWND edit, bool whole, double* value);
+// The number a value box holds: false while its whole text is none (empty, other text, "nan",
+// "3,5" typed with a decimal comma: no number it merely starts with).
+bool ReadTypedNumber(HWND edit, double* value);
 
 class EffectPage : public PropertyPage {
 public:
@@ -41,6 +41,8 @@ private:
         HWND slider = nullptr, edit = nullptr, list = nullptr, unit = nullptr;
         std::unique_ptr<geq::SkinSlider> skin;
         double value = 0;
+        // The value last shown, which text that is no number gives back.
+        double held = 0;
         // What the controls show, so that a refresh leaves unchanged rows alone.
         double shownValue = 0, shownMin = 0, shownMax = 0;
         bool shown = false;

@@ -182,6 +182,7 @@ void FftEqPage::ShowPoint()
         return;
     wchar_t text[2][32] = {};
     if (m_selected >= 0 && m_selected < int(m_points.size())) {
+        m_held = m_points[size_t(m_selected)];
         std::swprintf(text[0], 32, L"%.0f", m_points[size_t(m_selected)].frequency);
         std::swprintf(text[1], 32, L"%.1f", m_points[size_t(m_selected)].gainDb);
     }
@@ -280,9 +281,15 @@ bool FftEqPage::OnEditCommand(HWND edit, int code)
         return false;
     if (code == EN_CHANGE && !m_showing && !m_locked && m_selected >= 0) {
         // Typing reaches the filter at once; the text stays the user's until the edit is left.
-        double v = 0;
-        if (fxkit::ReadTypedNumber(edit, true, &v)) {
-            const CurvePoint& p = m_points[size_t(m_selected)];
+        // Text that is no number ("3," on the way to "3,5", none either) puts the point back
+        // where it was shown, not where its leading digit took it.
+        const CurvePoint& p = m_points[size_t(m_selected)];
+        double v = which == 0 ? m_held.frequency : m_held.gainDb;
+        const bool number = fxkit::ReadTypedNumber(edit, &v);
+        // The other edit's value, typed before this one, is the one to keep.
+        if (number)
+            (which == 0 ? m_held.gainDb : m_held.frequency) = which == 0 ? p.gainDb : p.frequency;
+        if (number || v != (which == 0 ? p.frequency : p.gainDb)) {
             MovePoint(m_selected, which == 0 ? v : p.frequency, which == 1 ? v : p.gainDb);
             CurveEdited();
         }

@@ -62,6 +62,7 @@ private:
     double m_values[kFeqParamCount] = {};
     std::vector<CurvePoint> m_points; // by frequency
     int m_selected = -1, m_dragging = -1;
+    CurvePoint m_held{}; // the chosen point as its edits last showed it
     std::vector<float> m_spectrum;
     UINT m_rate = 0;
     HWND m_curve = nullptr;

@@ -228,6 +228,60 @@ TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
         GTEST_SKIP() << "no edit on the first page";
 }
 
+// A number typed key by key with a decimal comma (German or French settings), or with a word
+// after it, is none: its leading digit, which the filter took while it was the whole text, is
+// given back while typing on and after leaving the edit, where the value shown before stays.
+TEST_P(EffectPages, ANumberTypedWithACommaOrAWordAfterItIsRefusedNotCut)
+{
+    auto filter = CreateFilter(Row());
+    auto specify = Query<ISpecifyPropertyPages>(filter.Get());
+    CAUUID list{};
+    ASSERT_EQ(specify->GetPages(&list), S_OK);
+    auto page = Create<IPropertyPage>(Row(), list.pElems[0]);
+    CoTaskMemFree(list.pElems);
+    ASSERT_TRUE(page);
+    ComRef<ApplyingSite> site;
+    HWND dialog = ShowOnSite(page.Get(), filter.Get(), site);
+    ASSERT_NE(dialog, nullptr);
+    int refused = 0;
+    for (int line = 0; line < 16; ++line) {
+        HWND edit = GetDlgItem(dialog, kEdit + line);
+        if (!edit)
+            continue;
+        for (const wchar_t* typed : {L"1,5", L"2x", L"0,5"}) {
+            // From one end of the range, where no leading digit is clamped to.
+            SetFocus(edit);
+            const auto atStart = ValuesOf(filter.Get());
+            SetWindowTextW(edit, L"-1e9");
+            if (ValuesOf(filter.Get()) == atStart)
+                SetWindowTextW(edit, L"1e9");
+            SetFocus(parent);
+            const auto before = ValuesOf(filter.Get());
+            wchar_t shown[64] = {};
+            GetWindowTextW(edit, shown, 64);
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+            bool leadingTaken = false;
+            for (const wchar_t* c = typed; *c; ++c) {
+                SendMessageW(edit, WM_CHAR, WPARAM(*c), 1);
+                leadingTaken = leadingTaken || ValuesOf(filter.Get()) != before;
+            }
+            EXPECT_EQ(ValuesOf(filter.Get()), before) << "line " << line << " typing " << typed;
+            SetFocus(parent);
+            EXPECT_EQ(ValuesOf(filter.Get()), before) << "line " << line << " after " << typed;
+            wchar_t text[64] = {};
+            GetWindowTextW(edit, text, 64);
+            EXPECT_EQ(std::wstring(text), std::wstring(shown)) << "line " << line << " after " << typed;
+            refused += leadingTaken;
+        }
+    }
+    page->Deactivate();
+    page->SetObjects(0, nullptr);
+    page->SetPageSite(nullptr);
+    if (Row().params > 0 && refused == 0)
+        GTEST_SKIP() << "no edit on the first page takes a leading digit";
+}
+
 TEST_P(EffectPages, PagesShowWhatTheFilterHoldsAfterSetObjects)
 {
     auto filter = CreateFilter(Row());
