@@ -1,7 +1,8 @@
 #include "LevelConversion.h"
 
+#include "NumberText.h"
+
 #include <cmath>
-#include <cstdlib>
 
 int32_t LevelToMillibel(int32_t level)
 {
@@ -19,11 +20,11 @@ int32_t MillibelToLevel(int32_t millibel)
 
 bool ParseHundredths(const char* text, int64_t& value)
 {
-    if (!text)
+    double typed = 0;
+    if (!ParseWholeNumber(text, typed))
         return false;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end) * 100.0;
-    if (end == text || !(std::fabs(v) < 1e15))
+    const double v = typed * 100.0;
+    if (!(std::fabs(v) < 1e15))
         return false;
     value = static_cast<int64_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
     return true;

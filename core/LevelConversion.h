@@ -12,7 +12,7 @@ int32_t LevelToMillibel(int32_t level);
 int32_t MillibelToLevel(int32_t millibel);
 
 // A typed level or pan: the text's decimal value times 100, rounded half away from zero
-// ("-3.256" gives -326, "12dB" 1200; what follows the number is ignored). False when the text
-// starts with no number at all ("loud", an empty box): the dialogs refuse it as out of range
-// rather than read it as 0 dB or centre.
+// ("-3.256" gives -326). False unless the whole text is the number (ParseWholeNumber): "loud",
+// an empty box, "12dB" or "3,5" typed with a decimal comma are refused by the dialogs rather
+// than read as 0 dB, centre or 3 dB.
 bool ParseHundredths(const char* text, int64_t& value);

@@ -41,9 +41,9 @@ TEST(LevelConversion, TypedHundredthsRoundHalfAwayFromZeroAndNeedANumber)
         const char* text;
         bool read;
         int64_t value;
-    } cases[] = {{"-3.256", true, -326}, {"3.255", true, 326}, {"-0.005", true, -1}, {"12dB", true, 1200},
+    } cases[] = {{"-3.256", true, -326}, {"3.255", true, 326}, {"-0.005", true, -1}, {"12dB", false, 0},
                  {" 5", true, 500},      {"", false, 0},       {"x1", false, 0},     {"-", false, 0},
-                 {"nan", false, 0},      {"1e300", false, 0}};
+                 {"nan", false, 0},      {"1e300", false, 0},  {"3,5", false, 0},    {"3.5 ", true, 350}};
     for (const auto& c : cases) {
         int64_t value = 0;
         EXPECT_EQ(c.read, ParseHundredths(c.text, value)) << c.text;

@@ -43,11 +43,11 @@ void ClickSpin(HWND dialog, int id, bool up)
     ::SendMessageA(spin, WM_LBUTTONUP, 0, at);
 }
 
-// Pumps this thread's messages until done() holds or a second has gone; whether it held.
+// Pumps this thread's messages until done() holds or the limit (a second) has gone; whether it held.
 template <class Done>
-bool PumpUntil(Done done)
+bool PumpUntil(Done done, DWORD limitMs = 1000)
 {
-    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 1000; ::Sleep(5)) {
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < limitMs; ::Sleep(5)) {
         MSG msg;
         while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);
@@ -286,6 +286,64 @@ TEST_F(TrackPropertiesTest, TheAttributesDropTheRecordingChannelWordWithItsJoint
 // A unit chosen for the offset shows the offset typed so far in that unit, and what was typed
 // into the other fields stays: the choice put back the label, volume, pan and offset the
 // dialog had opened with.
+// A level typed with a decimal comma (German or French settings) or a word after it is refused
+// at OK with the dialog's message, not taken as its leading number ("-3,5" as -3.00 dB).
+TEST_F(TrackPropertiesTest, ANumberTypedWithACommaOrAWordAfterItIsRefusedAtOk)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    Open();
+    ::ShowWindow(hwnd_, SW_SHOW);
+    ::SetForegroundWindow(hwnd_);
+    // Real input reaches the dialog late on a busy machine.
+    const DWORD kInputMs = 10000;
+    auto type = [&](int id, std::initializer_list<WORD> keys) {
+        HWND edit = ::GetDlgItem(hwnd_, id);
+        RECT r;
+        ::GetClientRect(edit, &r);
+        kvtest::Click(kvtest::ScreenPoint(edit, r.right / 2, r.bottom / 2));
+        ASSERT_TRUE(PumpUntil([&] { return ::GetFocus() == edit; }, kInputMs));
+        kvtest::KeyStrokes().Press(VK_END).Down(VK_SHIFT).Press(VK_HOME).Up(VK_SHIFT).Press(keys).Send();
+        ASSERT_TRUE(PumpUntil([&] { return Text(hwnd_, id).size() == keys.size(); }, kInputMs)) << Text(hwnd_, id);
+    };
+    auto clickOk = [&] {
+        HWND ok = ::GetDlgItem(hwnd_, IDOK);
+        RECT r;
+        ::GetClientRect(ok, &r);
+        kvtest::Click(kvtest::ScreenPoint(ok, r.right / 2, r.bottom / 2));
+    };
+    const struct {
+        int field;
+        std::initializer_list<WORD> keys;
+    } cases[] = {{IDC_TP_VOLUME, {VK_OEM_MINUS, '3', VK_OEM_COMMA, '5'}},
+                 {IDC_TP_PAN, {VK_OEM_MINUS, '1', '2', VK_OEM_COMMA, '5'}},
+                 {IDC_TP_VOLUME, {'2', 'D', 'B'}}};
+    for (const auto& c : cases) {
+        type(IDC_TP_VOLUME, {'0'});
+        type(IDC_TP_PAN, {'0'});
+        type(c.field, c.keys);
+        const size_t before = boxes_.size();
+        clickOk();
+        ASSERT_TRUE(PumpUntil([&] { return boxes_.size() > before; }, kInputMs)) << Text(hwnd_, c.field);
+        EXPECT_EQ(boxes_.back(), "An invalid value was entered.");
+        ASSERT_TRUE(::IsWindow(hwnd_)) << "the dialog stays";
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(hwnd_, c.field));
+    }
+    // The same value with a point is taken.
+    type(IDC_TP_VOLUME, {VK_OEM_MINUS, '3', VK_OEM_PERIOD, '5'});
+    type(IDC_TP_PAN, {VK_OEM_MINUS, '1', '2', VK_OEM_PERIOD, '5'});
+    const size_t before = boxes_.size();
+    clickOk();
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_); }, kInputMs));
+    EXPECT_EQ(boxes_.size(), before);
+    CTrackPropertiesDialog again;
+    again.SetView(view_);
+    again.SetTrack(0);
+    ASSERT_TRUE(again.CreateModeless(view_));
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_VOLUME), "-3.50");
+    EXPECT_EQ(Text(again.m_hWnd, IDC_TP_PAN), "-12.50");
+    again.DestroyWindow();
+}
+
 TEST_F(TrackPropertiesTest, ChoosingTheOffsetUnitKeepsWhatWasTyped)
 {
     ASSERT_NE(NewDocument(), nullptr);
