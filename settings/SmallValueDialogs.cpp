@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 #include "HelpLauncher.h"
 #include "LabelRecord.h"
+#include "NumberText.h"
 #include "Settings.h"
 #include "SettingsIds.h"
 #include "UiUtilities.h"
@@ -76,19 +77,22 @@ bool SetValueDialog::ParseText(const char* text, int* result) const
         ++text;
     char head[9] = "";
     lstrcpynA(head, text, (int)sizeof head);
-    // Text with no number in it is no value: it would otherwise set the point to 0.
+    // Text with no number in it is no value: it would otherwise set the point to 0. Nor is a
+    // number with more after it ("12,5" typed with a decimal comma is no 12).
+    int used = 0;
     switch (Form()) {
     case kPercentage: {
-        float percent = 0;
-        if (sscanf(head, "%f", &percent) != 1)
+        double typed = 0;
+        if (!ParseWholeNumber(head, typed))
             return false;
+        const float percent = (float)typed;
         double side = percent >= 0 ? (double)m_max - m_offset : (double)m_offset;
         *result = (int)(percent * 0.01 * side);
         return true;
     }
     case kHexadecimal: {
         unsigned int raw = 0;
-        if (sscanf(head, "%x", &raw) != 1)
+        if (sscanf(head, "%x %n", &raw, &used) != 1 || head[used])
             return false;
         long long value = raw;
         if (!m_zeroBased)
@@ -100,7 +104,7 @@ bool SetValueDialog::ParseText(const char* text, int* result) const
     }
     default: {
         long value = 0;
-        if (sscanf(head, "%ld", &value) != 1)
+        if (sscanf(head, "%ld %n", &value, &used) != 1 || head[used])
             return false;
         *result = (int)(m_zeroBased ? value : value - m_offset);
         return true;

@@ -61,6 +61,11 @@ TEST(SetValueDialogTest, ShowsAndTakesValuesInEachNumberForm)
         {SetValueDialog::kPercentage, 32, 0, 3000, 1000, 1000, "-100.00 to 100.00 %", "50.00", "half", refused},
         {SetValueDialog::kDecimal, 8, 0, 255, 128, 5, "0 to 255", "133", "-", refused},
         {SetValueDialog::kHexadecimal, 16, 1, 65535, 32768, -1, "8000 to 7FFF", "FFFF", "xyz", refused},
+        // Nor is a number with more after it: a decimal comma, a word.
+        {SetValueDialog::kPercentage, 32, 0, 3000, 1000, 1000, "-100.00 to 100.00 %", "50.00", "12,5", refused},
+        {SetValueDialog::kPercentage, 32, 0, 3000, 1000, 1000, "-100.00 to 100.00 %", "50.00", "12 %", refused},
+        {SetValueDialog::kDecimal, 8, 0, 255, 128, 5, "0 to 255", "133", "12,5", refused},
+        {SetValueDialog::kHexadecimal, 16, 1, 65535, 32768, -1, "8000 to 7FFF", "FFFF", "7FG", refused},
     };
     for (const ValueCase& c : cases) {
         SetValueDialog dialog;
