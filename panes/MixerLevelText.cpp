@@ -1,11 +1,15 @@
 #include "MixerLevelText.h"
 
 #include "LevelConversion.h"
+#include "NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,9 +46,20 @@ bool ReadTypedDb(const char* text, double& db)
 {
     if (!text)
         return false;
-    char* end = nullptr;
-    db = std::strtod(text, &end);
-    return end != text && !std::isnan(db);
+    // The whole text is the level, a unit aside: "-3,5" typed with a decimal comma is no -3 dB.
+    std::string typed(text);
+    while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back())))
+        typed.pop_back();
+    if (typed.size() >= 2 && _stricmp(typed.c_str() + typed.size() - 2, "dB") == 0)
+        typed.resize(typed.size() - 2);
+    const size_t first = typed.find_first_not_of(" \t");
+    // The floor as the label shows it.
+    if (first != std::string::npos &&
+        (_stricmp(typed.c_str() + first, "-inf.") == 0 || _stricmp(typed.c_str() + first, "-inf") == 0)) {
+        db = -HUGE_VAL;
+        return true;
+    }
+    return ParseWholeNumber(typed.c_str(), db);
 }
 
 int32_t LevelFromDbText(const char* text)

@@ -9,8 +9,9 @@ std::string LevelText(int32_t level);
 // What a level label accepts: the number clamped to -80.0 .. 3.521825 dB; true when it had to
 // be clamped (the label then shows the clamped value with "%f").
 bool ClampTypedDb(double& db);
-// Reads a typed dB text ("-6", "-6 dB", "-inf."); false when it holds no number at all, so that
-// a slip of the keys ("abc", an empty box) cannot set a fader to 0 dB.
+// Reads a typed dB text ("-6", "-6 dB", "-inf."); false unless the whole text is the level, so
+// that a slip of the keys ("abc", an empty box) cannot set a fader to 0 dB, nor "-3,5" (a decimal
+// comma) to -3 dB.
 bool ReadTypedDb(const char* text, double& db);
 // A typed dB text as a level: -6 gives 5011; before any caller's own limits.
 int32_t LevelFromDbText(const char* text);

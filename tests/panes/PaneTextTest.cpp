@@ -11,6 +11,7 @@
 #include "SelectionFieldText.h"
 #include "SliderElement.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -166,6 +167,19 @@ TEST(MixerLevelText, LevelsTypedValuesAndPeaks)
     EXPECT_EQ(5011, LevelFromDbText("-6"));
     EXPECT_EQ(15000, LevelFromDbText("+10"));
     EXPECT_EQ(10000, LevelFromDbText("0"));
+    // A typed level is the whole text: "-3,5" (a decimal comma) is refused, not taken as -3 dB.
+    const struct {
+        const char* text;
+        bool read;
+        double db;
+    } typed[] = {{" -3.5 ", true, -3.5}, {"-6 dB", true, -6},        {"-6dB", true, -6},
+                 {"-3,5", false, 0},     {"-3,5 dB", false, 0},      {"-3x", false, 0},
+                 {"", false, 0},         {"-inf.", true, -HUGE_VAL}, {"dB", false, 0}};
+    for (const auto& c : typed) {
+        double db = 0;
+        EXPECT_EQ(c.read, ReadTypedDb(c.text, db)) << c.text;
+        EXPECT_EQ(c.db, db) << c.text;
+    }
 
     std::string peak = "-inf.";
     EXPECT_TRUE(RaisePeakText(peak, 22640)); // about -3.2 dB
