@@ -1,5 +1,7 @@
 #include "SplitValues.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,14 +13,16 @@ int64_t ParseMilliseconds(const char* text, int unit, int64_t previous)
     if (!text)
         return previous;
     if (unit == kUnitSeconds) {
+        // The whole text: "7,25" typed with a decimal comma is no 7 seconds.
         double seconds = 0;
-        if (std::sscanf(text, "%lf", &seconds) != 1 || !std::isfinite(seconds) || std::fabs(seconds) > 9.0e12)
+        if (!ParseWholeNumber(text, seconds) || std::fabs(seconds) > 9.0e12)
             return previous;
         // To the nearest millisecond: "7.254" means 7254 ms, which truncation would miss.
         return static_cast<int64_t>(std::llround(seconds * 1000.0));
     }
     long long ms = 0;
-    if (std::sscanf(text, "%lld", &ms) != 1)
+    int used = 0;
+    if (std::sscanf(text, "%lld %n", &ms, &used) != 1 || text[used] != 0)
         return previous;
     return static_cast<int64_t>(ms);
 }

@@ -10,6 +10,7 @@
 #include "ErrorText.h"
 #include "GeneratorIds.h"
 #include "GeneratorRenderWorker.h"
+#include "NumberText.h"
 #include "GeneratorSlots.h"
 #include "KsMultiTrack.h"
 #include "KvSESiln.h"
@@ -331,10 +332,10 @@ int64_t CGeneratorDialog::GetLengthSamples(int unit)
         return m_length;
     char text[64] = {};
     ::GetWindowTextA(edit, text, sizeof text);
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    // Text with no number in it leaves the length as it was.
-    if (end == text || std::isnan(value))
+    // Text with no number in it leaves the length as it was; so does a number with more after
+    // it ("2,5" typed with a decimal comma is no 2 seconds).
+    double value = 0;
+    if (!ParseWholeNumber(text, value))
         return m_length;
     // So does a length too long to count: it wrapped to another length, or to one sample.
     const double rate = static_cast<double>(m_rate);

@@ -197,7 +197,8 @@ TEST_F(GeneratorTest, TheLastLengthAndUnitComeBackAndZeroGivesOneSample)
     RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
         Choose(d, IDC_GENERATOR_UNIT, kUnitMilliseconds);
         // Typed in the field, then the focus moves on as a Tab would move it.
-        for (const char* typed : {"250", "abc"}) {
+        // "100,5" (a decimal comma) is no number either, not 100 ms.
+        for (const char* typed : {"250", "abc", "100,5"}) {
             ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_LENGTH));
             Type(d, IDC_GENERATOR_LENGTH, typed);
             ::SetFocus(::GetDlgItem(d, IDC_GENERATOR_UNIT));

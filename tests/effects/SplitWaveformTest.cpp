@@ -621,6 +621,9 @@ TEST_F(SplitWaveformTest, PagesKeepTheirTimesInsideTheirLimitsAndRoundSecondsToT
     };
     EXPECT_EQ("7250:0:0:0", interval("7.254", true));
     EXPECT_EQ("7260:0:0:0", interval("7.255", false));
+    // A decimal comma, or a word after the number, is no time: the interval stays.
+    EXPECT_EQ("7260:0:0:0", interval("5,25", false));
+    EXPECT_EQ("7260:0:0:0", interval("5 s", false));
 
     // The silence page refuses less than 500 ms and stays; Back shows the type page again.
     boxes_.clear();
