@@ -2,6 +2,7 @@
 
 #include "EqResource.h"
 #include "GraphicEqParams.h"
+#include "NumberText.h"
 #include "PageSkin.h"
 
 #include <cmath>
@@ -205,10 +206,10 @@ void EqPageBase::OnEditDone(int k)
     SliderRecord& r = m_records[k];
     char text[129] = {};
     GetDlgItemTextA(m_dialog, r.editId, text, 128);
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || std::isnan(v)) {
-        // No number typed: the band keeps its gain and shows it again.
+    double v = 0;
+    if (!ParseWholeNumber(text, v)) {
+        // No number typed ("3,5" with a decimal comma is none): the band keeps its gain and
+        // shows it again.
         ShowValue(k);
         return;
     }

@@ -206,6 +206,7 @@ TEST_F(EqPage, ThePageSetUpLastDecidesTheMode)
     EXPECT_EQ(Param(geq::kModeIndex), 1);
 }
 
+// Text with no number, or a number with more after it (a decimal comma, a unit), keeps the gain.
 TEST_F(EqPage, EditsAreClampedTruncatedAndShownToOneDecimal)
 {
     HWND dialog = Open(kClsidEqPropertyPage);
@@ -217,7 +218,9 @@ TEST_F(EqPage, EditsAreClampedTruncatedAndShownToOneDecimal)
         const char* shown;
     } cases[] = {{kEditBand1 + 3, "7.26", 72, "7.3"},      {kEditBand1 + 3, "30", 200, "20.0"},
                  {kEditBand1 + 3, "letters", 200, "20.0"}, {kEditBand1, "-7.26", -72, "-7.3"},
-                 {kEditMaster, "-100", -600, "-60.0"},     {kEditMaster, "0.3", 3, "0.3"}};
+                 {kEditMaster, "-100", -600, "-60.0"},     {kEditMaster, "0.3", 3, "0.3"},
+                 {kEditBand1 + 3, "3,5", 200, "20.0"},     {kEditMaster, "-2,5", 3, "0.3"},
+                 {kEditMaster, "2dB", 3, "0.3"},           {kEditBand1, "-1,5", -72, "-7.3"}};
     for (const auto& c : cases) {
         Type(dialog, c.editId, c.typed);
         const int index = c.editId == kEditMaster ? geq::kMasterIndex : c.editId - kEditBand1;
