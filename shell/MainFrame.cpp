@@ -38,6 +38,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CMDIFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_WM_DESTROY()
     ON_WM_QUERYENDSESSION()
     ON_WM_ENDSESSION()
     ON_REGISTERED_MESSAGE(kMsgOpenProgress, OnOpenProgress)
@@ -146,7 +147,17 @@ int CMainFrame::OnCreate(LPCREATESTRUCTA cs)
     // Told of every change of the clipboard by a posted message, so that the idle update
     // follows it: Paste is offered only while our copy is there.
     ::AddClipboardFormatListener(m_hWnd);
+    // Project loads and saves, peak refreshes and Reverse and Mute report through this window;
+    // without it they ran with no progress and no way to cancel.
+    SetProgressWindow(m_hWnd);
     return 0;
+}
+
+void CMainFrame::OnDestroy()
+{
+    if (GetProgressWindow() == m_hWnd)
+        SetProgressWindow(nullptr);
+    CMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::CreateToolBarImages()

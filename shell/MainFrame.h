@@ -89,6 +89,7 @@ public:
     // Window messages
     int OnCreate(LPCREATESTRUCTA cs);
     void OnClose();
+    void OnDestroy();
     BOOL OnQueryEndSession();
     void OnEndSession(BOOL ending);
     LRESULT OnProgressMessage(WPARAM wParam, LPARAM lParam);

@@ -565,7 +565,8 @@ protected:
         ASSERT_NE(frame, nullptr) << "no recovery dialog or no main frame";
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, title + " *"); }))
             << "not recovered as modified: " << AnswerOtherBox(program, IDOK);
-        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        // The load's progress stays up a moment after the window shows; a message would stay.
+        ASSERT_TRUE(WaitFor([&] { return program.Boxes().empty(); })) << kvtest::BoxText(program.Boxes().front());
         ASSERT_TRUE(SaveThroughDialog(program, frame, command, path));
         ASSERT_TRUE(CloseAnsweringNo(program, frame));
     }

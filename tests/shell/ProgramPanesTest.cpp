@@ -33,6 +33,7 @@
 #include "WavFile.h"
 #include "FormatConverter.h"
 #include "ProgressDlg.h"
+#include "AppIds.h"
 #include "ViewIds.h"
 #include "DocCommandIds.h"
 #include "DrawIds.h"
@@ -913,6 +914,36 @@ TEST_F(ProgramPanesTest, AWorkersProgressRecordsReachTheApplicationsDialog)
     EXPECT_TRUE(dialog->IsDone());
     EXPECT_EQ(dialog->FinishCode(), 4);
     EXPECT_EQ(dialog->FinalValue(), 7);
+}
+
+// The program's own long jobs (here Reverse of the marked tracks) report to its progress dialog:
+// the track being done shows, and Escape there stops the job with nothing recorded.
+TEST_F(ProgramPanesTest, ReverseShowsItsProgressAndEscapeThereStopsItWithNothingRecorded)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = FileNewWithTone(scratch, 3);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    doc->GetSelection()->SetTrackSelected(-1, TRUE);
+    doc->GetSelection()->SetSelection(0, 0, TRUE);
+    CProgressDlg* dialog = app_.GetProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    frame_->SendMessage(WM_COMMAND, ID_EFFECT_REVERSE, 0);
+    char text[128] = {};
+    ::GetDlgItemTextA(dialog->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "Processing...   (1/1)");
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_TRUE(frame_->IsWindowEnabled());
+    ASSERT_EQ(kvtest::UndoSteps(doc->GetHistory()), 1);
+
+    // The dialog's first update takes the Escape waiting for it.
+    ::PostMessageA(dialog->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    frame_->SendMessage(WM_COMMAND, ID_EFFECT_REVERSE, 0);
+    EXPECT_EQ(kvtest::UndoSteps(doc->GetHistory()), 1) << "the stopped Reverse was recorded";
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_TRUE(frame_->IsWindowEnabled());
+    EXPECT_TRUE(boxes_.empty()) << "a cancel shows nothing";
 }
 
 } // namespace
