@@ -27,7 +27,7 @@ bool IsInputMessage(UINT message)
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
     ON_REGISTERED_MESSAGE(g_openMessage, OnOpenProgress)
-    ON_REGISTERED_MESSAGE(g_updateMessage, OnUpdateProgress)
+    ON_REGISTERED_MESSAGE(g_updateMessage, OnReporterUpdate)
     ON_REGISTERED_MESSAGE(g_closeMessage, OnCloseProgress)
     ON_MESSAGE(kProgressMessage, OnProgressMessage)
     ON_WM_TIMER()
@@ -65,6 +65,8 @@ void CProgressDlg::SetTexts(const char* text, const char* caption)
 {
     char bounded[128];
     lstrcpynA(bounded, text ? text : "", sizeof bounded);
+    m_sentText = bounded;
+    m_sentCaption = caption ? std::string(caption, strnlen(caption, 128)) : std::string();
     // The text has one line: a line break in it (a two-line resource text) drew as a box.
     std::string shown;
     for (const char* c = bounded; *c; ++c) {
@@ -95,6 +97,7 @@ LRESULT CProgressDlg::OnOpenProgress(WPARAM recordParam, LPARAM delay)
 {
     const auto* record = reinterpret_cast<const ProgressMessageRecord*>(recordParam);
     m_cancelled = FALSE;
+    m_updated = FALSE;
     SetTexts(record ? record->text : "", record ? record->caption : "");
     ::SendDlgItemMessageA(m_hWnd, IDC_PROGRESS_BAR, PBM_SETPOS, record ? record->position : 0, 0);
     SetCancelAvailable(!record || !(record->flags & kProgressCannotCancel));
@@ -120,6 +123,21 @@ LRESULT CProgressDlg::OnOpenProgress(WPARAM recordParam, LPARAM delay)
         m_timerMode = 0;
     }
     return 0;
+}
+
+LRESULT CProgressDlg::OnReporterUpdate(WPARAM recordParam, LPARAM unused)
+{
+    const auto* record = reinterpret_cast<const ProgressMessageRecord*>(recordParam);
+    // Loads, saves and Reverse report every block: a repaint and a pump at each one made a
+    // big session's job several times slower. A bare move of the bar waits for the next slot.
+    const DWORD now = ::GetTickCount();
+    if (!m_cancelled && m_updated && now - m_updatedAt < kUpdateSpacing && record &&
+        m_sentText == std::string(record->text, strnlen(record->text, sizeof record->text)) &&
+        m_sentCaption == std::string(record->caption, strnlen(record->caption, sizeof record->caption)))
+        return 1;
+    m_updated = TRUE;
+    m_updatedAt = now;
+    return OnUpdateProgress(recordParam, unused);
 }
 
 LRESULT CProgressDlg::OnUpdateProgress(WPARAM recordParam, LPARAM)

@@ -3,6 +3,7 @@
 // shows after a delay, counts nested opens, keeps the main window disabled while open over
 // it, and pumps messages so that Cancel and Esc reach it while the operation runs.
 #pragma once
+#include <string>
 #include "Framework.h"
 
 struct ProgressRecord;
@@ -19,6 +20,7 @@ class CProgressDlg : public CDialog {
 public:
     enum { IDD = 123 };
     static constexpr UINT_PTR kDelayTimer = 452;
+    static constexpr DWORD kUpdateSpacing = 50; // ms between repaints for a bare move of the bar
 
     CProgressDlg() = default;
 
@@ -27,6 +29,9 @@ public:
 
     LRESULT OnOpenProgress(WPARAM record, LPARAM delay);
     LRESULT OnUpdateProgress(WPARAM record, LPARAM unused);
+    // The reporter's update: OnUpdateProgress, or only kept when it just moves the bar within
+    // kUpdateSpacing of the last one.
+    LRESULT OnReporterUpdate(WPARAM record, LPARAM unused);
     LRESULT OnCloseProgress(WPARAM unused, LPARAM delay);
     // Code 1 open, 2 progress, 4/5/6 end; lParam the worker's ProgressRecord.
     LRESULT OnProgressMessage(WPARAM code, LPARAM record);
@@ -64,5 +69,9 @@ private:
     int m_finishCode = 0;
     LONG m_finalValue = 0;
     BOOL m_quitSeen = FALSE;
+    // The last full update (repaint and pump) and the texts it showed, as sent.
+    BOOL m_updated = FALSE;
+    DWORD m_updatedAt = 0;
+    std::string m_sentText, m_sentCaption;
     DECLARE_MESSAGE_MAP()
 };
