@@ -44,6 +44,23 @@ protected:
         page->Show(SW_SHOW);
         return GetWindow(parent, GW_CHILD);
     }
+    // The filter's first page shown as above; its dialog, or null when a step fails.
+    HWND ShowFirstPage(IUnknown* filter, ComRef<IPropertyPage>& page, ComRef<ApplyingSite>& site)
+    {
+        auto specify = Query<ISpecifyPropertyPages>(filter);
+        CAUUID list{};
+        if (!specify || specify->GetPages(&list) != S_OK || list.cElems == 0)
+            return nullptr;
+        page = Create<IPropertyPage>(Row(), list.pElems[0]);
+        CoTaskMemFree(list.pElems);
+        return page ? ShowOnSite(page.Get(), filter, site) : nullptr;
+    }
+    static void ClosePage(IPropertyPage* page)
+    {
+        page->Deactivate();
+        page->SetObjects(0, nullptr);
+        page->SetPageSite(nullptr);
+    }
     HWND parent = nullptr;
 };
 
@@ -171,9 +188,7 @@ TEST_P(EffectPages, EveryControlChangesTheFilterThroughTheSite)
             }
             EXPECT_GT(site->changes, changesBefore) << "page " << p << " line " << line;
         }
-        page->Deactivate();
-        page->SetObjects(0, nullptr);
-        page->SetPageSite(nullptr);
+        ClosePage(page.Get());
     }
     CoTaskMemFree(list.pElems);
     EXPECT_GT(controls, 0);
@@ -184,14 +199,9 @@ TEST_P(EffectPages, EveryControlChangesTheFilterThroughTheSite)
 TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
 {
     auto filter = CreateFilter(Row());
-    auto specify = Query<ISpecifyPropertyPages>(filter.Get());
-    CAUUID list{};
-    ASSERT_EQ(specify->GetPages(&list), S_OK);
-    auto page = Create<IPropertyPage>(Row(), list.pElems[0]);
-    CoTaskMemFree(list.pElems);
-    ASSERT_TRUE(page);
+    ComRef<IPropertyPage> page;
     ComRef<ApplyingSite> site;
-    HWND dialog = ShowOnSite(page.Get(), filter.Get(), site);
+    HWND dialog = ShowFirstPage(filter.Get(), page, site);
     ASSERT_NE(dialog, nullptr);
     int edits = 0;
     for (int line = 0; line < 16; ++line) {
@@ -221,9 +231,7 @@ TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
             EXPECT_EQ(std::wstring(text), std::wstring(shown)) << "line " << line << " after " << typed;
         }
     }
-    page->Deactivate();
-    page->SetObjects(0, nullptr);
-    page->SetPageSite(nullptr);
+    ClosePage(page.Get());
     if (Row().params > 0 && edits == 0)
         GTEST_SKIP() << "no edit on the first page";
 }
@@ -234,14 +242,9 @@ TEST_P(EffectPages, TypedTextThatIsNoNumberLeavesTheValueAsItWas)
 TEST_P(EffectPages, ANumberTypedWithACommaOrAWordAfterItIsRefusedNotCut)
 {
     auto filter = CreateFilter(Row());
-    auto specify = Query<ISpecifyPropertyPages>(filter.Get());
-    CAUUID list{};
-    ASSERT_EQ(specify->GetPages(&list), S_OK);
-    auto page = Create<IPropertyPage>(Row(), list.pElems[0]);
-    CoTaskMemFree(list.pElems);
-    ASSERT_TRUE(page);
+    ComRef<IPropertyPage> page;
     ComRef<ApplyingSite> site;
-    HWND dialog = ShowOnSite(page.Get(), filter.Get(), site);
+    HWND dialog = ShowFirstPage(filter.Get(), page, site);
     ASSERT_NE(dialog, nullptr);
     int refused = 0;
     for (int line = 0; line < 16; ++line) {
@@ -275,9 +278,7 @@ TEST_P(EffectPages, ANumberTypedWithACommaOrAWordAfterItIsRefusedNotCut)
             refused += leadingTaken;
         }
     }
-    page->Deactivate();
-    page->SetObjects(0, nullptr);
-    page->SetPageSite(nullptr);
+    ClosePage(page.Get());
     if (Row().params > 0 && refused == 0)
         GTEST_SKIP() << "no edit on the first page takes a leading digit";
 }
