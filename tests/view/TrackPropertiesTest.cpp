@@ -102,6 +102,13 @@ protected:
         hwnd_ = dialog_.m_hWnd;
     }
     void Ok() { ::SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+    // A second dialog on the same track, to show what the first one applied.
+    bool OpenAgain(CTrackPropertiesDialog& again)
+    {
+        again.SetView(view_);
+        again.SetTrack(0);
+        return again.CreateModeless(view_) != FALSE;
+    }
 
     CTrackPropertiesDialog dialog_;
     HWND hwnd_ = nullptr;
@@ -336,9 +343,7 @@ TEST_F(TrackPropertiesTest, ANumberTypedWithACommaOrAWordAfterItIsRefusedAtOk)
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd_); }, kInputMs));
     EXPECT_EQ(boxes_.size(), before);
     CTrackPropertiesDialog again;
-    again.SetView(view_);
-    again.SetTrack(0);
-    ASSERT_TRUE(again.CreateModeless(view_));
+    ASSERT_TRUE(OpenAgain(again));
     EXPECT_EQ(Text(again.m_hWnd, IDC_TP_VOLUME), "-3.50");
     EXPECT_EQ(Text(again.m_hWnd, IDC_TP_PAN), "-12.50");
     again.DestroyWindow();
@@ -384,9 +389,7 @@ TEST_F(TrackPropertiesTest, ChoosingTheOffsetUnitKeepsWhatWasTyped)
     EXPECT_EQ(doc_->GetTrackExtent(0, -1), 66150);
     // Opened again, the dialog shows what the first one applied.
     CTrackPropertiesDialog again;
-    again.SetView(view_);
-    again.SetTrack(0);
-    ASSERT_TRUE(again.CreateModeless(view_));
+    ASSERT_TRUE(OpenAgain(again));
     EXPECT_EQ(Text(again.m_hWnd, IDC_TP_LABEL), "Left voice");
     EXPECT_EQ(Text(again.m_hWnd, IDC_TP_VOLUME), "-6.00");
     EXPECT_EQ(Text(again.m_hWnd, IDC_TP_PAN), "25.00");
