@@ -281,9 +281,13 @@ TEST_F(VideoUserTest, AttachPlayWithAnimationPreviewZoomSaveAsAviAndReopen)
     // Frame Animation from the track's own menu, then Space plays; stopped inside the video.
     ChooseFromMenu(pane.m_hWnd, POINT{40, 20}, {'e'});
     ASSERT_TRUE(pane.IsFrameAnimationOn());
+    // The pointer rests over the tracks past the sound's end: the strip shows that time until
+    // playback's first time reaches it, which may come after Space has been handled.
+    HoverAt(3 * kRate + kRate / 5);
+    const double pointed = pane.CurrentPosition();
     Key(VK_SPACE);
-    ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() > 1000; }, 3000))
-        << "the strip did not follow playback: " << pane.CurrentPosition();
+    ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() != pointed && pane.CurrentPosition() > 1000; }, 3000))
+        << "the strip did not follow playback: " << pane.CurrentPosition() << ", at " << pointed << " before";
     const double early = pane.CurrentPosition();
     ASSERT_TRUE(RunUntil([&] { return pane.CurrentPosition() > early + 1000; }, 3000))
         << "the strip stopped at " << pane.CurrentPosition() << " from " << early
