@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 #include "ChildFrame.h"
 #include "ClipboardCommands.h"
+#include "DroppedFiles.h"
 #include "FormatConverter.h"
 #include "MainFrameCommandState.h"
 #include "MainFrameIds.h"
@@ -321,12 +322,13 @@ void CMainFrame::OnDropFiles(HDROP drop)
     BeginModalState();
     const UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        char path[MAX_PATH + 1] = {};
-        if (!::DragQueryFileA(drop, i, path, MAX_PATH))
+        // A name past the path limit goes on whole, to be refused there.
+        const std::string path = DroppedFileName(drop, i);
+        if (path.empty())
             continue;
         frame_wiring::SetPendingOpen(-1, GetSettingInt(kSettingsSection, "DefaultDocumentType", 0));
         // A file that fails shows its own text; the others still open.
-        app->OpenDocumentFile(path);
+        app->OpenDocumentFile(path.c_str());
     }
     EndModalState();
     frame_wiring::CloseProgressDialog();

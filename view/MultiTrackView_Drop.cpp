@@ -1,4 +1,5 @@
 #include "ComObject.h"
+#include "DroppedFiles.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "SelectionModel.h"
@@ -100,9 +101,9 @@ void CNyMultiTrackView::OnDropFiles(HDROP drop)
         HRESULT failure = S_OK;
         UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count && SUCCEEDED(failure); ++i) {
-            char path[MAX_PATH] = "";
-            ::DragQueryFileA(drop, i, path, MAX_PATH);
-            failure = ImportOne(host, *doc, path, split, &budget, *transaction.Get());
+            const std::string path = DroppedFileName(drop, i);
+            failure = path.size() >= MAX_PATH ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)
+                                              : ImportOne(host, *doc, path.c_str(), split, &budget, *transaction.Get());
         }
         UINT added = 0;
         transaction->GetCount(&added);

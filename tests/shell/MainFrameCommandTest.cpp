@@ -3,6 +3,7 @@
 // recording mixer, and the private clipboard format.
 #include "ClipboardCommands.h"
 #include "ErrorText.h"
+#include "FileNames.h"
 #include "MainFrameCommandState.h"
 #include "MainFrameFixture.h"
 #include "MainFrameIds.h"
@@ -162,6 +163,24 @@ TEST_F(MainFrameDropTest, FilesDroppedWhileADialogIsUpAreNotTaken)
     frame_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(Files({"onframe.wav"}))));
     EXPECT_EQ(app_.opened, std::vector<std::string>{"onframe.wav"});
     EXPECT_EQ(DocumentCount(), documents + 1);
+}
+
+// A dropped name past the path limit was cut to the first 259 characters: where a file of the
+// cut name lay beside it, that other file opened without a word.
+TEST_F(MainFrameDropTest, ANameDroppedPastThePathLimitIsRefusedNotCutToAnotherFile)
+{
+    const std::string cut = folder_.File(std::string(MAX_PATH - 1 - folder_.Path().size() - 3, 'n') + ".wa");
+    ASSERT_EQ(cut.size(), size_t(MAX_PATH - 1));
+    WriteWav16(cut, 1, 44100, std::vector<int16_t>(441, 1000));
+    const int documents = DocumentCount();
+    HDROP drop = MakeDrop({cut + "v"});
+    frame_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop));
+    ASSERT_EQ(app_.opened.size(), 1u);
+    EXPECT_EQ(app_.opened[0], SplitFileName(cut) + "v") << "the whole name is asked for";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("The path name is too long."), std::string::npos) << boxes_[0];
+    EXPECT_EQ(DocumentCount(), documents);
+    EXPECT_TRUE(Finished(drop));
 }
 
 TEST_F(MainFrameDropTest, CloseAsksAboutEachModifiedDocumentAndCancelKeepsAllOpen)

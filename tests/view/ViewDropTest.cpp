@@ -223,3 +223,20 @@ TEST_F(ViewTest, FilesDroppedOnTheViewInTheProgramGoIntoNewTracks)
     EXPECT_EQ(doc_->GetLength(), 0) << "the first file went out again";
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 0);
 }
+
+// A dropped name past the path limit was cut to the first 259 characters: where a file of the
+// cut name lay beside it, that other file came in. It is refused in the system's words.
+TEST_F(ViewTest, ANameDroppedPastThePathLimitIsRefusedNotCutToAnotherFile)
+{
+    ASSERT_NE(NewDocument(), nullptr);
+    const std::string written = WriteWav("short.wav", Tone(1000, 500));
+    const std::string cut = scratch_.File(std::string(MAX_PATH - 1 - scratch_.Path().size() - 3, 'n') + ".wa");
+    ASSERT_EQ(cut.size(), size_t(MAX_PATH - 1));
+    ASSERT_TRUE(::MoveFileA(written.c_str(), cut.c_str()));
+    host_.raw[cut] = host_.raw[written];
+    view_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({cut + "v"})), 0);
+    EXPECT_EQ(host_.imports, 0);
+    EXPECT_EQ(doc_->GetLength(), 0);
+    ASSERT_EQ(host_.shown.size(), 1u);
+    EXPECT_EQ(host_.shown[0], HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+}
