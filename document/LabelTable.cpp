@@ -172,10 +172,7 @@ bool CLabelTable::Matches(const LabelRecord& r, int trackId, int64_t from, int64
 int CLabelTable::FindInRange(int track, std::vector<LabelRecord>& out, int64_t from, int64_t to, int32_t kind) const
 {
     out.clear();
-    int trackId = TrackIndexToId(track);
-    for (const LabelRecord& r : m_records)
-        if (Matches(r, trackId, from, to, kind))
-            out.push_back(r);
+    ForEachInRange(track, from, to, kind, [&](const LabelRecord& r) { out.push_back(r); });
     return static_cast<int>(out.size());
 }
 

@@ -47,6 +47,15 @@ public:
     // Live, shown records of the track (-1: the all-tracks marks) that meet from..to (to
     // negative: no upper bound); kind -1 for any. Fill out (cleared first); return the count.
     int FindInRange(int track, std::vector<LabelRecord>& out, int64_t from, int64_t to, int32_t kind) const;
+    // Calls visit(const LabelRecord&) for the same records, in table order, without copying them.
+    template <class Visit>
+    void ForEachInRange(int track, int64_t from, int64_t to, int32_t kind, Visit visit) const
+    {
+        const int trackId = TrackIndexToId(track);
+        for (const LabelRecord& r : m_records)
+            if (Matches(r, trackId, from, to, kind))
+                visit(r);
+    }
     // The same, and the record must end by to.
     int FindInsideRange(int track, std::vector<LabelRecord>& out, int64_t from, int64_t to, int32_t kind) const;
     // Every live, shown record that is not a track label, in table order.

@@ -13,14 +13,19 @@
 #include "ResourceModule.h"
 #include "SelectionModel.h"
 #include "SelectionMouse.h"
+#include "SkinImage.h"
 #include "SkinTables.h"
 #include "ViewHost.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,9 +71,10 @@ bool Drawn(const LabelRecord& r)
     return kind == kLabelCue || kind == kLabelSection || kind == kLabelLoop;
 }
 
-// The visible marks of a track sorted by start, one per pixel and kind, with their pixels.
+// The visible marks of a track sorted by start, one per pixel and kind, with their pixels. The
+// records stay in the table, which a paint does not change.
 struct ShownMark {
-    LabelRecord record;
+    const LabelRecord* record;
     int x, endX;
 };
 
@@ -80,24 +86,47 @@ std::vector<ShownMark> ShownMarks(CNyMultiTrackView* view, int track)
         return shown;
     int64_t first = 0, last = 0;
     view->GetVisibleRange(&first, &last);
-    std::vector<LabelRecord> marks;
-    doc->GetLabels().FindInRange(track, marks, first, last, -1);
+    std::vector<const LabelRecord*> marks;
+    doc->GetLabels().ForEachInRange(track, first, last, -1, [&](const LabelRecord& r) {
+        if (Drawn(r))
+            marks.push_back(&r);
+    });
     std::stable_sort(marks.begin(), marks.end(),
-                     [](const LabelRecord& a, const LabelRecord& b) { return a.start < b.start; });
+                     [](const LabelRecord* a, const LabelRecord* b) { return a->start < b->start; });
     RECT axis = view->GetTrackWaveRect(-1);
-    std::map<int, int> lastX;
-    for (const LabelRecord& r : marks) {
-        if (!Drawn(r))
+    // The pixel of the last mark of each kind byte.
+    std::array<int, 256> lastX;
+    std::array<bool, 256> seen{};
+    for (const LabelRecord* r : marks) {
+        int x = axis.left + int(std::floor(view->SampleToPixel(r->start - first)));
+        const int kind = KindOf(*r);
+        if (seen[size_t(kind)] && lastX[size_t(kind)] == x)
             continue;
-        int x = axis.left + int(std::floor(view->SampleToPixel(r.start - first)));
-        auto previous = lastX.find(KindOf(r));
-        if (previous != lastX.end() && previous->second == x)
-            continue;
-        lastX[KindOf(r)] = x;
-        shown.push_back({r, x, axis.left + int(std::floor(view->SampleToPixel(r.end - first)))});
+        seen[size_t(kind)] = true;
+        lastX[size_t(kind)] = x;
+        shown.push_back({r, x, axis.left + int(std::floor(view->SampleToPixel(r->end - first)))});
     }
     return shown;
 }
+
+// The skin's images for one drawing, each made ready when first drawn.
+class Stamps {
+public:
+    explicit Stamps(int height) : m_height(height) {}
+    void Draw(HDC dc, int id, int x, int y)
+    {
+        std::unique_ptr<SkinStamp>& stamp = m_stamps[id];
+        if (!stamp)
+            if (SkinImage* image = SkinImageAt(id))
+                stamp = std::make_unique<SkinStamp>(*image, m_height);
+        if (stamp)
+            stamp->Draw(dc, x, y);
+    }
+
+private:
+    int m_height;
+    std::map<int, std::unique_ptr<SkinStamp>> m_stamps;
+};
 
 // The first characters of a name as the strip shows them.
 std::string ShownName(const LabelRecord& r)
@@ -132,24 +161,36 @@ HRESULT DoModMark(CNyMultiTrackDoc* doc, const LabelRecord& record)
 
 } // namespace
 
-void DrawTrackLabels(CNyMultiTrackView* view, HDC dc, int track, const RECT& strip)
+void DrawTrackLabels(CNyMultiTrackView* view, HDC dc, int track, const RECT& strip, const RECT& clip)
 {
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
-    if (!doc || (track != -1 && !doc->GetViewOption(kOptionMarkers)))
+    RECT shown;
+    if (!doc || (track != -1 && !doc->GetViewOption(kOptionMarkers)) || !::IntersectRect(&shown, &strip, &clip))
         return;
     int saved = ::SaveDC(dc);
     ::IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
     ::SetBkMode(dc, TRANSPARENT);
     if (CFont* font = FontSet::Get(2))
         ::SelectObject(dc, font->m_hObject);
-    CDC target(dc);
+    // A name reaches no further right than this from where it starts.
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);
+    const int nameWidth = kShownNameLength * std::max<int>(1, metrics.tmMaxCharWidth);
+    Stamps stamps(0);
     for (const ShownMark& m : ShownMarks(view, track)) {
-        int kind = KindOf(m.record);
+        // Sorted by start: every mark from here on starts right of what is drawn.
+        if (m.x >= shown.right)
+            break;
+        int kind = KindOf(*m.record);
         CSize image = GetSkinImageSize(StartImage(kind));
-        DrawSkinImage(&target, StartImage(kind), m.x, strip.top);
+        const int reach = std::max<int>(m.x + image.cx + nameWidth,
+                                        kind != kLabelCue ? m.endX + GetSkinImageSize(EndImage(kind)).cx : m.x);
+        if (reach <= shown.left)
+            continue;
+        stamps.Draw(dc, StartImage(kind), m.x, strip.top);
         if (kind != kLabelCue)
-            DrawSkinImage(&target, EndImage(kind), m.endX, strip.top);
-        std::string name = ShownName(m.record);
+            stamps.Draw(dc, EndImage(kind), m.endX, strip.top);
+        std::string name = ShownName(*m.record);
         ::SetTextColor(dc, TextColour(kind));
         RECT text{m.x + image.cx, strip.top, strip.right, strip.bottom};
         ::DrawTextA(dc, name.c_str(), int(name.size()), &text, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
@@ -157,20 +198,47 @@ void DrawTrackLabels(CNyMultiTrackView* view, HDC dc, int track, const RECT& str
     ::RestoreDC(dc, saved);
 }
 
-void DrawMarkers(CNyMultiTrackView* view, HDC dc, int track, const RECT& area)
+void DrawMarkers(CNyMultiTrackView* view, HDC dc, int track, const RECT& area, const RECT& clip)
 {
-    CDC target(dc);
-    int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    RECT shown;
+    if (!::IntersectRect(&shown, &area, &clip))
+        return;
+    struct Line {
+        int x, image;
+    };
+    std::vector<Line> lines;
+    bool thin = true;
+    auto add = [&](int x, int image) {
+        const int width = std::max<int>(1, GetSkinImageSize(image).cx);
+        thin &= width == 1;
+        if (x + width > shown.left && x < shown.right)
+            lines.push_back({x, image});
+    };
     for (int t : {track, -1}) {
         for (const ShownMark& m : ShownMarks(view, t)) {
-            int kind = KindOf(m.record), image = LineImage(kind);
-            int width = std::max<int>(1, GetSkinImageSize(image).cx);
-            TileSkinImage(&target, image, RECT{m.x, area.top, m.x + width, area.bottom});
+            int kind = KindOf(*m.record), image = LineImage(kind);
+            add(m.x, image);
             if (kind != kLabelCue)
-                TileSkinImage(&target, image, RECT{m.endX, area.top, m.endX + width, area.bottom});
+                add(m.endX, image);
         }
     }
+    // A line one pixel wide covers only its own column, and the skin's lines are of solid or
+    // clear pixels: there each image counts once, at its last turn, so many marks to a pixel
+    // draw no more than one line of each kind.
+    if (thin) {
+        std::vector<Line> last;
+        std::set<std::pair<int, int>> seen;
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (seen.insert({it->x, it->image}).second)
+                last.push_back(*it);
+        lines.assign(last.rbegin(), last.rend());
+    }
+    int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    // Tiled down from the top of the rows, wherever the clip begins.
+    Stamps stamps(area.bottom - area.top);
+    for (const Line& line : lines)
+        stamps.Draw(dc, line.image, line.x, area.top);
     ::RestoreDC(dc, saved);
 }
 

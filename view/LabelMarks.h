@@ -8,10 +8,11 @@
 class CLabelTable;
 class CNyMultiTrackView;
 
-// Images and names of the marks of a track (-1: the all-tracks marks) in a strip.
-void DrawTrackLabels(CNyMultiTrackView* view, HDC dc, int track, const RECT& strip);
-// The mark lines of a track tiled down its rectangle.
-void DrawMarkers(CNyMultiTrackView* view, HDC dc, int track, const RECT& area);
+// Images and names of the marks of a track (-1: the all-tracks marks) in a strip; only what
+// reaches into clip is drawn.
+void DrawTrackLabels(CNyMultiTrackView* view, HDC dc, int track, const RECT& strip, const RECT& clip);
+// The mark lines of a track tiled down its rectangle, within clip.
+void DrawMarkers(CNyMultiTrackView* view, HDC dc, int track, const RECT& area, const RECT& clip);
 // The half width the hit test grants a mark edge (half the cue image).
 int LabelHitHalfWidth();
 // The rectangle a mark takes in its strip (image and name); empty when it is not shown.

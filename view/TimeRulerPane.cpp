@@ -207,7 +207,7 @@ void CTimeRulerPane::PaintRuler(HDC dc, const RECT& client)
     if (oldFont)
         ::SelectObject(dc, oldFont);
     ::RestoreDC(dc, saved);
-    DrawTrackLabels(m_view, dc, -1, RECT{w.left, client.top + 14, w.right + 1, client.bottom - 2});
+    DrawTrackLabels(m_view, dc, -1, RECT{w.left, client.top + 14, w.right + 1, client.bottom - 2}, client);
     InvertPositionMark(dc);
 }
 

@@ -240,9 +240,9 @@ void CTrackAreaPane::DrawTracks(HDC dc, const RECT& clip, const RECT& client)
                 DrawEnvelopes(dc, clip, t);
             DrawMarkerArea(dc, t);
             // The marker lines cross the waveform whether or not the marker strips show.
-            DrawMarkers(m_view, dc, t, m_view->GetTrackWaveRect(t));
+            DrawMarkers(m_view, dc, t, m_view->GetTrackWaveRect(t), clip);
             if (doc->GetViewOption(kOptionMarkers))
-                DrawTrackLabels(m_view, dc, t, m_view->GetTrackMarkerRect(t));
+                DrawTrackLabels(m_view, dc, t, m_view->GetTrackMarkerRect(t), clip);
         } else if (clip.bottom < m_view->GetTrackRect(t).top) {
             break;
         }

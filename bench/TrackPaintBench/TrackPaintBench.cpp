@@ -6,7 +6,11 @@
 #include "BenchSupport.h"
 #include "DocumentHost.h"
 #include "EnvelopeEditor.h"
+#include "GdiplusSession.h"
+#include "SkinImage.h"
 #include "KsMultiTrackLoader.h"
+#include "LabelMarks.h"
+#include "LabelTable.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
 #include "SkinTables.h"
@@ -168,6 +172,69 @@ void RowFigures(IUnknown* item, HDC dc, const RECT& client)
     }
 }
 
+// Long mark lists: a whole repaint of the rows and of the ruler's marks, and a repaint of one
+// column (a caret or play-line step), at the fitted zoom of 32 mono tracks of the same item
+// with 5,000 and 20,000 marks, a fifth of them on all tracks, cues and sections in turn.
+void MarkFigures(IUnknown* item, HDC dc, const RECT& client)
+{
+    // The marks are drawn from the skin's images.
+    GdiplusSession gdiplus;
+    CSkinImageTable skin;
+    CString missing;
+    if (!skin.LoadFrom(GetImagesFolder(), &missing))
+        std::printf("skin images missing: %s\n", missing.GetString());
+    std::printf("\nmarks at the fitted zoom of 32 mono tracks\n%8s %14s %14s %14s\n", "marks", "repaint ms", "ruler ms",
+                "column ms");
+    for (int count : {5000, 20000}) {
+        Session session;
+        CNyMultiTrackDoc* doc = session.doc.get();
+        CNyMultiTrackView* view = session.view.get();
+        IMtTrackSet* set = doc->GetTrackSet();
+        constexpr int tracks = 32;
+        for (int t = 0; t < tracks; ++t) {
+            ComRef<IMtTrack> track;
+            Check(set->InsertTrack(t, 1, track.Out(), -1), "track");
+            Check(track->FillRange(item, 0, 0), "fill");
+        }
+        doc->SetViewOption(1115, 0);
+        doc->SetViewOption(1014, 1);
+        for (int i = 0; i < count; ++i) {
+            LabelRecord r{};
+            r.kind = i % 3 ? kLabelCue : kLabelSection;
+            r.trackId = i % 5 ? doc->GetTrackId(i * 7 % tracks) : -1;
+            r.start = kFrames / count * i;
+            r.end = r.start + (r.kind == kLabelSection ? kRate * 60 : 0);
+            std::snprintf(r.name, sizeof r.name, "Mark %05d", i * 7919 % count);
+            doc->GetLabels().Add(r);
+        }
+        CTrackAreaPane& pane = view->GetTrackArea();
+        pane.BindView(view);
+        view->SetTimeZoom(kFrames / kWidth * 64);
+        view->SetFirstVisibleSample(0);
+        const RECT ruler{client.left, 0, client.right, 20};
+        const RECT column{client.right / 2, client.top, client.right / 2 + 1, client.bottom};
+        pane.DrawTracks(dc, client, client);
+        const int rounds = 3;
+        auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            pane.DrawTracks(dc, client, client);
+        ::GdiFlush();
+        const double repaint = Ms(began) / rounds;
+        began = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            DrawTrackLabels(view, dc, -1, ruler, ruler);
+        ::GdiFlush();
+        const double rulerMs = Ms(began) / rounds;
+        began = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            pane.DrawTracks(dc, column, client);
+        ::GdiFlush();
+        const double columnMs = Ms(began) / rounds;
+        std::printf("%8d %14.2f %14.2f %14.2f\n", count, repaint, rulerMs, columnMs);
+    }
+    skin.Free();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -267,6 +334,7 @@ int main(int argc, char** argv)
         }
     }
     RowFigures(item.Get(), dc, client);
+    MarkFigures(item.Get(), dc, client);
     ::SelectObject(dc, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);

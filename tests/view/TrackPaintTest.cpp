@@ -1,13 +1,17 @@
 // The track area's pictures, drawn into memory bitmaps: waveform columns at 16 and 24 bits,
-// the selection's colours and width, the play-cursor line; and the sample units behind them.
+// the selection's colours and width, the play-cursor line, marks crowded many to a pixel; and
+// the sample units behind them.
 #include "ViewFixture.h"
 #include "ScreenShot.h"
 
+#include "LabelTable.h"
 #include "SampleUnits.h"
+#include "SkinImage.h"
 #include "SkinTables.h"
 #include "TrackAreaPane.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -26,17 +30,18 @@ std::vector<int32_t> Square(int frames, int period, int32_t a)
     return v;
 }
 
-// The pane's full paint into a 32-bit bitmap of its client size.
+// The pane's full paint into a 32-bit bitmap of its client size, or its paint of a part of it
+// (as a repaint of an invalidated rectangle draws).
 class Picture {
 public:
-    explicit Picture(CTrackAreaPane& pane)
+    explicit Picture(CTrackAreaPane& pane, const RECT* part = nullptr)
     {
         ::GetClientRect(pane.m_hWnd, &client);
         BITMAPINFO info = kvtest::TopDownInfo32(client.right, client.bottom);
         dc = ::CreateCompatibleDC(nullptr);
         bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
         old = ::SelectObject(dc, bitmap);
-        pane.DrawTracks(dc, client, client);
+        pane.DrawTracks(dc, part ? *part : client, client);
         ::GdiFlush();
     }
     ~Picture()
@@ -193,5 +198,77 @@ TEST_F(TrackPaintTest, ThePlayCursorIsOneInvertedColumnOnEveryRowAfterARepaint)
             EXPECT_EQ(cursor.At(x + 1, y), plain.At(x + 1, y));
             EXPECT_EQ(cursor.At(x - 1, y), plain.At(x - 1, y));
         }
+    }
+}
+
+// A mark image held ready for many draws gives the pixels of the image drawn on its own: the
+// lines tiled down a row and the flags with their soft edges, over a background of two colours.
+TEST_F(TrackPaintTest, AMarkImageHeldReadyDrawsThePixelsOfItsOwnDraw)
+{
+    const struct {
+        int id, height;
+    } cases[] = {{kSkinCueLine, 37},  {kSkinSecLine, 37}, {kSkinLoopLine, 37}, {kSkinCueLine, 0}, {kSkinMarkCue, 0},
+                 {kSkinMarkStart, 0}, {kSkinMarkEnd, 0},  {kSkinLoopStart, 0}, {kSkinLoopEnd, 0}, {kSkinMarkCue, 30}};
+    constexpr int kSize = 40;
+    auto draw = [&](auto paint) {
+        BITMAPINFO info = kvtest::TopDownInfo32(kSize, kSize);
+        DWORD* bits = nullptr;
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                bits[y * kSize + x] = (x + y) % 3 ? 0x00204060 : 0x00F0E0D0;
+        paint(dc);
+        ::GdiFlush();
+        std::vector<DWORD> pixels(bits, bits + kSize * kSize);
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+        return pixels;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "image " << c.id << ", height " << c.height);
+        SkinImage* image = SkinImageAt(c.id);
+        ASSERT_NE(image, nullptr);
+        const CSize size = image->GetSize();
+        const int height = c.height ? c.height : size.cy;
+        const std::vector<DWORD> alone = draw([&](HDC dc) {
+            CDC target(dc);
+            image->DrawTiled(&target, 3, 2, 3 + size.cx, 2 + height);
+        });
+        SkinStamp stamp(*image, c.height);
+        EXPECT_EQ(stamp.GetSize(), CSize(size.cx, height));
+        EXPECT_EQ(draw([&](HDC dc) { stamp.Draw(dc, 3, 2); }), alone);
+    }
+}
+
+// Marks crowded many to a pixel, on the track and on all tracks: a repaint of each single
+// column draws what the whole picture shows there, names that start left of it included.
+TEST_F(TrackPaintTest, CrowdedMarksRepaintedColumnByColumnGiveTheWholePicture)
+{
+    Prepare(16, 8000, 64);
+    doc_->SetViewOption(1014, 1);
+    for (int i = 0; i < 600; ++i) {
+        LabelRecord r{};
+        r.kind = i % 4 == 3 ? kLabelSection : kLabelCue;
+        r.trackId = i % 3 ? doc_->GetTrackId(0) : -1;
+        r.start = 64 * 20 + i * 29;
+        r.end = r.start + (r.kind == kLabelSection ? 64 * 37 : 0);
+        std::snprintf(r.name, sizeof r.name, "Mark %d of many", i);
+        ASSERT_EQ(doc_->GetLabels().Add(r), 1);
+    }
+    CTrackAreaPane& pane = view_->GetTrackArea();
+    const Picture whole(pane);
+    const RECT wave = view_->GetTrackWaveRect(0), strip = view_->GetTrackMarkerRect(0);
+    ASSERT_LT(strip.top, strip.bottom) << "the track shows its marker strip";
+    const int top = std::min(wave.top, strip.top), bottom = std::max(wave.bottom, strip.bottom);
+    for (int x = Column(64 * 10); x < Column(64 * 20 + 600 * 29 + 64 * 60); x += 3) {
+        const RECT column{x, top, x + 1, bottom};
+        const Picture part(pane, &column);
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            differing += part.At(x, y) != whole.At(x, y);
+        EXPECT_EQ(differing, 0) << "column " << x;
     }
 }

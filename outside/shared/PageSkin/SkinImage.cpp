@@ -444,6 +444,70 @@ void SkinImage::DrawTiled(CDC* dc, int left, int top, int right, int bottom) con
     }
 }
 
+SkinStamp::SkinStamp(const SkinImage& image, int height)
+{
+    Gdiplus::Bitmap* bitmap = image.GetBitmap();
+    const CSize size = image.GetSize();
+    if (!bitmap || size.cx < 1 || size.cy < 1 || height < 0)
+        return;
+    const int rows = height > 0 ? height : size.cy;
+    Gdiplus::Rect whole(0, 0, size.cx, size.cy);
+    Gdiplus::BitmapData data{};
+    // Premultiplied, as the alpha blend takes them.
+    if (bitmap->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -rows;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    m_bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (m_bitmap) {
+        const size_t rowBytes = size_t(size.cx) * 4;
+        for (int y = 0; y < rows; ++y) {
+            const auto* from = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y % size.cy) * data.Stride;
+            memcpy(static_cast<uint8_t*>(bits) + size_t(y) * rowBytes, from, rowBytes);
+            for (int x = 0; y < size.cy && x < size.cx; ++x)
+                m_opaque &= from[x * 4 + 3] == 0xFF;
+        }
+    }
+    bitmap->UnlockBits(&data);
+    if (!m_bitmap)
+        return;
+    m_dc = ::CreateCompatibleDC(nullptr);
+    if (!m_dc) {
+        ::DeleteObject(m_bitmap);
+        m_bitmap = nullptr;
+        return;
+    }
+    m_old = ::SelectObject(m_dc, m_bitmap);
+    m_size = CSize(size.cx, rows);
+}
+
+SkinStamp::~SkinStamp()
+{
+    if (m_dc) {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteDC(m_dc);
+    }
+    if (m_bitmap)
+        ::DeleteObject(m_bitmap);
+}
+
+void SkinStamp::Draw(HDC dc, int x, int y) const
+{
+    if (!m_dc || !dc)
+        return;
+    if (m_opaque) {
+        ::BitBlt(dc, x, y, m_size.cx, m_size.cy, m_dc, 0, 0, SRCCOPY);
+        return;
+    }
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::GdiAlphaBlend(dc, x, y, m_size.cx, m_size.cy, m_dc, 0, 0, m_size.cx, m_size.cy, blend);
+}
+
 std::unique_ptr<SkinImage> SkinImage::CloneArea(int left, int top, int right, int bottom) const
 {
     Gdiplus::Bitmap* bitmap = right - left > 0 && bottom - top > 0 ? Decoded() : nullptr;

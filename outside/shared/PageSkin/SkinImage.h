@@ -110,6 +110,31 @@ private:
     mutable std::vector<uint8_t> m_pendingBytes;
 };
 
+// An image held ready for many draws in one paint: its premultiplied pixels in a memory DC,
+// repeated down to a given height, drawn by GDI's alpha blend (a plain copy when none is
+// transparent). Every draw through GDI+ sets up a graphics object of its own, too slow for the
+// thousands of marks of a long list.
+class SkinStamp {
+public:
+    // Height 0 keeps the image's own. An empty image, or pixels GDI cannot hold, draw nothing.
+    explicit SkinStamp(const SkinImage& image, int height = 0);
+    ~SkinStamp();
+    SkinStamp(const SkinStamp&) = delete;
+    SkinStamp& operator=(const SkinStamp&) = delete;
+
+    // The drawn size: the image's width and the stamp's height; (0, 0) when it draws nothing.
+    CSize GetSize() const { return m_size; }
+    // The same pixels as image.DrawTiled(dc, x, y, x + width, y + height).
+    void Draw(HDC dc, int x, int y) const;
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    CSize m_size{0, 0};
+    bool m_opaque = true;
+};
+
 // Width and height of a GDI bitmap; (0, 0) for none.
 CSize GetBitmapSize(HBITMAP bitmap);
 
