@@ -9,6 +9,7 @@
 #include "ModuleObjects.h"
 #include "ResourceModule.h"
 
+#include <algorithm>
 #include <control.h>
 #include <evcode.h>
 #include <uuids.h>
@@ -216,6 +217,12 @@ void CGraphWorker::WaitUntilStopped()
     }
 }
 
+LONG CGraphWorker::JobPercent(LONG runPercent) const
+{
+    const LONG count = std::max<LONG>(runsInJob, 1);
+    return (runsDone * 100 + std::min<LONG>(runPercent, 100)) / count;
+}
+
 HRESULT CGraphWorker::RunGraph()
 {
     ComRef<IMediaControl> control;
@@ -297,11 +304,11 @@ HRESULT CGraphWorker::RunGraph()
         percent = ProgressPercent(position, duration);
         LONG cancel = 0;
         if (plainProgress)
-            SendProgress(2, nullptr, percent, 0, &cancel);
+            SendProgress(2, nullptr, JobPercent(percent), 0, &cancel);
         else if (percent < 100)
-            SendProgress(2, processing.c_str(), percent, 0, &cancel);
+            SendProgress(2, processing.c_str(), JobPercent(percent), 0, &cancel);
         else
-            SendProgress(2, waiting.c_str(), percent, 1, &cancel);
+            SendProgress(2, waiting.c_str(), JobPercent(percent), 1, &cancel);
         if (cancel) {
             cancelled = true;
             break;
@@ -311,9 +318,11 @@ HRESULT CGraphWorker::RunGraph()
     if (plainProgress)
         ; // no last update
     else if (cancelled)
-        SendProgress(2, waiting.c_str(), percent, 1, &ignored);
+        SendProgress(2, waiting.c_str(), JobPercent(percent), 1, &ignored);
     else
-        SendProgress(2, processing.c_str(), end == End::Complete ? 100 : percent, 0, &ignored);
+        SendProgress(2, processing.c_str(), JobPercent(end == End::Complete ? 100 : percent), 0, &ignored);
+    if (runsDone < runsInJob - 1)
+        ++runsDone;
     switch (end) {
     case End::Complete:
         if (sinkHeard)

@@ -96,6 +96,8 @@ protected:
     // Runs the graph to its end: S_OK, the error of an abort event, or kRenderCancelled after
     // a cancel or a stop from outside (also when the stop came before the run).
     HRESULT RunGraph();
+    // The bar's place for this run's own percent, within the job's runs.
+    LONG JobPercent(LONG runPercent) const;
     // A StopGraph came since the command was posted: the job starts no further pass.
     bool StopRequested() const { return ::InterlockedCompareExchange(&stopRequested, 0, 0) != 0; }
     void WaitForFiltersStopped();
@@ -150,6 +152,10 @@ protected:
     // the run's updates are all plain: that text, the Cancel button kept, no last update.
     UINT defaultProgressText = 0;
     bool plainProgress = false;
+    // A job of several runs (one or two per track) shows one bar over all of them: run
+    // runsDone of runsInJob fills its own equal part. One run alone fills the whole bar.
+    LONG runsInJob = 1;
+    LONG runsDone = 0;
 
 private:
     static DWORD WINAPI ThreadProc(void* self);

@@ -145,6 +145,14 @@ HRESULT CRenderWorker::RunApply(IMtItemList* items, BOOL* lengthened, bool twoPa
         if (!twoPass && anyMono && ChainNeedsTwoChannels())
             throw CKvSSException(kRenderStereoOnly);
         const bool learner = !twoPass && GraphHasNoiseProfileLearner();
+        // One bar over every track's runs, not a bar filled anew by each.
+        struct JobRuns {
+            LONG& count;
+            LONG& done;
+            ~JobRuns() { count = 1, done = 0; }
+        } runs{runsInJob, runsDone};
+        runs.count = std::max<LONG>(LONG(collected.size()) * (twoPass ? 2 : 1), 1);
+        runs.done = 0;
         LONGLONG largest = 0;
         for (LONG t : collected) {
             ComRef<IMtTrack> track;

@@ -671,3 +671,69 @@ TEST_F(RenderWorkerTest, ACancelOnTheSecondOfThreeTracksLeavesEverythingAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// The progress dialog as the worker meets it: keeps each update's value beside the number of
+// runs the gain had begun when it came.
+class RecordingProgress {
+public:
+    explicit RecordingProgress(const kvtest::TestGain* gain) : m_gain(gain)
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.lpszClassName = "EffectsTestRecordProgress";
+        ::RegisterClassA(&wc);
+        hwnd = ::CreateWindowA("EffectsTestRecordProgress", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                               nullptr);
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~RecordingProgress() { ::DestroyWindow(hwnd); }
+    HWND hwnd;
+    std::vector<std::pair<int, LONG>> updates; // runs begun, value
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        auto* self = reinterpret_cast<RecordingProgress*>(::GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (self && m == kProgressMessage && w == 2) {
+            self->updates.emplace_back(self->m_gain->startCount.load(), reinterpret_cast<ProgressRecord*>(l)->value);
+            return 0;
+        }
+        return ::DefWindowProcA(h, m, w, l);
+    }
+    const kvtest::TestGain* m_gain;
+};
+
+TEST_F(RenderWorkerTest, TheBarOfAnApplyOverSeveralTracksAdvancesOnceOverAllOfThem)
+{
+    NewDocument({1, 1, 1});
+    for (int t = 0; t < 3; ++t)
+        Fill16(t, Sine16(300.0 + 50 * t, 44100, 2 * 44100, 1, 0.3));
+    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+    doc_->GetSelection()->SetSelection(0, 0, TRUE);
+    StartWorker();
+    auto* slow = new SlowGain;
+    ComRef<IBaseFilter> filter(static_cast<IBaseFilter*>(slow));
+    filter->AddRef();
+    ASSERT_EQ(S_OK, worker_->AddEffectFilter(filter.Get(), FALSE));
+    RecordingProgress progress(slow);
+    worker_->document = doc_.get();
+    worker_->history = doc_->GetHistory();
+    worker_->SetSource(doc_->GetTrackSet());
+    worker_->PostApply(progress.hwnd);
+    ASSERT_TRUE(WaitPumping(worker_->doneEvent));
+    EXPECT_EQ(S_OK, worker_->CompleteOnMainThread());
+    ASSERT_EQ(3, slow->startCount.load());
+    ASSERT_FALSE(progress.updates.empty());
+    LONG last = 0;
+    for (const auto& [runs, value] : progress.updates) {
+        EXPECT_LE(value, runs * 100 / 3) << "past the share of the " << runs << " tracks begun";
+        EXPECT_GE(value, last) << "the bar went back";
+        last = value;
+    }
+    EXPECT_EQ(100, last);
+}
+
+} // namespace
