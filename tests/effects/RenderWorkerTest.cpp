@@ -107,12 +107,41 @@ public:
     // One command from post to its main-thread half, as a client runs it.
     HRESULT Run(LONG code)
     {
-        worker_->document = doc_.get();
-        worker_->history = doc_->GetHistory();
-        worker_->SetSource(doc_->GetTrackSet());
+        BindDocument();
         worker_->PostCommand(code, nullptr, false);
         EXPECT_TRUE(WaitPumping(worker_->doneEvent));
         return worker_->CompleteOnMainThread();
+    }
+    // An apply of the chain to the selection, its progress sent to `progress` as to the dialog.
+    HRESULT Apply(HWND progress)
+    {
+        BindDocument();
+        worker_->PostApply(progress);
+        EXPECT_TRUE(WaitPumping(worker_->doneEvent));
+        return worker_->CompleteOnMainThread();
+    }
+    // Three mono tracks of two-second tones, all selected whole, through a worker whose chain is
+    // a filter of the test's own (the worker holds it).
+    template <class Filter>
+    Filter* ThreeSelectedTonesThrough()
+    {
+        NewDocument({1, 1, 1});
+        for (int t = 0; t < 3; ++t)
+            Fill16(t, Sine16(300.0 + 50 * t, 44100, 2 * 44100, 1, 0.3));
+        doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+        doc_->GetSelection()->SetSelection(0, 0, TRUE);
+        StartWorker();
+        auto* filter = new Filter;
+        ComRef<IBaseFilter> held(static_cast<IBaseFilter*>(filter));
+        held->AddRef();
+        EXPECT_EQ(S_OK, worker_->AddEffectFilter(held.Get(), FALSE));
+        return filter;
+    }
+    void BindDocument()
+    {
+        worker_->document = doc_.get();
+        worker_->history = doc_->GetHistory();
+        worker_->SetSource(doc_->GetTrackSet());
     }
 
     // Every live record of the label table as "kind track start end name", its track by index
@@ -413,9 +442,7 @@ TEST_F(RenderWorkerTest, AWriterThatCannotMakeItsFilesEndsEveryJobWithItsErrorAn
         StartWorker(reports.hwnd);
         ComRef<IBaseFilter> gain = AddModule("KvSELevl.dll", CLSID_KvSELevl);
         SetParameter(gain.Get(), 0, 6.0);
-        worker_->document = doc_.get();
-        worker_->history = doc_->GetHistory();
-        worker_->SetSource(doc_->GetTrackSet());
+        BindDocument();
         bool done = false;
         {
             UnusableTempFolder unusable;
@@ -606,125 +633,66 @@ protected:
     }
 };
 
-// The progress dialog as the worker meets it: answers "cancelled" once the run given has begun.
-class CancellingProgress {
-public:
-    CancellingProgress(const kvtest::TestGain* gain, int run) : m_gain(gain), m_run(run)
-    {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &Proc;
-        wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "EffectsTestCancel";
-        ::RegisterClassA(&wc);
-        hwnd = ::CreateWindowA("EffectsTestCancel", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~CancellingProgress() { ::DestroyWindow(hwnd); }
-    HWND hwnd;
-    int updates = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
-    {
-        auto* self = reinterpret_cast<CancellingProgress*>(::GetWindowLongPtrA(h, GWLP_USERDATA));
-        if (self && m == kProgressMessage && w == 2) {
-            ++self->updates;
-            if (self->m_gain->startCount >= self->m_run)
-                reinterpret_cast<ProgressRecord*>(l)->cancel = 1;
-            return 0;
-        }
-        return ::DefWindowProcA(h, m, w, l);
-    }
-    const kvtest::TestGain* m_gain;
-    int m_run;
-};
-
-TEST_F(RenderWorkerTest, ACancelOnTheSecondOfThreeTracksLeavesEverythingAsItWas)
-{
-    NewDocument({1, 1, 1});
-    std::vector<std::vector<int16_t>> before;
-    for (int t = 0; t < 3; ++t) {
-        Fill16(t, Sine16(300.0 + 50 * t, 44100, 2 * 44100, 1, 0.3));
-        before.push_back(Track16(t));
-    }
-    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
-    doc_->GetSelection()->SetSelection(0, 0, TRUE);
-    const std::set<std::string> files = TempFiles();
-    StartWorker();
-    auto* slow = new SlowGain;
-    ComRef<IBaseFilter> filter(static_cast<IBaseFilter*>(slow));
-    filter->AddRef();
-    ASSERT_EQ(S_OK, worker_->AddEffectFilter(filter.Get(), FALSE));
-    CancellingProgress progress(slow, 2);
-    worker_->document = doc_.get();
-    worker_->history = doc_->GetHistory();
-    worker_->SetSource(doc_->GetTrackSet());
-    worker_->PostApply(progress.hwnd);
-    ASSERT_TRUE(WaitPumping(worker_->doneEvent));
-    EXPECT_EQ(kRenderCancelled, worker_->CompleteOnMainThread());
-    EXPECT_EQ(2, slow->startCount.load()) << "the third track never ran";
-    EXPECT_GT(progress.updates, 0);
-    EXPECT_EQ(0, Steps());
-    for (int t = 0; t < 3; ++t)
-        EXPECT_EQ(before[t], Track16(t)) << t;
-    EXPECT_EQ(files, TempFiles());
-}
-
-} // namespace
-
-namespace {
-
 // The progress dialog as the worker meets it: keeps each update's value beside the number of
-// runs the gain had begun when it came.
-class RecordingProgress {
+// runs the gain had begun when it came, and answers "cancelled" once run `cancelAt` has begun
+// (0: never).
+class ProgressProbe {
 public:
-    explicit RecordingProgress(const kvtest::TestGain* gain) : m_gain(gain)
+    explicit ProgressProbe(const kvtest::TestGain* gain, int cancelAt = 0) : m_gain(gain), m_cancelAt(cancelAt)
     {
         WNDCLASSA wc{};
         wc.lpfnWndProc = &Proc;
         wc.hInstance = ::GetModuleHandleA(nullptr);
-        wc.lpszClassName = "EffectsTestRecordProgress";
+        wc.lpszClassName = "EffectsTestProgressProbe";
         ::RegisterClassA(&wc);
-        hwnd = ::CreateWindowA("EffectsTestRecordProgress", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+        hwnd = ::CreateWindowA("EffectsTestProgressProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
                                nullptr);
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~RecordingProgress() { ::DestroyWindow(hwnd); }
+    ~ProgressProbe() { ::DestroyWindow(hwnd); }
     HWND hwnd;
     std::vector<std::pair<int, LONG>> updates; // runs begun, value
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
     {
-        auto* self = reinterpret_cast<RecordingProgress*>(::GetWindowLongPtrA(h, GWLP_USERDATA));
+        auto* self = reinterpret_cast<ProgressProbe*>(::GetWindowLongPtrA(h, GWLP_USERDATA));
         if (self && m == kProgressMessage && w == 2) {
-            self->updates.emplace_back(self->m_gain->startCount.load(), reinterpret_cast<ProgressRecord*>(l)->value);
+            auto* record = reinterpret_cast<ProgressRecord*>(l);
+            const int runs = self->m_gain->startCount.load();
+            self->updates.emplace_back(runs, record->value);
+            if (self->m_cancelAt > 0 && runs >= self->m_cancelAt)
+                record->cancel = 1;
             return 0;
         }
         return ::DefWindowProcA(h, m, w, l);
     }
     const kvtest::TestGain* m_gain;
+    int m_cancelAt;
 };
+
+TEST_F(RenderWorkerTest, ACancelOnTheSecondOfThreeTracksLeavesEverythingAsItWas)
+{
+    auto* slow = ThreeSelectedTonesThrough<SlowGain>();
+    std::vector<std::vector<int16_t>> before;
+    for (int t = 0; t < 3; ++t)
+        before.push_back(Track16(t));
+    const std::set<std::string> files = TempFiles();
+    ProgressProbe progress(slow, 2);
+    EXPECT_EQ(kRenderCancelled, Apply(progress.hwnd));
+    EXPECT_EQ(2, slow->startCount.load()) << "the third track never ran";
+    EXPECT_FALSE(progress.updates.empty());
+    EXPECT_EQ(0, Steps());
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ(before[t], Track16(t)) << t;
+    EXPECT_EQ(files, TempFiles());
+}
 
 TEST_F(RenderWorkerTest, TheBarOfAnApplyOverSeveralTracksAdvancesOnceOverAllOfThem)
 {
-    NewDocument({1, 1, 1});
-    for (int t = 0; t < 3; ++t)
-        Fill16(t, Sine16(300.0 + 50 * t, 44100, 2 * 44100, 1, 0.3));
-    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
-    doc_->GetSelection()->SetSelection(0, 0, TRUE);
-    StartWorker();
-    auto* slow = new SlowGain;
-    ComRef<IBaseFilter> filter(static_cast<IBaseFilter*>(slow));
-    filter->AddRef();
-    ASSERT_EQ(S_OK, worker_->AddEffectFilter(filter.Get(), FALSE));
-    RecordingProgress progress(slow);
-    worker_->document = doc_.get();
-    worker_->history = doc_->GetHistory();
-    worker_->SetSource(doc_->GetTrackSet());
-    worker_->PostApply(progress.hwnd);
-    ASSERT_TRUE(WaitPumping(worker_->doneEvent));
-    EXPECT_EQ(S_OK, worker_->CompleteOnMainThread());
+    auto* slow = ThreeSelectedTonesThrough<SlowGain>();
+    ProgressProbe progress(slow);
+    EXPECT_EQ(S_OK, Apply(progress.hwnd));
     ASSERT_EQ(3, slow->startCount.load());
     ASSERT_FALSE(progress.updates.empty());
     LONG last = 0;
