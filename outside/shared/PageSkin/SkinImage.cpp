@@ -469,11 +469,10 @@ SkinStamp::SkinStamp(const SkinImage& image, int height)
         for (int y = 0; y < rows; ++y) {
             const auto* from = static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y % size.cy) * data.Stride;
             memcpy(static_cast<uint8_t*>(bits) + size_t(y) * rowBytes, from, rowBytes);
-            for (int x = 0; y < size.cy && x < size.cx; ++x)
-                m_opaque &= from[x * 4 + 3] == 0xFF;
         }
     }
     bitmap->UnlockBits(&data);
+    m_opaque = !HasTransparency(*bitmap);
     if (!m_bitmap)
         return;
     m_dc = ::CreateCompatibleDC(nullptr);
