@@ -41,6 +41,23 @@ float Clamp(float v, float lo, float hi)
     return std::max(lo, std::min(hi, v));
 }
 
+// Tracks far past full scale can sum or be raised beyond the float range: such a sample stops at
+// the largest float of its sign, and opposite infinities that met (NaN) give silence, so that the
+// mix written into a document stays finite.
+void KeepInFloatRange(float* x, size_t n)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const __m128 hi = _mm_set1_ps(kLargest), lo = _mm_set1_ps(-kLargest);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 v = _mm_loadu_ps(x + i);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+        _mm_storeu_ps(x + i, _mm_min_ps(_mm_max_ps(v, lo), hi));
+    }
+    for (; i < n; ++i)
+        x[i] = x[i] != x[i] ? 0.0f : Clamp(x[i], -kLargest, kLargest);
+}
+
 float ScaleOf(MixSampleKind k)
 {
     return k == MixSampleKind::S16 ? 1.0f / 32768.0f : k == MixSampleKind::U8 ? 1.0f / 128.0f : 1.0f;
@@ -279,9 +296,13 @@ void MixKernel::Process(const MixInput* inputs, size_t count, int frames, float*
                 AddStereo(t, in.trackPosition, in.runs[r], stereo);
         }
     }
-    if (oc == 1)
+    // Halved before the sum, which may not pass the float range of its own.
+    if (oc == 1) {
+        KeepInFloatRange(stereo, 2 * static_cast<size_t>(frames));
         for (int f = 0; f < frames; ++f)
-            out[f] = 0.5f * (stereo[2 * f] + stereo[2 * f + 1]);
+            out[f] = 0.5f * stereo[2 * f] + 0.5f * stereo[2 * f + 1];
+    }
+    KeepInFloatRange(out, static_cast<size_t>(frames) * oc);
 }
 
 void MixKernel::FillGains(const MixTrack& t, int64_t trackPosition, int at, int count, float scale, float* gains) const

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -401,5 +402,66 @@ TEST(MixKernel, ATrackOfThreeToFiveChannelsIsHeardAtItsSpeakers)
         two.Process(&in, 1, 8, stereo.data());
         EXPECT_FLOAT_EQ(want[0] + 0.7071f * want[2] + 0.7071f * want[4], stereo[14]) << c.name << ", left";
         EXPECT_FLOAT_EQ(want[1] + 0.7071f * want[2] + 0.7071f * want[5], stereo[15]) << c.name << ", right";
+    }
+}
+
+// Tracks far past full scale: a sum or a gain beyond the float range stops at the largest float
+// of its sign, and opposite overflows meet as silence, so no infinity or NaN leaves the mix (Mix
+// Tracks to New writes it into the document as it is).
+TEST(MixKernel, SumsPastTheFloatRangeStopAtTheLargestFloat)
+{
+    const float big = std::numeric_limits<float>::max();
+    struct Source {
+        float sample; // every frame of a mono float track but the last, which holds 0.25
+        float volume;
+    };
+    struct Case {
+        const char* name;
+        int out;
+        std::vector<Source> tracks;
+        float want; // each output channel of the first frames
+    } cases[] = {
+        {"one track raised past the range", 2, {{big, 1.5f}}, big},
+        {"two tracks at the largest float", 2, {{big, 1.0f}, {big, 1.0f}}, big},
+        {"two at minus the largest float", 2, {{-big, 1.0f}, {-3e38f, 1.0f}}, -big},
+        {"opposite overflows", 2, {{big, 2.0f}, {-big, 2.0f}}, 0.0f},
+        {"one track into a one-channel mix", 1, {{big, 1.0f}}, big},
+        {"two tracks into a one-channel mix", 1, {{-big, 1.0f}, {-big, 1.0f}}, -big},
+        {"two tracks into six channels", 6, {{big, 1.0f}, {big, 1.0f}}, big},
+    };
+    const int frames = 9;
+    for (const Case& c : cases) {
+        std::vector<std::vector<float>> samples;
+        std::vector<MixTrack> tracks;
+        for (const Source& s : c.tracks) {
+            samples.emplace_back(frames, s.sample);
+            samples.back()[frames - 1] = 0.25f;
+            MixTrack t;
+            t.channels = 1;
+            t.volume = s.volume;
+            tracks.push_back(t);
+        }
+        std::vector<MixRun> runs;
+        for (const auto& s : samples)
+            runs.push_back({0, frames, {s.data(), MixSampleKind::F32, 1}});
+        std::vector<MixInput> inputs;
+        for (size_t k = 0; k < tracks.size(); ++k)
+            inputs.push_back({&tracks[k], 0, &runs[k], 1});
+        MixKernel kernel;
+        kernel.Prepare({c.out, frames, 1.0f, true});
+        std::vector<float> out(size_t(frames) * c.out);
+        kernel.Process(inputs.data(), inputs.size(), frames, out.data());
+        for (int f = 0; f + 1 < frames; ++f)
+            for (int o = 0; o < c.out; ++o) {
+                const float got = out[size_t(f * c.out + o)];
+                // Six channels out: a mono track feeds the front pair only.
+                const float want = c.out == 6 && o >= 2 ? 0.0f : c.want;
+                ASSERT_EQ(want, got) << c.name << ", frame " << f << ", channel " << o;
+            }
+        // The frame within range beside them is mixed as ever.
+        float last = 0.0f;
+        for (const Source& s : c.tracks)
+            last += 0.25f * s.volume;
+        EXPECT_FLOAT_EQ(last, out[size_t((frames - 1) * c.out)]) << c.name;
     }
 }
