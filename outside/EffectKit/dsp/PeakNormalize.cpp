@@ -1,5 +1,6 @@
 #include "PeakNormalize.h"
 
+#include "Finite.h"
 #include "ParamInfo.h"
 
 #include <algorithm>
@@ -26,9 +27,14 @@ void PeakNormalizeKernel::BeginMeasure()
 
 void PeakNormalizeKernel::Measure(const float* in, size_t frames)
 {
+    // A sample that is no number or infinite counts as silence: as the peak it would scale the
+    // whole stream to nothing.
     for (size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < m_channels; ++c)
-            m_peak[size_t(c)] = std::max(m_peak[size_t(c)], double(std::fabs(in[i * size_t(m_channels) + size_t(c)])));
+        for (int c = 0; c < m_channels; ++c) {
+            const double x = std::fabs(double(in[i * size_t(m_channels) + size_t(c)]));
+            if (x <= kLargestFloat && x > m_peak[size_t(c)])
+                m_peak[size_t(c)] = x;
+        }
 }
 
 void PeakNormalizeKernel::EndMeasure()
@@ -57,7 +63,7 @@ void PeakNormalizeKernel::Process(const float* in, float* out, size_t frames)
     for (size_t c = 0; c < n; ++c) {
         const double g = m_gain[c];
         for (size_t i = 0; i < frames; ++i)
-            out[i * n + c] = float(double(in[i * n + c]) * g);
+            out[i * n + c] = ToFloat(Finite(double(in[i * n + c])) * g);
     }
 }
 

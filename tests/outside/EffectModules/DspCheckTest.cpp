@@ -371,6 +371,31 @@ std::vector<Check> Checks()
              const auto silent = TwoPass(quiet, std::vector<float>(2000, 0.0f), 2, v);
              EXPECT_EQ(Peak(silent, 2, 0), 0.0);
          }},
+        {"Normalize measures past a sample that is no number or infinite: the rest lands on the target",
+         [] {
+             const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()};
+             const double v[] = {-1};
+             for (bool perChannel : {false, true})
+                 for (float x : bad)
+                     for (size_t at : {size_t(0), size_t(2001), size_t(8819)}) {
+                         SCOPED_TRACE(testing::Message() << (perChannel ? "per channel, " : "") << x << " at " << at);
+                         auto in = Sine(440, 0.3, kRate, 4410, 2);
+                         in[at] = x;
+                         fxkit::PeakNormalizeKernel k(perChannel);
+                         const auto out = TwoPass(k, in, 2, v);
+                         double peak = 0;
+                         for (size_t i = 0; i < out.size(); ++i) {
+                             ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+                             if (i != at)
+                                 peak = std::max(peak, double(std::fabs(out[i])));
+                         }
+                         EXPECT_NEAR(Db(peak), -1.0, 0.01);
+                         // No number is silence; an infinity the largest sample of its sign.
+                         EXPECT_EQ(x != x ? 0.0f : std::copysign(1.0f, x),
+                                   out[at] == 0 ? 0.0f : std::copysign(1.0f, out[at]));
+                     }
+         }},
         {"Channel normalize brings -6 and -12 dBFS channels both to -1.00 dBFS",
          [] {
              fxkit::PeakNormalizeKernel k(true);
