@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -54,6 +55,15 @@ double RoundSignificant(double x, int digits)
     if (up > 0)
         return up > 22 ? rounded * std::pow(10.0, -up) : rounded / PowerOfTen(up);
     return down > 22 ? rounded * std::pow(10.0, down) : rounded * PowerOfTen(down);
+}
+
+// A float sample as playback hears it: no number is silence and an infinity full scale of its
+// sign; one such sample would otherwise take the level of every bin of the analysis with it.
+double HeardAs(float x)
+{
+    if (std::fabs(x) <= std::numeric_limits<float>::max())
+        return x;
+    return x != x ? 0.0 : x < 0 ? -1.0 : 1.0;
 }
 
 template <class T>
@@ -212,7 +222,7 @@ void CSpectrumAnalyzer::WindowAndConvert(int channel, double* out, int step) con
     case 4: {
         const float* in = reinterpret_cast<const float*>(m_inputBuffer.data()) + channel;
         for (int i = 0; i < n; ++i)
-            out[size_t(i) * step] = w[i] * (double(in[size_t(i) * channels]) * 32768.0);
+            out[size_t(i) * step] = w[i] * (HeardAs(in[size_t(i) * channels]) * 32768.0);
         break;
     }
     default: {

@@ -8,8 +8,11 @@
 #include "SettingsTestKit.h"
 #include "FrequencyGraphPaint.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using namespace settingstest;
 
@@ -345,6 +348,45 @@ TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMous
     const int x = shown.FrequencyToX(5512.5), y = (state.plot.top + state.plot.bottom) / 2;
     ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     EXPECT_EQ(StatusText(pane, 0), "5512.50Hz   -20.00dB");
+}
+
+// A float track holding a sample that is no number (a project of another tool keeps it): the
+// analysis still draws the sine and the mouse reads its level, where the whole graph was empty
+// and read "nandB".
+TEST_F(AnalysisPaneTest, ASampleThatIsNoNumberLeavesTheSineItsGraphAndReadout)
+{
+    SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
+    std::vector<float> sine;
+    for (int i = 0; i < 512; ++i)
+        sine.push_back(float(0.1 * std::sin(2.0 * 3.14159265358979323846 * 16 * i / 128)));
+    sine[300] = std::numeric_limits<float>::quiet_NaN();
+    CNyMultiTrackDoc* doc = NewFloatDocument(44100, {{1, sine}});
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetBitsPerSample(), 32);
+    doc->GetSelection()->SetSelection(0, 512, TRUE);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
+    RECT client;
+    pane->GetClientRect(&client);
+    HDC dc = ::GetDC(pane->m_hWnd);
+    const GraphMetrics metrics = SystemFontMetrics(dc);
+    ::ReleaseDC(pane->m_hWnd, dc);
+    GraphState state;
+    state.plot =
+        LayoutGraph({client.left, client.top, client.right, client.bottom}, metrics.lineHeight, metrics.charWidth).plot;
+    const SpectrumGraph shown(pane->GetAnalyzer(), {0, -130, kAxisLinear, kGraphNarrow}, state);
+    const std::vector<GraphPoint> curve = shown.CurvePoints();
+    ASSERT_FALSE(curve.empty());
+    for (const GraphPoint& p : curve)
+        ASSERT_TRUE(p.y >= state.plot.top - 2000 && p.y <= state.plot.bottom + 2000) << "a point off the graph";
+    const int x = shown.FrequencyToX(5512.5), y = (state.plot.top + state.plot.bottom) / 2;
+    ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    const std::string readout = StatusText(pane, 0);
+    EXPECT_EQ(readout.find("nan"), std::string::npos) << readout;
+    // One silent sample among the sine's 512 moves its level by less than a decibel.
+    const double level = std::atof(readout.substr(readout.find("Hz") + 2).c_str());
+    EXPECT_NEAR(level, -20.0, 1.0) << readout;
 }
 
 TEST_F(AnalysisPaneTest, AfterTheDocumentClosesTheMouseReadsNothingFromTheEmptyGraph)

@@ -120,13 +120,24 @@ protected:
     // each), every row selected.
     CNyMultiTrackDoc* NewDocument(int rate, const std::vector<std::pair<int, std::vector<int16_t>>>& tracks)
     {
+        return NewDocumentOf(rate, tracks);
+    }
+    // The same at 32-bit float, the samples taken as they are (no file reader's checks).
+    CNyMultiTrackDoc* NewFloatDocument(int rate, const std::vector<std::pair<int, std::vector<float>>>& tracks)
+    {
+        return NewDocumentOf(rate, tracks);
+    }
+    template <class Sample>
+    CNyMultiTrackDoc* NewDocumentOf(int rate, const std::vector<std::pair<int, std::vector<Sample>>>& tracks)
+    {
+        const WORD bits = sizeof(Sample) == 2 ? 16 : 32;
         frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
         CNyMultiTrackView* view = ActiveView();
         CNyMultiTrackDoc* doc = view ? view->GetMultiTrackDoc() : nullptr;
         if (!doc)
             return nullptr;
         IMtTrackSet* set = doc->GetTrackSet();
-        set->SetFormat(16, DWORD(rate));
+        set->SetFormat(bits, DWORD(rate));
         set->SetChannelLimit(6);
         for (size_t t = 0; t < tracks.size(); ++t) {
             const WORD channels = WORD(tracks[t].first);
@@ -134,11 +145,11 @@ protected:
             {
                 std::ofstream out(path, std::ios::binary);
                 out.write(reinterpret_cast<const char*>(tracks[t].second.data()),
-                          std::streamsize(tracks[t].second.size() * 2));
+                          std::streamsize(tracks[t].second.size() * sizeof(Sample)));
             }
             ComRef<IMtClip> clip;
             ComRef<IMtTrack> track;
-            if (FAILED(MakeRawClip(path, channels, 16, DWORD(rate), clip)))
+            if (FAILED(MakeRawClip(path, channels, bits, DWORD(rate), clip)))
                 return nullptr;
             if (t == 0) {
                 *track.Out() = doc->GetTrack(0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -293,6 +294,41 @@ TEST(SpectrumAnalyzerTest, EverySampleFormatReadsTheSameSine)
         run.a.Finish();
         EXPECT_NEAR(run.Level(bin), expected, f.tolerance) << f.bytes << " bytes";
     }
+}
+
+// A float track may hold a sample that is no number or infinite (a damaged file, a project of
+// another tool): it is read as playback hears it, silence or full scale of its sign, so that
+// one such sample does not leave the whole spectrum without a level.
+TEST(SpectrumAnalyzerTest, ASampleThatIsNoNumberOrInfiniteIsReadAsPlaybackHearsIt)
+{
+    const int n = 512, frames = 4 * n;
+    const struct {
+        float bad, heard;
+    } values[] = {{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                  {std::numeric_limits<float>::infinity(), 1.0f},
+                  {-std::numeric_limits<float>::infinity(), -1.0f}};
+    for (int channels : {1, 2})
+        for (const auto& v : values)
+            for (int at : {0, frames / 2 + 1, frames - 1}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, " << v.bad << " at frame " << at);
+                std::vector<float> heard;
+                for (int i = 0; i < frames * channels; ++i)
+                    heard.push_back(float(0.25 * std::sin(2.0 * kPi * 40 * (i / channels) / n)));
+                heard[size_t(at * channels)] = v.heard;
+                std::vector<float> bad = heard;
+                bad[size_t(at * channels)] = v.bad;
+                AnalyzerRun want(4, channels, 48000, n, n / 2, 0), got(4, channels, 48000, n, n / 2, 0);
+                want.Add(heard);
+                want.a.Finish();
+                got.Add(bad);
+                got.a.Finish();
+                for (int k = 0; k <= n / 2; ++k)
+                    for (int c = 0; c < channels; ++c) {
+                        const double p = got.a.GetPowerSpectrum()[size_t(k) * channels + c];
+                        ASSERT_TRUE(std::isfinite(p)) << "bin " << k << ", channel " << c;
+                        ASSERT_EQ(want.a.GetPowerSpectrum()[size_t(k) * channels + c], p) << "bin " << k;
+                    }
+            }
 }
 
 TEST(SpectrumAnalyzerTest, BandLevelsMeetALongDoubleDftOverEdgesFromTheNominalCentres)
