@@ -10,6 +10,9 @@
 #include "SkinTables.h"
 #include "ViewIds.h"
 
+#include <cstring>
+#include <limits>
+
 namespace {
 RECT ChildRect(CNyMultiTrackView* view, int id)
 {
@@ -547,6 +550,32 @@ TEST_F(ViewTest, TheReadoutShowsTheSampleTheCaretWentToAtEveryZoom)
         Pump();
         EXPECT_FALSE(kvtest::ClientPixels(scale) == exact);
     }
+}
+
+// A float document may hold a sample that is no number (a project of another tool): the
+// readout on it shows silence, as its waveform and playback do, where it showed full scale.
+TEST_F(ViewTest, TheReadoutOnASampleThatIsNoNumberShowsSilence)
+{
+    ASSERT_NE(NewDocument(32, 44100), nullptr);
+    std::vector<float> samples(4000, 0.25f);
+    samples[1000] = std::numeric_limits<float>::quiet_NaN();
+    samples[2000] = 0.0f;
+    samples[3000] = 1.0f;
+    std::vector<uint8_t> raw(samples.size() * 4);
+    std::memcpy(raw.data(), samples.data(), raw.size());
+    FillTrackRaw(0, raw, 32, 1);
+    doc_->GetSelection()->SetRowRange(0, 0);
+    HWND scale = view_->GetAmplitudeScale().m_hWnd;
+    const auto readoutAt = [&](int64_t position) {
+        view_->SetEditPosition(position);
+        Pump();
+        return kvtest::ClientPixels(scale);
+    };
+    const std::vector<uint32_t> nan = readoutAt(1000), silence = readoutAt(2000), full = readoutAt(3000);
+    ASSERT_FALSE(silence.empty());
+    ASSERT_FALSE(silence == full) << "silence and full scale read alike";
+    EXPECT_TRUE(nan == silence) << "the sample that is no number does not read as silence";
+    EXPECT_EQ(0, view_->GetTrackArea().GetSampleValue(0, 1000));
 }
 
 // A press on a track's number (a track drag), an edit or Undo clears the edit position; the

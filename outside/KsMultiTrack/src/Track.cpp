@@ -473,6 +473,9 @@ STDMETHODIMP CTrack::ReadSample(WORD channel, LONGLONG position, LONG* value)
     default: {
         float f;
         memcpy(&f, s, 4);
+        // No number is silence, as in the peaks and on playback.
+        if (f != f)
+            f = 0.0f;
         double scaled = std::nearbyint(static_cast<double>(f) * 2147483648.0);
         *value = static_cast<LONG>(std::max(-2147483648.0, std::min(2147483647.0, scaled)));
     }

@@ -59,6 +59,40 @@ TEST_F(EngineTest, ItemsOfAnyWidthReadInTheDocumentStorage)
     }
 }
 
+// A float sample read for the view's readout as the peaks and playback take it: no number is
+// silence, where it read as full scale; beyond full scale and infinities stop at its ends.
+TEST_F(EngineTest, AFloatSampleThatIsNoNumberReadsAsSilence)
+{
+    ASSERT_EQ(S_OK, set_->SetFormat(32, 44100));
+    const struct {
+        float sample;
+        LONG read;
+    } cases[] = {{NAN, 0},
+                 {-NAN, 0},
+                 {INFINITY, 2147483647},
+                 {-INFINITY, -2147483647 - 1},
+                 {1e30f, 2147483647},
+                 {-4.0f, -2147483647 - 1},
+                 {0.5f, 1 << 30},
+                 {-0.25f, -(1 << 29)}};
+    std::vector<float> data;
+    for (const auto& c : cases)
+        data.push_back(c.sample);
+    IMtItem* item = MakeItem("odd.raw", data.data(), data.size() * 4, 1, 32, 44100);
+    ASSERT_NE(nullptr, item);
+    ComRef<IMtTrack> track;
+    ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, track.Out(), -1));
+    IMtClip* clip = ClipOf(item);
+    ASSERT_EQ(S_OK, track->InsertClip(clip, 0, 0, 0));
+    for (size_t i = 0; i < data.size(); ++i) {
+        LONG value = 12345;
+        ASSERT_EQ(S_OK, track->ReadSample(0, LONGLONG(i), &value));
+        EXPECT_EQ(cases[i].read, value) << cases[i].sample;
+    }
+    clip->Release();
+    item->Release();
+}
+
 TEST_F(EngineTest, SamplesOfFloatDocumentsAreWrittenAndReadAsScaledIntegers)
 {
     ASSERT_EQ(S_OK, set_->SetFormat(24, 48000));
