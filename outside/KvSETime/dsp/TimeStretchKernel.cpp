@@ -1,5 +1,7 @@
 #include "TimeStretchKernel.h"
 
+#include "Finite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -67,7 +69,9 @@ void TimeStretchKernel::Emit(const float* frames, size_t count, std::vector<floa
     const size_t ch = size_t(m_channels);
     const size_t skip = size_t(std::min<uint64_t>(count, m_drop));
     m_drop -= skip;
-    out.insert(out.end(), frames + skip * ch, frames + count * ch);
+    // Overlapping frames of samples near the largest float may sum past it.
+    for (size_t i = skip * ch; i < count * ch; ++i)
+        out.push_back(fxkit::ToFloat(frames[i]));
 }
 
 int64_t TimeStretchKernel::BestPlace(int64_t lo, int64_t hi, size_t step, size_t stride, int64_t follow,
@@ -152,12 +156,16 @@ void TimeStretchKernel::RunFrame(std::vector<float>& out)
 void TimeStretchKernel::Stretch(const float* in, size_t frames, std::vector<float>& out)
 {
     const size_t ch = size_t(m_channels);
-    m_in.insert(m_in.end(), in, in + frames * ch);
+    // What is kept is finite (no number as silence, an infinity as the largest float): the
+    // frames are laid over each other and compared from it.
     for (size_t i = 0; i < frames; ++i) {
-        float s = 0;
-        for (size_t c = 0; c < ch; ++c)
-            s += in[i * ch + c];
-        m_inMono.push_back(s);
+        double s = 0;
+        for (size_t c = 0; c < ch; ++c) {
+            const double x = fxkit::Finite(in[i * ch + c]);
+            m_in.push_back(float(x));
+            s += x;
+        }
+        m_inMono.push_back(fxkit::ToFloat(s));
     }
     m_inEnd += int64_t(frames);
     while (Ready())
@@ -195,7 +203,7 @@ void TimeStretchKernel::StretchShort(uint64_t inputFrames, std::vector<float>& o
         const size_t j = std::min(i + 1, size_t(inputFrames - 1));
         const float f = float(at - double(i));
         for (size_t c = 0; c < ch; ++c)
-            out.push_back(x[i * ch + c] + f * (x[j * ch + c] - x[i * ch + c]));
+            out.push_back(fxkit::ToFloat(x[i * ch + c] + double(f) * (double(x[j * ch + c]) - x[i * ch + c])));
     }
 }
 

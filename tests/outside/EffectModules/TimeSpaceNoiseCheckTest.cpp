@@ -21,6 +21,7 @@
 
 #include <complex>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace fxtest;
@@ -246,6 +247,27 @@ std::vector<Check> Checks()
                      // The level holds (frames join in phase).
                      EXPECT_NEAR(Db(ToneAmplitude(out, 2, 1, freq, kRate, from, to - from) / 0.5), 0.0, 1.0);
                  }
+         }},
+        {"Time stretch keeps samples that are no number, infinite or at the largest float finite in its output",
+         [] {
+             const float big = std::numeric_limits<float>::max();
+             for (double length : {150.0, 50.0}) {
+                 SCOPED_TRACE(length);
+                 auto in = Sine(1000, 0.5, kRate, 44100, 2);
+                 in[2000] = std::numeric_limits<float>::quiet_NaN();
+                 in[8001] = std::numeric_limits<float>::infinity();
+                 in[20000] = -std::numeric_limits<float>::infinity();
+                 for (size_t i = 40000; i < 46000; ++i)
+                     in[i] = i % 4 < 2 ? big : -big; // a run at the ends of the float range
+                 fx::TimeStretchKernel k;
+                 const auto v = fxkit::TableValues(fx::kTimeStretchParams, {{fx::kStretchLength, length}});
+                 const auto out = KernelOutput(k, in, 2, 2, v.data());
+                 size_t bad = 0, first = 0;
+                 for (size_t i = 0; i < out.size(); ++i)
+                     if (!std::isfinite(out[i]) && bad++ == 0)
+                         first = i;
+                 EXPECT_EQ(bad, 0u) << "the first at " << first;
+             }
          }},
         {"Pitch shift: tones between bins moved up and down within 1 Hz at their level within 1 dB, the length kept",
          [] {
