@@ -11,12 +11,20 @@ namespace fxkit {
 
 namespace {
 
-// Stereo frames (left, right) into the real and imaginary parts, four frames a step; count a
-// multiple of four.
+// A sample that is no number as silence and an infinity as the largest float of its sign: in
+// a transform either would take the whole block with it.
+inline __m128 Finite4(__m128 v)
+{
+    const __m128 top = _mm_set1_ps(float(kLargestFloat)), bottom = _mm_set1_ps(-float(kLargestFloat));
+    return _mm_max_ps(bottom, _mm_min_ps(top, _mm_and_ps(v, _mm_cmpord_ps(v, v))));
+}
+
+// Stereo frames (left, right) into the real and imaginary parts, made finite, four frames a
+// step; count a multiple of four.
 void SplitStereo(const float* in, float* re, float* im, size_t count)
 {
     for (size_t i = 0; i < count; i += 4) {
-        const __m128 a = _mm_loadu_ps(in + 2 * i), b = _mm_loadu_ps(in + 2 * i + 4);
+        const __m128 a = Finite4(_mm_loadu_ps(in + 2 * i)), b = Finite4(_mm_loadu_ps(in + 2 * i + 4));
         _mm_storeu_ps(re + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(im + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
@@ -99,8 +107,8 @@ void FirBlocks::Run(const float* in, size_t valid, float* out)
         const size_t split = c == 2 ? valid & ~size_t(3) : 0;
         SplitStereo(from, re, im, split);
         for (size_t i = split; i < valid; ++i) {
-            re[i] = from[i * c];
-            im[i] = pair ? from[i * c + 1] : 0.0f;
+            re[i] = float(Finite(from[i * c]));
+            im[i] = pair ? float(Finite(from[i * c + 1])) : 0.0f;
         }
         std::fill(re + valid, re + n, 0.0f);
         std::fill(im + valid, im + n, 0.0f);

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 using namespace fxtest;
@@ -96,6 +97,50 @@ std::vector<Check> Checks()
              const auto out = KernelOutput(k, in, 2, 2, flat.data());
              for (size_t i = 0; i < in.size(); i += 7)
                  ASSERT_NEAR(out[i], in[i] * 0.501187, 1e-5) << i;
+         }},
+        {"The equalisers hear a lone sample that is no number as silence and an infinity as the largest float",
+         [] {
+             // A sample that is no number or infinite among the transform's block took the whole
+             // block (65536 frames) with it.
+             struct Equaliser {
+                 const char* name;
+                 std::function<std::unique_ptr<fxkit::EffectKernel>()> make;
+                 std::vector<double> values;
+                 bool asTheFiniteSample; // the filters' state takes it in its own way
+             };
+             const Equaliser equalisers[] = {
+                 {"graphic IIR", [] { return std::make_unique<fx::GraphicEq20Kernel>(); },
+                  Values(fx::kGraphicEq20Params, {{12, 6}, {fx::kGeq20Mode, 0}}), false},
+                 {"graphic FIR", [] { return std::make_unique<fx::GraphicEq20Kernel>(); },
+                  Values(fx::kGraphicEq20Params, {{12, 6}, {fx::kGeq20Mode, 1}}), true},
+                 {"FFT", [] { return std::make_unique<fx::FftEqKernel>(); },
+                  Values(fx::kFftEqParams, {{fx::kFeqPointCount, 2},
+                                            {fx::kFeqFirstPoint, 1000},
+                                            {fx::kFeqFirstPoint + 1, -6},
+                                            {fx::kFeqFirstPoint + 2, 4000},
+                                            {fx::kFeqFirstPoint + 3, 3}}),
+                  true},
+             };
+             const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()};
+             for (const Equaliser& e : equalisers)
+                 for (int channels : {1, 2})
+                     for (float x : bad) {
+                         SCOPED_TRACE(testing::Message() << e.name << ", " << channels << " channels, " << x);
+                         auto in = Noise(30000, channels, 0.3, 5);
+                         const size_t at = size_t(12345 * channels);
+                         in[at] = x;
+                         auto heard = in;
+                         heard[at] = x != x ? 0.0f : std::copysign(std::numeric_limits<float>::max(), x);
+                         auto k = e.make(), reference = e.make();
+                         const auto out = KernelOutput(*k, in, channels, channels, e.values.data());
+                         const auto want = KernelOutput(*reference, heard, channels, channels, e.values.data());
+                         size_t bad = 0;
+                         for (float y : out)
+                             bad += !std::isfinite(y);
+                         EXPECT_EQ(0u, bad) << "samples that are no number or infinite";
+                         EXPECT_TRUE(!e.asTheFiniteSample || out == want) << "not heard as the finite sample";
+                     }
          }},
         {"Remove vocals: a centred 1 kHz tone goes down 30 dB or more, a left-only 300 Hz tone stays",
          [] {
