@@ -1,5 +1,7 @@
 #include "MonoToStereoKernel.h"
 
+#include "Finite.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,10 +51,12 @@ void MonoToStereoKernel::Process(const float* in, float* out, size_t frames)
     const size_t n = m_delay.size();
     for (size_t i = 0; i < frames; ++i) {
         const float past = m_comb * m_delay[m_pos];
-        m_delay[m_pos] = in[i];
+        // The delay keeps what it heard finite (no number as silence), and the sums stop at
+        // the float range.
+        m_delay[m_pos] = float(fxkit::Finite(in[i]));
         m_pos = m_pos + 1 == n ? 0 : m_pos + 1;
-        out[2 * i] = in[i] + past;
-        out[2 * i + 1] = in[i] - past;
+        out[2 * i] = fxkit::ToFloat(double(in[i]) + past);
+        out[2 * i + 1] = fxkit::ToFloat(double(in[i]) - past);
     }
 }
 

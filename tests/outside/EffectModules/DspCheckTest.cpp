@@ -510,6 +510,21 @@ std::vector<Check> Checks()
                                     ToneAmplitude(both, 2, 1, 1000, kRate, 4410, 39690))),
                        1.0); // the channels differ: the combs are complementary
          }},
+        {"Mono to stereo's wide form stays in the float range and does not echo a sample that is no number",
+         [] {
+             const float big = std::numeric_limits<float>::max();
+             auto in = Sine(1000, 0.5, kRate, 8000, 1);
+             for (size_t i = 1000; i < 3000; ++i)
+                 in[i] = (i / 3) % 2 ? -big : big; // a run at the ends of the float range
+             in[5000] = std::numeric_limits<float>::quiet_NaN();
+             in[6000] = -std::numeric_limits<float>::infinity();
+             fx::MonoToStereoKernel wide;
+             const auto w = Values(fx::kMonoToStereoParams, {{fx::kM2sMethod, 2}, {fx::kM2sWidth, 100}});
+             const auto out = KernelOutput(wide, in, 1, 2, w.data());
+             for (size_t i = 0; i < out.size(); ++i)
+                 if (i / 2 != 5000)
+                     ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i / 2 << ", channel " << i % 2;
+         }},
         {"Gain +6 dB multiplies by 1.995",
          [] {
              fx::GainKernel k;
