@@ -43,6 +43,7 @@ CMarkerListDlg::CMarkerListDlg() : CDialogPane(IDD_MARKER_LIST) {}
 BOOL CMarkerListDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_list = ::GetDlgItem(m_hWnd, IDC_MARKER_LIST);
     HWND list = List();
     // Until the user sizes them, the time columns are wide enough for a time of the list's font:
     // 50 pixels cut "00 : 00 : 01.000".
@@ -218,15 +219,18 @@ void CMarkerListDlg::Refresh()
 
     HWND list = List();
     m_bulk = 1;
+    // Every selection move refreshes the list: its chosen rows, thousands maybe, are read only
+    // when rows go and the list's own selection by row number must follow them.
+    const auto gone = [&](const MarkerRow& row) { return !live.count(row.id); };
+    const bool removed = std::any_of(m_rows.begin(), m_rows.end(), gone);
     std::vector<int> selectedIds;
-    for (int row : SelectedRows())
-        selectedIds.push_back(GetRowLabelId(row));
-    const int focusedId = GetRowLabelId(ListView_GetNextItem(list, -1, LVNI_FOCUSED));
-    const size_t before = m_rows.size();
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                [&](const MarkerRow& row) { return !live.count(row.id); }),
-                 m_rows.end());
-    const bool removed = m_rows.size() != before;
+    int focusedId = 0;
+    if (removed) {
+        for (int row : SelectedRows())
+            selectedIds.push_back(GetRowLabelId(row));
+        focusedId = GetRowLabelId(ListView_GetNextItem(list, -1, LVNI_FOCUSED));
+    }
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), gone), m_rows.end());
     std::unordered_map<int, size_t> rowOf;
     for (size_t row = 0; row < m_rows.size(); ++row) {
         rowOf.emplace(m_rows[row].id, row);
@@ -341,16 +345,20 @@ void CMarkerListDlg::UpdateButtons()
     CNyMultiTrackDoc* doc = Document();
     const bool busy = IsBusy();
     const bool tracks = doc && doc->GetTrackCount() > 0;
-    const std::vector<int> selected = SelectedRows();
+    HWND list = List();
+    const bool selected = ListView_GetSelectedCount(list) > 0;
+    // The first chosen row of a track's label is enough: the others are not asked for.
     bool trackLabel = false;
-    for (size_t i = 0; i < selected.size() && !trackLabel; ++i) {
-        const MarkerRow& row = m_rows[size_t(selected[i])];
-        trackLabel = row.trackId != -1 && (row.kind & 0xFF) != 0;
+    for (int row = -1; !trackLabel && (row = ListView_GetNextItem(list, row, LVNI_SELECTED)) >= 0;) {
+        if (size_t(row) >= m_rows.size())
+            break;
+        const MarkerRow& label = m_rows[size_t(row)];
+        trackLabel = label.trackId != -1 && (label.kind & 0xFF) != 0;
     }
     auto enable = [&](int id, bool on) { ::EnableWindow(::GetDlgItem(m_hWnd, id), on); };
     enable(IDC_MARKER_ADD, tracks && !busy);
-    enable(IDC_MARKER_EDIT, doc ? tracks && !busy && !selected.empty() : !selected.empty());
-    enable(IDC_MARKER_DELETE, tracks ? !busy && !selected.empty() : !selected.empty());
+    enable(IDC_MARKER_EDIT, doc ? tracks && !busy && selected : selected);
+    enable(IDC_MARKER_DELETE, tracks ? !busy && selected : selected);
     enable(IDC_MARKER_EXPORT, doc && !busy && GetRowCount() > 0);
     enable(IDC_MARKER_TO_ALL, !busy && trackLabel);
     enable(IDC_TIME_UNIT, !busy);
@@ -360,11 +368,10 @@ void CMarkerListDlg::UpdateButtons()
 void CMarkerListDlg::GoToCurrentRow()
 {
     CNyMultiTrackDoc* doc = Document();
-    const std::vector<int> selected = SelectedRows();
-    if (!doc || selected.size() != 1 || IsBusy())
+    if (!doc || ListView_GetSelectedCount(List()) != 1 || IsBusy())
         return;
     LabelRecord record{};
-    if (!doc->GetLabels().FindById(GetRowLabelId(selected[0]), &record))
+    if (!doc->GetLabels().FindById(GetRowLabelId(GetSelectedItem()), &record))
         return;
     // Into sight (most marks of a long list are out of it) and onto its track.
     m_view->GoToLabel(record.id);
@@ -631,6 +638,7 @@ void CMarkerListDlg::OnDestroy()
 {
     SaveWidths();
     Default();
+    m_list = nullptr;
 }
 
 void CMarkerListDlg::OnToAllTracks()

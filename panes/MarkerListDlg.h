@@ -87,8 +87,11 @@ private:
     void OnItemChanged(NMHDR* header, LRESULT* result);
     void OnRangeChanged(NMHDR* header, LRESULT* result);
     void OnFindItem(NMHDR* header, LRESULT* result);
-    HWND List() const { return ::GetDlgItem(m_hWnd, 5065); }
+    // Held from the dialog's start: under Wine each look-up of a child is a round trip to the
+    // window server, and the list is asked row by row of its selection.
+    HWND List() const { return m_list ? m_list : ::GetDlgItem(m_hWnd, 5065); }
 
+    HWND m_list = nullptr;
     ControllerViewLink* m_view = nullptr;
     uint32_t m_unit = 1;
     int m_sort[5] = {1, 0, 0, 0, 0};

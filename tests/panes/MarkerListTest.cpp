@@ -213,6 +213,60 @@ TEST_F(MarkerListTest, ClicksAndTypedNamesReachTheLabelOfTheRowDrawn)
     EXPECT_EQ(std::make_pair(int64_t(40000), int64_t(40000)), DocSelection()) << "no row change reported";
 }
 
+// The questions the list control is asked about its rows' states while a refresh runs.
+LONG_PTR g_listProc = 0;
+int g_rowQuestions = 0;
+LRESULT CALLBACK CountingListProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == LVM_GETNEXTITEM || message == LVM_GETITEMSTATE)
+        ++g_rowQuestions;
+    return ::CallWindowProcA(reinterpret_cast<WNDPROC>(g_listProc), window, message, w, l);
+}
+
+// Every move of the selection (N, P, a click on the ruler) refreshes the list. With thousands of
+// rows chosen, each refresh walked them all, twice, through a look-up of the list that Wine
+// answers by a round trip to its server: half a second per N. The refresh now asks the list as
+// often with 3,000 rows chosen as with 2, and its buttons still follow the chosen rows.
+TEST_F(MarkerListTest, ARefreshAsksNoMoreOfTheListForThousandsOfChosenRows)
+{
+    for (int i = 0; i < 3000; ++i)
+        AddLabel(("m" + std::to_string(10000 + i)).c_str(), kLabelCue, 10 * i, 10 * i, 0);
+    AddLabel("n-all-1", kLabelCue, 5, 5);
+    AddLabel("n-all-2", kLabelSection, 6, 60);
+    pane_->SetView(link_.get());
+    ASSERT_EQ(3002, pane_->GetRowCount());
+    HWND list = Item(IDC_MARKER_LIST);
+    g_listProc = ::SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingListProc));
+    auto questions = [&](const std::vector<int>& rows) {
+        pane_->SelectRows(rows);
+        g_rowQuestions = 0;
+        pane_->Refresh();
+        return g_rowQuestions;
+    };
+    std::vector<int> many(3000);
+    for (int i = 0; i < 3000; ++i)
+        many[size_t(i)] = i;
+    const int few = questions({0, 1});
+    EXPECT_LE(questions(many), few) << "3,000 rows chosen against 2";
+    ::SetWindowLongPtrA(list, GWLP_WNDPROC, g_listProc);
+
+    const struct {
+        std::vector<int> rows;
+        bool edit, toAll;
+    } cases[] = {{{}, false, false},
+                 {{3000, 3001}, true, false}, // all-track labels only
+                 {{3000, 3001, 2999}, true, true},
+                 {many, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        pane_->SelectRows(c.rows);
+        pane_->Refresh();
+        EXPECT_EQ(c.edit, ::IsWindowEnabled(Item(IDC_MARKER_EDIT)) != FALSE);
+        EXPECT_EQ(c.edit, ::IsWindowEnabled(Item(IDC_MARKER_DELETE)) != FALSE);
+        EXPECT_EQ(c.toAll, ::IsWindowEnabled(Item(IDC_MARKER_TO_ALL)) != FALSE);
+    }
+}
+
 TEST_F(MarkerListTest, FirstFillIsSortedByNameAndLaterLabelsAppend)
 {
     AddLabel("beta", kLabelCue, 100, 100);
