@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -77,6 +78,12 @@ int main()
                 "marker list: fill and first paint, 5,000 labels", fills[2], fills[0]);
     list->SetView(&link);
     Time("marker list: refresh with 5,000 rows present", 5, [&] { list->Refresh(); });
+    // What every move of the selection costs while the user has chosen every row.
+    std::vector<int> all(size_t(list->GetRowCount()));
+    std::iota(all.begin(), all.end(), 0);
+    list->SelectRows(all);
+    Time("marker list: refresh with all 5,000 rows chosen", 5, [&] { list->Refresh(); });
+    list->SelectRows({});
     kvtest::ScratchFolder folder;
     const std::string csv = folder.File("markers.csv");
     Time("marker list: CSV export of 5,000 rows", 5, [&] { list->ExportCsv(csv.c_str()); });
