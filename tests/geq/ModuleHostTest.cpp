@@ -275,7 +275,7 @@ TEST_F(HostedEqualiser, TwoGraphsStreamAtOnceWhileOtherThreadsChangeTheirSetting
             CoUninitialize();
         };
         std::thread ta(twiddle, a.Get(), 1u), tb(twiddle, b.Get(), 2u);
-        ASSERT_EQ(ga.graph.Control()->Run(), S_OK);
+        EXPECT_EQ(ga.graph.Control()->Run(), S_OK); // no return while the threads run
         const long codeB = gb.graph.RunToEnd(60000);
         const long codeA = ga.graph.RunToEnd(60000);
         done = true;
