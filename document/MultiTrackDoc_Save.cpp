@@ -303,8 +303,13 @@ BOOL CNyMultiTrackDoc::SaveAsWithDialog(int mode)
 // journal keeps the unsaved edits.
 void CNyMultiTrackDoc::RestartJournalAfterSave()
 {
-    if (GetDocumentHost().IsCommandLoggingOn() && !IsModified())
-        OpenWorkFiles(GetPathName());
+    if (!GetDocumentHost().IsCommandLoggingOn() || IsModified())
+        return;
+    // The new journal starts at the file just written: an edit before it undone now would not
+    // reach the journal, and a crash would bring back the file with the edit, as if whole.
+    if (m_history)
+        m_history->Clear();
+    OpenWorkFiles(GetPathName());
 }
 
 void CNyMultiTrackDoc::OnFileSaveCommand()

@@ -1523,6 +1523,43 @@ TEST_F(ProgramFilesTest, ASavedThenEditedAndKilledDocumentComesBackAsTheFileAndT
     EXPECT_EQ(1, channels);
 }
 
+// An edit, Save As, Undo and one more edit; the twin saves what it shows, the other is killed.
+// The session file starts at the saved project: an Undo reaching past it would show a document
+// the recovery cannot bring back, which brought back the saved file as if whole.
+TEST_F(ProgramFilesTest, AKillAfterAnUndoFollowingASaveAsBringsBackWhatItsUncrashedTwinSaves)
+{
+    const std::string twin = scratch_.File("twin.kvs"), recovered = scratch_.File("recovered.kvs");
+    const auto editSaveAsUndoAndEdit = [&](const ProgramProcess& program, HWND frame, const char* name) {
+        Command(frame, kAddMonoTrack);
+        ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, scratch_.File(name)));
+        Command(frame, ID_EDIT_UNDO);
+        ASSERT_TRUE(HandlePosted(program, frame));
+        Command(frame, kAddMonoTrack);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, std::string(name) + " *"); }));
+    };
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_NO_FATAL_FAILURE(editSaveAsUndoAndEdit(program, frame, "shown.kvs"));
+        ASSERT_TRUE(SaveAsAndClose(program, frame, twin));
+    }
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_NO_FATAL_FAILURE(editSaveAsUndoAndEdit(program, frame, "saved.kvs"));
+        Kill(program);
+    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("saved.kvs", ID_FILE_SAVE_AS, recovered));
+    ReadBack shown(twin), back(recovered);
+    ASSERT_TRUE(shown.Opened());
+    ASSERT_TRUE(back.Opened());
+    // The song's two tracks and the two added.
+    EXPECT_EQ(4, shown.Doc().GetTrackCount());
+    EXPECT_EQ(shown.Doc().GetTrackCount(), back.Doc().GetTrackCount());
+}
+
 // A mono file imported through File Import, at the song's rate and at half of it (the song is
 // converted to the file's rate first), then the program killed: the next start brings the
 // song back with the imported track, its sound as the file holds it.
