@@ -114,9 +114,15 @@ void CSaveDlg::RefreshMixdown()
     m_mixdown = m_document && code >= 0 && !IsProjectCode(code) ? m_document->NeedsNewerFormat(code) : FALSE;
 }
 
+// The save mixes in either case, and only a mix fits more channels than a file holds.
+bool CSaveDlg::IsMixed() const
+{
+    return m_mixdown || m_mixAll;
+}
+
 LONG CSaveDlg::MixChannels() const
 {
-    return m_mixdown ? (m_document && m_document->IsMultichannel() ? 6 : 2) : 0;
+    return IsMixed() ? (m_document && m_document->IsMultichannel() ? 6 : 2) : 0;
 }
 
 std::string CSaveDlg::FileName() const
@@ -245,7 +251,7 @@ void CSaveDlg::OnFormatChanged()
         m_converter->GetDescription(text, sizeof text);
         std::string description = text;
         if (!description.empty())
-            description += "\r\n" + Text(m_mixdown ? 20214 : 20215);
+            description += "\r\n" + Text(IsMixed() ? 20214 : 20215);
         if (!m_converter->CanConvert())
             description = ErrorText(GetResourceModule()).GetText(kErrFormatSettings);
         ShowDescription(description, TRUE);

@@ -72,6 +72,8 @@ private:
     void RefreshMixdown();
     // The channels the converter's mix makes: 6 or 2, 0 without a mixdown.
     LONG MixChannels() const;
+    // A mix: the document needs one, or Advanced Settings asked for one.
+    bool IsMixed() const;
     std::string FileName() const;
     void ShowDescription(const std::string& text, BOOL advanced);
     // The system's dialog refuses some names with texts of its own before they reach

@@ -318,6 +318,87 @@ TEST_F(SaveFormatsTest, AnExportThroughAdvancedSettingsWritesTheChosenChannelsAn
     EXPECT_NE(std::string(doc.GetPathName()).find("song.wav"), std::string::npos);
 }
 
+// Eight centred tracks at unity hold more channels than a WAV file: the dialog asks for a change
+// in Advanced Settings, and "Mix all tracks" there is that change. The stereo mix is written.
+TEST_F(SaveFormatsTest, MixAllTracksInAdvancedSettingsLetsASessionOfMoreChannelsThanAFileBeExported)
+{
+    OpenedSong opened(Wav("t0.wav", kPcm16, 1, 3000));
+    ASSERT_TRUE(opened.opened);
+    CNyMultiTrackDoc& doc = opened.doc;
+    std::vector<std::string> more;
+    for (int t = 1; t < 8; ++t)
+        more.push_back(Wav("t" + std::to_string(t) + ".wav", kPcm16, 1, 3000));
+    ASSERT_TRUE(doc.ImportFiles(more));
+    ASSERT_EQ(doc.GetTotalChannels(), 8u);
+    const std::string path = scratch_.File("mix.wav");
+    SaveAsChoice choice;
+    int step = 0;
+    std::string before, after, refusal;
+    const BOOL saved = RunDialog(doc, 0, &choice, [&](HWND explorer) {
+        char text[512] = {};
+        switch (step) {
+        case 0:
+            SetWindowTextA(NameBox(explorer), path.c_str());
+            if (HWND advanced = DialogWith(IDC_SAVE_ADVANCED); advanced && IsWindowEnabled(advanced)) {
+                GetWindowTextA(DialogWith(IDC_SAVE_DESCRIPTION), text, sizeof text);
+                before = text;
+                Click(advanced);
+                ++step;
+            }
+            return false;
+        case 1: // the box ticked as its own click does, then OK
+            if (HWND mix = DialogWith(IDC_ADV_MIX)) {
+                SendMessageA(mix, BM_SETCHECK, BST_CHECKED, 0);
+                SendMessageA(GetParent(mix), WM_COMMAND, MAKEWPARAM(IDC_ADV_MIX, BN_CLICKED), LPARAM(mix));
+                Click(GetDlgItem(GetParent(DialogWith(IDC_ADV_MIX)), IDOK));
+                ++step;
+            }
+            return false;
+        case 2:
+            if (DialogWith(IDC_ADV_MIX))
+                return false;
+            GetWindowTextA(DialogWith(IDC_SAVE_DESCRIPTION), text, sizeof text);
+            after = text;
+            PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(explorer, IDOK)));
+            ++step;
+            return false;
+        default: // a refusal is read, closed, and the dialog cancelled
+            if (HWND box = FindBox(explorer)) {
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                refusal = text;
+                SendMessageA(box, WM_COMMAND, IDOK, 0);
+                PostMessageA(explorer, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                return true;
+            }
+            return false;
+        }
+    });
+    EXPECT_NE(before.find("could not be saved"), std::string::npos) << before;
+    EXPECT_NE(after.find("Mixdown ON"), std::string::npos) << after;
+    ASSERT_TRUE(saved) << refusal;
+    EXPECT_TRUE(choice.mixAll);
+    {
+        TimerScript answer([&] { // the "different format" question, if asked: No
+            HWND box = FindBox(nullptr);
+            if (!box)
+                return false;
+            PostMessageA(box, WM_COMMAND, IDNO, 0);
+            return true;
+        });
+        ASSERT_TRUE(doc.SaveAsChosen(0, choice));
+    }
+    const std::string written = FileText(path);
+    const size_t fmt = written.find("fmt "), data = written.find("data");
+    ASSERT_NE(fmt, std::string::npos);
+    ASSERT_NE(data, std::string::npos);
+    uint16_t channels = 0;
+    uint32_t bytes = 0;
+    std::memcpy(&channels, written.data() + fmt + 10, 2);
+    std::memcpy(&bytes, written.data() + data + 4, 4);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(bytes, 3000u * 2 * 2);
+}
+
 // A file whose name entry is a copy of its title, as this program writes it, is exported with a
 // new title: the name follows, or readers would still show the old title. A name of its own, or
 // one typed in the same dialog, stays as it is.
