@@ -6,6 +6,7 @@
 #include "UiUtilities.h"
 #include "ViewIds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -247,7 +248,10 @@ WORD WaveFormatSettings::OutputChannels() const
 {
     if (m_mask != kNoMask && m_mask != 0)
         return WORD(BitCount(m_mask));
-    return m_channels ? m_channels : m_source.channels;
+    if (m_channels)
+        return m_channels;
+    // A mix of all tracks has at most the mix's channels, as the writer makes it.
+    return m_mixChannels > 0 ? WORD(std::min<LONG>(m_source.channels, m_mixChannels)) : m_source.channels;
 }
 
 std::string WaveFormatSettings::Describe() const

@@ -374,6 +374,7 @@ TEST_F(SaveFormatsTest, MixAllTracksInAdvancedSettingsLetsASessionOfMoreChannels
         }
     });
     EXPECT_NE(before.find("could not be saved"), std::string::npos) << before;
+    EXPECT_NE(after.find("Stereo"), std::string::npos) << after; // what is written
     EXPECT_NE(after.find("Mixdown ON"), std::string::npos) << after;
     ASSERT_TRUE(saved) << refusal;
     EXPECT_TRUE(choice.mixAll);
