@@ -226,6 +226,18 @@ CNyAnalizeWnd* ChooseAmplitudeRange(CNyAnalizeWnd* pane, void (*enter)(HWND))
     return pane;
 }
 
+// The graph's plot as the pane lays it out in its client area with the system font.
+GraphRect PlotOf(CNyAnalizeWnd* pane)
+{
+    RECT client;
+    pane->GetClientRect(&client);
+    HDC dc = ::GetDC(pane->m_hWnd);
+    const GraphMetrics metrics = SystemFontMetrics(dc);
+    ::ReleaseDC(pane->m_hWnd, dc);
+    return LayoutGraph({client.left, client.top, client.right, client.bottom}, metrics.lineHeight, metrics.charWidth)
+        .plot;
+}
+
 } // namespace
 
 TEST_F(AnalysisPaneTest, AmplitudeRangeOfUpperBelowLowerIsStoredTheRightWayUp)
@@ -336,14 +348,8 @@ TEST_F(AnalysisPaneTest, MenuCommandsSwitchAxisAndGraphWithTheirChecksAndTheMous
     // Back to the narrow band on a linear axis: the mouse over the sine's bin.
     ::SendMessageA(paneFrame, WM_COMMAND, ID_ANALYSIS_AXIS_LINEAR, 0);
     ::SendMessageA(paneFrame, WM_COMMAND, ID_ANALYSIS_NARROW, 0);
-    RECT client;
-    pane->GetClientRect(&client);
-    HDC dc = ::GetDC(pane->m_hWnd);
-    const GraphMetrics metrics = SystemFontMetrics(dc);
-    ::ReleaseDC(pane->m_hWnd, dc);
     GraphState state;
-    state.plot = LayoutGraph({client.left, client.top, client.right, client.bottom}, metrics.lineHeight,
-                             metrics.charWidth).plot;
+    state.plot = PlotOf(pane);
     const SpectrumGraph shown(pane->GetAnalyzer(), {0, -130, kAxisLinear, kGraphNarrow}, state);
     const int x = shown.FrequencyToX(5512.5), y = (state.plot.top + state.plot.bottom) / 2;
     ::SendMessageA(pane->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
@@ -367,14 +373,8 @@ TEST_F(AnalysisPaneTest, ASampleThatIsNoNumberLeavesTheSineItsGraphAndReadout)
     CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->AnalyzeSelection(TRUE), S_OK);
-    RECT client;
-    pane->GetClientRect(&client);
-    HDC dc = ::GetDC(pane->m_hWnd);
-    const GraphMetrics metrics = SystemFontMetrics(dc);
-    ::ReleaseDC(pane->m_hWnd, dc);
     GraphState state;
-    state.plot =
-        LayoutGraph({client.left, client.top, client.right, client.bottom}, metrics.lineHeight, metrics.charWidth).plot;
+    state.plot = PlotOf(pane);
     const SpectrumGraph shown(pane->GetAnalyzer(), {0, -130, kAxisLinear, kGraphNarrow}, state);
     const std::vector<GraphPoint> curve = shown.CurvePoints();
     ASSERT_FALSE(curve.empty());

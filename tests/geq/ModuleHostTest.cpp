@@ -3,6 +3,7 @@
 // from other threads, two graphs at once, every interface asked for, registration tried.
 #include "EqModule.h"
 
+#include "EngineReference.h"
 #include "EqEngine.h"
 #include "GraphicEqParams.h"
 #include "GraphRunner.h"
@@ -23,27 +24,10 @@
 
 namespace {
 
-const CLSID kClsidWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+using geqtest::EngineOutput;
+using geqtest::Wave;
 
-WAVEFORMATEXTENSIBLE Wave(WORD tag, WORD bits, WORD channels, DWORD rate, bool extensible)
-{
-    WAVEFORMATEXTENSIBLE w{};
-    w.Format.wFormatTag = tag;
-    w.Format.nChannels = channels;
-    w.Format.nSamplesPerSec = rate;
-    w.Format.wBitsPerSample = bits;
-    w.Format.nBlockAlign = WORD(channels * bits / 8);
-    w.Format.nAvgBytesPerSec = rate * w.Format.nBlockAlign;
-    if (extensible) {
-        w.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-        w.Format.cbSize = 22;
-        w.Samples.wValidBitsPerSample = bits;
-        w.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : channels == 2 ? 3 : channels == 6 ? 0x3F : 0x33;
-        const geq::FormatGuid sub = geq::SubFormatOfTag(tag);
-        std::memcpy(&w.SubFormat, &sub, sizeof sub);
-    }
-    return w;
-}
+const CLSID kClsidWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
 
 // A WAV file of the format (its whole record in the fmt chunk) holding the bytes.
 bool WriteWav(const std::string& path, const WAVEFORMATEXTENSIBLE& w, const std::vector<uint8_t>& data)
@@ -89,33 +73,6 @@ std::vector<uint8_t> Noise(const WAVEFORMATEXTENSIBLE& w, size_t frames, unsigne
             std::memcpy(p, &x, bytes);
         }
     }
-    return out;
-}
-
-geq::WaveFormat EngineFormat(const WAVEFORMATEXTENSIBLE& w)
-{
-    geq::WaveFormat f{};
-    geq::CopyWaveFormat(f, &w, sizeof w);
-    return f;
-}
-
-// What the engine alone makes of the whole input with the block's settings, drained.
-std::vector<uint8_t> EngineOutput(const WAVEFORMATEXTENSIBLE& w, const std::vector<uint8_t>& in, const int* block)
-{
-    geq::EqEngine e;
-    e.Prepare(EngineFormat(w), EngineFormat(w));
-    float gains[geq::kBandCount];
-    for (int i = 0; i < geq::kBandCount; ++i)
-        gains[i] = float(block[i]) * 0.1f;
-    e.SetMode(block[geq::kModeIndex] == 1);
-    e.SetBandGains(gains);
-    e.SetMasterGain(float(block[geq::kMasterIndex]) * 0.1f);
-    const size_t frames = in.size() / w.Format.nBlockAlign;
-    std::vector<uint8_t> out((e.MaxOutputFrames(frames) + e.MaxOutputFrames(0)) * w.Format.nBlockAlign);
-    size_t written = e.Process(in.data(), frames, out.data());
-    e.SetDrain(true);
-    written += e.Process(nullptr, 0, out.data() + written * w.Format.nBlockAlign);
-    out.resize(written * w.Format.nBlockAlign);
     return out;
 }
 
