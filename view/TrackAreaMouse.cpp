@@ -110,8 +110,11 @@ short CTrackAreaPane::EnvelopeHitAt(int track, int x, int y)
     CNyMultiTrackDoc* doc = m_view->GetMultiTrackDoc();
     if (!ReadAutomationOn(doc))
         return 0;
+    // The line is drawn across the view, but it is the track's only over its own sound: past
+    // its ends a press belongs to the selection (a point there would be refused anyway).
     int64_t first = 0, last = 0;
-    m_view->GetVisibleRange(&first, &last);
+    if (doc->GetTrackSpan(track, &first, &last) <= 0)
+        return 0;
     for (int kind : {0, 1}) {
         if (!doc->GetViewOption(kind == 0 ? kOptionVolumeEnvelopes : kOptionPanEnvelopes))
             continue;

@@ -173,3 +173,33 @@ TEST_F(EnvelopeMouseTest, APointStaysWhereTheTrackSounds)
         }
     }
 }
+
+// Past the track's end the line is still drawn, but a click there is a click in the track: the
+// caret goes to the clicked place on that track alone, so M marks it there. The press on the
+// line was taken as an envelope gesture that put no point and left the caret where it was.
+TEST_F(EnvelopeMouseTest, AClickOnTheLinePastTheEndPutsTheCaretThere)
+{
+    doc_->SetViewOption(1115, 1);
+    const int64_t end = 64 * 2000;
+    view_->SetFirstVisibleSample(end - 300 * 64);
+    const RECT wave = view_->GetTrackWaveRect(0);
+    const int inner = wave.bottom - wave.top - 4;
+    const int lineY[2] = {wave.bottom - 2 - inner * 2 / 3, wave.top + 2 + inner / 2};
+    CSelectionModel* selection = view_->GetSelection();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "volume" : "pan");
+        // As after H: the caret at 0 for all tracks.
+        selection->SetRowRange(0, -1);
+        selection->SetSelection(0, 0);
+        selection->SetAllTracksMode(TRUE);
+        const int x = wave.left + 350 + 10 * kind;
+        Press(x, lineY[kind], {});
+        int64_t s = -1, e = -1;
+        selection->GetSelection(&s, &e);
+        EXPECT_EQ(s, view_->XToSample(x));
+        EXPECT_EQ(e, s);
+        EXPECT_GT(s, end);
+        EXPECT_FALSE(selection->IsAllTracksMode());
+        EXPECT_FALSE(LastStep());
+    }
+}
