@@ -604,8 +604,12 @@ TEST_F(ViewTest, WithTheEditPositionClearedTheReadoutStaysOnTheCaret)
     view_->SetEditPosition(kCaret);
     // A click on the track's number: a track drag that goes nowhere.
     const RECT track = view_->GetTrackRect(0);
-    POINT number{11 + 4, track.top + 6 + 4}, inView = number;
+    POINT number{11 + 4, track.top + 6 + 4}, inView = number, onScreen = number;
     ::MapWindowPoints(header, view_->m_hWnd, &inView, 1);
+    // The pointer where the press is, as a user's: a move the system makes up when the drag
+    // lets the mouse go lands there, not over the track area where an earlier test left it.
+    ::ClientToScreen(header, &onScreen);
+    ::SetCursorPos(onScreen.x, onScreen.y);
     ::PostMessageA(view_->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(inView.x, inView.y));
     ::SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(number.x, number.y));
     Pump();
