@@ -255,7 +255,7 @@ void CEditMarkersDlg::OnOK()
         CString text;
         if (!text.LoadString(IDS_NAME_MISSING))
             text = "Name has not been entered.";
-        ::MessageBoxA(m_hWnd, text.GetString(), nullptr, MB_OK);
+        MessageBox(text.GetString(), nullptr, MB_OK);
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_EDITMARK_NAME));
         return;
     }

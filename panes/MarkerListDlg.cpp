@@ -646,7 +646,7 @@ void CMarkerListDlg::OnToAllTracks()
     CString ask;
     if (!ask.LoadString(IDS_TO_ALL_TRACKS_ASK))
         ask = "Apply specified cue points and sections to all tracks?";
-    if (!IsBusy() && ::MessageBoxA(m_hWnd, ask.GetString(), nullptr, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK)
+    if (!IsBusy() && MessageBox(ask.GetString(), nullptr, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK)
         ToAllTracks();
 }
 

@@ -132,8 +132,8 @@ void CRecordStrip::SetRecordChannels(int channels)
             if (m_document->GetTrackFlag(i, kMtFlagRecord) && m_document->GetTrackExtent(i, 0) != 0 &&
                 m_document->GetTrackChannels(i) != channels) {
                 ErrorText text(GetResourceModule());
-                ::MessageBoxA(m_view ? m_view->m_hWnd : nullptr, text.GetText(kErrArmedChannels), nullptr,
-                              MB_OK | MB_ICONEXCLAMATION);
+                AfxShowMessageBox(m_view ? m_view->m_hWnd : nullptr, text.GetText(kErrArmedChannels), nullptr,
+                                  MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
         }

@@ -206,7 +206,7 @@ bool CNyMultiTrackView::AllocateSearchBuffer(std::vector<char>& buffer, uint32_t
         }
     }
     std::string text = LoadText(IDS_PF_NO_MEMORY);
-    ::MessageBoxA(m_hWnd, text.c_str(), nullptr, MB_ICONEXCLAMATION);
+    MessageBox(text.c_str(), nullptr, MB_ICONEXCLAMATION);
     return false;
 }
 

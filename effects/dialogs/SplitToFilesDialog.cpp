@@ -58,7 +58,7 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM lParam, LPARAM dat
         if (data)
             ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
     } else if (message == BFFM_VALIDATEFAILEDA) {
-        ::MessageBoxA(window, SplitText(kIdsInvalidFolder).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        AfxShowMessageBox(window, SplitText(kIdsInvalidFolder).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return 1; // the browser stays open
     }
     (void)lParam;

@@ -130,6 +130,7 @@ int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = static_cast<UI
 // the user (it gets the text, caption and type and returns the button id); null removes it.
 using MessageBoxHook = std::function<int(const char* text, const char* caption, UINT type)>;
 void AfxSetMessageBoxHook(MessageBoxHook hook);
+// With no caption the box takes the application's name, as AfxMessageBox's do.
 int AfxShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 namespace kvfw {

@@ -202,7 +202,7 @@ bool CSkinImageTable::Load()
     CString missing;
     if (LoadFrom(GetImagesFolder(), &missing))
         return true;
-    MessageBoxA(nullptr, missing, nullptr, MB_OK);
+    AfxShowMessageBox(nullptr, missing, nullptr, MB_OK);
     return false;
 }
 

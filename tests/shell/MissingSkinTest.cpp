@@ -44,7 +44,7 @@ std::string BoxText(HWND box)
 } // namespace
 
 // A copy of the program beside an images folder that lacks its images stops at start-up with
-// one box naming the first missing file, and shows no main window.
+// one box naming the first missing file under the program's name, and shows no main window.
 TEST(ProgramStart, AMissingSkinImageEndsTheStartWithOneBoxNamingIt)
 {
     kvtest::ScratchFolder scratch;
@@ -68,8 +68,10 @@ TEST(ProgramStart, AMissingSkinImageEndsTheStartWithOneBoxNamingIt)
             Sleep(50);
     }
     std::string text;
+    char caption[64] = "";
     if (!box.found.empty()) {
         text = BoxText(box.found.front());
+        GetWindowTextA(box.found.front(), caption, sizeof caption);
         Sleep(200); // a second box would be up by now
         box.found.clear();
         EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&box));
@@ -86,6 +88,7 @@ TEST(ProgramStart, AMissingSkinImageEndsTheStartWithOneBoxNamingIt)
     const std::string prefix = "ImageFile Not Found:\n";
     EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
     EXPECT_NE(text.find("images\\"), std::string::npos) << text;
+    EXPECT_STREQ(caption, "KorvaneSound5 Tarn US");
     EXPECT_TRUE(exited) << "the program went on after its box";
 
     DeleteFileA(exe.c_str());

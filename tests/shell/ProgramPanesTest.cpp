@@ -1020,6 +1020,48 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// To All Tracks asks its question in a box under the program's name; the box came up captioned
+// "Error". OK then gives the track's cue to all tracks.
+TEST_F(ProgramPanesTest, ToAllTracksAsksUnderTheProgramsName)
+{
+    kvtest::ScratchFolder scratch;
+    CNyMultiTrackView* view = nullptr;
+    CMarkerListDlg* markers = nullptr;
+    HWND list = MarkerListInSamples(scratch, 3, &view, &markers);
+    ASSERT_NE(list, nullptr);
+    CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
+    selection->SetAllTracksMode(FALSE);
+    selection->SetRowRange(0, 0);
+    selection->SetSelection(44100, 44100, TRUE);
+    view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point, the track's own
+    ASSERT_EQ(markers->GetRowCount(), 1);
+    ASSERT_NE(Cell(list, 0, 1), "All");
+    markers->SelectRows({0});
+    HWND toAll = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_TO_ALL);
+    ASSERT_TRUE(::IsWindowEnabled(toAll));
+    // The real box, not the test's stand-in, so its caption is the one the user reads.
+    AfxSetMessageBoxHook(nullptr);
+    std::string caption, text;
+    kvtest::TimerScript script([&] {
+        HWND box = kvtest::FindBox(nullptr);
+        if (!box)
+            return false;
+        char buffer[256] = "";
+        ::GetWindowTextA(box, buffer, sizeof buffer);
+        caption = buffer;
+        ::GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
+        text = buffer;
+        ::SendMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    ::SendMessageA(toAll, BM_CLICK, 0, 0);
+    kvtest::ReinstallBoxes(boxes_);
+    EXPECT_EQ(caption, app_.m_pszAppName);
+    EXPECT_EQ(text, "Apply specified cue points and sections to all tracks?");
+    EXPECT_EQ(Cell(list, 0, 1), "All");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // A section dragged by its start flag in the track's marker strip: the shown marker list gives
 // the place it was dropped at. The list was filled before the move was recorded and kept
 // showing (and exporting) the place the section had been picked up from.
