@@ -115,7 +115,17 @@ IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
 BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
     ON_WM_PAINT()
+    KVFW_MSG(WM_MOUSELEAVE, t->OnMouseLeave())
 END_MESSAGE_MAP()
+
+// The control forgets its hot button without telling the frame; a fly-by prompt goes with it.
+void CToolBar::OnMouseLeave()
+{
+    DefWindowProc(WM_MOUSELEAVE, 0, 0);
+    if (m_dwBarStyle & CBRS_FLYBY)
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SetMessageText("");
+}
 
 // Drawn through a 32-bit off-screen buffer: the common control draws each button image through
 // a bitmap compatible with the DC it is given, and one compatible with the screen checks the

@@ -60,6 +60,7 @@ public:
     CSize CalcFixedLayout(BOOL stretch, BOOL horizontal) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
     void OnPaint();
+    void OnMouseLeave();
 
 protected:
     CSize m_imageSize = CSize(16, 15);

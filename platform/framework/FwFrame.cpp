@@ -681,6 +681,16 @@ BOOL CFrameWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         *result = 0;
         return TRUE;
     }
+    if (header->code == TBN_HOTITEMCHANGE) {
+        // Fly-by: the button under the pointer explains itself in the status bar.
+        auto* bar = dynamic_cast<CControlBar*>(CWnd::FromHandlePermanent(header->hwndFrom));
+        if (!bar || !(bar->GetBarStyle() & CBRS_FLYBY))
+            return FALSE;
+        const NMTBHOTITEM* hot = reinterpret_cast<NMTBHOTITEM*>(lParam);
+        SetMessageText((hot->dwFlags & HICF_LEAVING) ? CString() : CommandStringPart(hot->idNew, 0));
+        *result = 0; // the hot item changes as usual
+        return FALSE;
+    }
     if (header->code == TTN_GETDISPINFOW) {
         NMTTDISPINFOW* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
         if (info->uFlags & TTF_IDISHWND)

@@ -6,6 +6,8 @@
 #include "DrawIds.h"
 #include "EditModeIds.h"
 #include "resource.h"
+#include "PaintWatch.h"
+#include "RealInput.h"
 
 #include <functional>
 #include <set>
@@ -103,6 +105,44 @@ TEST_F(MainFrameTest, MenuAndToolBarCommandsCarryAPromptAndATip)
         EXPECT_TRUE(newline != std::string::npos && newline > 0 && newline + 1 < text.size())
             << id << ": \"" << text << "\"";
     }
+}
+
+// The pointer over a tool-bar button shows the button's prompt in the status bar, and off the
+// bar the prompt goes.
+TEST_F(MainFrameTest, ThePointerOverAToolBarButtonShowsItsPromptInTheStatusBar)
+{
+    frame_->UpdateWindow();
+    CToolBar& bar = frame_->GetToolBar();
+    auto statusAfter = [&](POINT at) {
+        kvtest::MouseMove(at);
+        std::string shown;
+        for (int waited = 0; waited < 2000; waited += 20, ::Sleep(20)) {
+            kvtest::PumpPending();
+            shown = frame_->GetStatusBar().GetPaneText(0);
+            if (!shown.empty() == (::WindowFromPoint(at) == bar.m_hWnd))
+                break;
+        }
+        return shown;
+    };
+    // Undo greyed, as with nothing to undo: a greyed button explains itself too.
+    bar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO, FALSE);
+    for (UINT id : {UINT(ID_FILE_NEW), UINT(ID_FILE_OPEN), UINT(ID_EDIT_UNDO)}) {
+        CRect button;
+        bar.GetItemRect(bar.CommandToIndex(id), &button);
+        CPoint at = button.CenterPoint();
+        bar.ClientToScreen(&at);
+        const std::string text = Prompt(id);
+        EXPECT_EQ(statusAfter(at), text.substr(0, text.find('\n'))) << id;
+    }
+    // Left after its tip came up, as a user who read the tip leaves it.
+    HWND tip = HWND(bar.SendMessage(TB_GETTOOLTIPS));
+    ASSERT_NE(tip, nullptr);
+    for (int waited = 0; waited < 5000 && !::IsWindowVisible(tip); waited += 20, ::Sleep(20))
+        kvtest::PumpPending();
+    EXPECT_TRUE(::IsWindowVisible(tip));
+    CRect client;
+    ::GetWindowRect(frame_->m_hWndMDIClient, &client);
+    EXPECT_EQ(statusAfter(client.CenterPoint()), "");
 }
 
 // The view greys and enables Edit, Effects, Special, Tools, Control and Window by position.
