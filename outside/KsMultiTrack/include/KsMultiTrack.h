@@ -132,6 +132,7 @@ constexpr LONG kMtEnvelopeKinds = 5;
 // Mix reader flags (IMtTrackSet::CreateMixReader).
 constexpr DWORD kMtMixAllTracks = 1;    // mix every track, not only the marked ones
 constexpr DWORD kMtMixNoAutomation = 2; // envelopes at their constant value even with read automation on
+constexpr DWORD kMtMixAutomation = 4;   // envelopes' points even with read automation off
 
 // ---------------------------------------------------------------------------------------
 // Interfaces

@@ -385,6 +385,8 @@ STDMETHODIMP CTrackSet::CreateMixReader(DWORD outputChannels, DWORD flags, IMtMi
         MixSnapshot snapshot = SnapshotForMix((flags & kMtMixAllTracks) != 0);
         if (flags & kMtMixNoAutomation)
             snapshot.readAutomation = false;
+        else if (flags & kMtMixAutomation)
+            snapshot.readAutomation = true;
         *reader = CreateMixReaderFor(std::move(snapshot), static_cast<int>(outputChannels));
         return *reader ? S_OK : E_OUTOFMEMORY;
     } catch (const std::bad_alloc&) {

@@ -220,7 +220,7 @@ HRESULT EngineSourceFilter::OnThreadStart()
         if (SUCCEEDED(hr))
             hr = m_trackReader->BeginRead();
     } else {
-        DWORD flags = m_automation ? 0 : kMtMixNoAutomation;
+        const DWORD flags = !m_automationSet ? 0 : m_automation ? kMtMixAutomation : kMtMixNoAutomation;
         hr = m_set->CreateMixReader(m_plan.channels, flags, m_mixReader.Out());
         if (SUCCEEDED(hr))
             hr = m_mixReader->SetRange(m_plan.start, m_plan.end);

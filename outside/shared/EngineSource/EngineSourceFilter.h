@@ -23,7 +23,12 @@ struct EngineSourceFilter : SourceFilter {
     void SetMix(bool mix) { m_mix = mix; }
     // Channels of a mix: 1, 2 or 6; 0 derives them from the marked tracks.
     HRESULT SetMixChannels(LONG channels);
-    void SetAutomation(bool on) { m_automation = on; }
+    // Whether a mix follows the envelopes' points; until set, the track set's own switch decides.
+    void SetAutomation(bool on)
+    {
+        m_automation = on;
+        m_automationSet = true;
+    }
     // Which stretch of the time line a run streams.
     enum class RangeRule {
         Selection,         // the selection's range; the whole document when it is empty
@@ -64,6 +69,7 @@ private:
     bool m_mix = false;
     LONG m_mixChannels = 0;
     bool m_automation = true;
+    bool m_automationSet = false;
     RangeRule m_rangeRule = RangeRule::Selection;
     bool m_float = true;
 

@@ -164,3 +164,66 @@ TEST(TrackRenderGraph, ARunThatCannotStartLeavesEveryFilterStopped)
          ++turn) {}
     EXPECT_EQ(EC_COMPLETE, code);
 }
+
+// A fade is applied by rendering its curve as the level envelope: the render follows that
+// curve though the user has switched Read Automation off, which the track set is left at.
+TEST(TrackRenderGraph, RendersTheLevelEnvelopeWhileReadAutomationIsOff)
+{
+    ComScope com;
+    EngineTracks engine(16, 44100);
+    ASSERT_TRUE(engine.Ok());
+    ASSERT_EQ(S_OK, engine.AddTrack(Sine16(300, 20000, 1, 0.5), 1));
+    IMtTrack* track = engine.Track(0);
+    ASSERT_NE(nullptr, track);
+    IMtEnvelopeSet* envelopes = nullptr;
+    IMtEnvelope* level = nullptr;
+    ASSERT_EQ(S_OK, track->QueryInterface(__uuidof(IMtEnvelopeSet), reinterpret_cast<void**>(&envelopes)));
+    ASSERT_EQ(S_OK, envelopes->GetEnvelope(kMtEnvLevel, &level));
+    level->InsertPoint(0, 0.0f);
+    level->InsertPoint(10000, 1.0f);
+    level->Release();
+    envelopes->Release();
+    track->Release();
+    engine.Selection()->SetAllTracks(1);
+    ASSERT_EQ(S_OK, engine.Set()->SetReadAutomation(0));
+
+    TrackRenderGraph render;
+    ASSERT_EQ(S_OK, render.Build(engine.Set(), 1));
+    ASSERT_TRUE(SUCCEEDED(render.Run()));
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    for (int turn = 0; turn < 100 && (code = render.WaitEvent(&p1, &p2)) != EC_COMPLETE && code != EC_USERABORT &&
+                       code != EC_ERRORABORT;
+         ++turn) {}
+    ASSERT_EQ(EC_COMPLETE, code);
+    render.control->StopWhenReady();
+    IMtItemList* items = engine.NewItemList();
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(S_OK, render.TakeOutput(items, 1));
+    IUnknown* object = nullptr;
+    LONG id = 0;
+    items->ResetItems(0);
+    ASSERT_EQ(S_OK, items->NextItem(&object, &id));
+    IMtItem* item = nullptr;
+    ASSERT_EQ(S_OK, object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(&item)));
+    MtFileItemRecord record{};
+    ASSERT_EQ(S_OK, item->GetInfo(&record));
+    std::vector<uint8_t> written = ReadFileBytes(record.path); // the list owns the file
+    item->Release();
+    object->Release();
+    items->Release();
+    ASSERT_EQ(20000u * record.channels * 4, written.size());
+    const float* rendered = reinterpret_cast<const float*>(written.data());
+    auto peak = [&](size_t from, size_t to) {
+        float most = 0.0f;
+        for (size_t i = from * record.channels; i < to * record.channels; ++i)
+            most = std::max(most, std::fabs(rendered[i]));
+        return most;
+    };
+    EXPECT_LT(peak(0, 500), 0.03f) << "the curve starts silent";
+    EXPECT_NEAR(0.25f, peak(4500, 5500), 0.03f) << "half way up the curve";
+    EXPECT_NEAR(0.5f, peak(12000, 20000), 0.01f) << "past the curve the sound is whole";
+    LONG automation = 1;
+    engine.Set()->GetReadAutomation(&automation);
+    EXPECT_EQ(0, automation);
+}
