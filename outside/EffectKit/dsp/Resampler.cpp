@@ -519,4 +519,94 @@ void Resampler::ComputeInterpolated(const float* y, uint64_t rem, float* dst) co
         dst[c] = DotMixed(y + size_t(c) * m_midCap, h0, h1, m_taps, mix);
 }
 
+bool ResamplerChain::Setup(uint32_t inRate, uint32_t outRate, int channels)
+{
+    std::vector<Resampler> steps;
+    uint32_t rate = inRate;
+    // Halving steps down to 128 times the target, then one last step.
+    while (outRate > 0 && rate > outRate && rate / outRate >= Resampler::kMaxDownRatio) {
+        const uint32_t next =
+            uint32_t(std::min<uint64_t>(uint64_t(outRate) * (Resampler::kMaxDownRatio / 2), rate / 2));
+        steps.emplace_back();
+        if (!steps.back().Setup(rate, next, channels))
+            return false;
+        rate = next;
+    }
+    steps.emplace_back();
+    if (!steps.back().Setup(rate, outRate, channels))
+        return false;
+    m_steps = std::move(steps);
+    m_between.assign(m_steps.size() - 1, std::vector<float>());
+    m_inRate = inRate;
+    m_outRate = outRate;
+    m_inFed = m_outMade = 0;
+    return true;
+}
+
+void ResamplerChain::Reset()
+{
+    for (Resampler& step : m_steps)
+        step.Reset();
+    for (std::vector<float>& made : m_between)
+        made.clear();
+    m_inFed = m_outMade = 0;
+}
+
+uint64_t ResamplerChain::OutputFramesFor(uint64_t inFrames) const
+{
+    return m_inRate == 0 ? 0 : (inFrames * m_outRate + m_inRate - 1) / m_inRate;
+}
+
+void ResamplerChain::Process(const float* in, size_t frames, std::vector<float>& out)
+{
+    if (m_steps.empty())
+        return;
+    const size_t first = out.size();
+    m_inFed += frames;
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        std::vector<float>& into = i + 1 == m_steps.size() ? out : m_between[i];
+        if (i == 0) {
+            m_steps[i].Process(in, frames, into);
+        } else {
+            std::vector<float>& made = m_between[i - 1];
+            m_steps[i].Process(made.data(), made.size() / size_t(m_steps[i].Channels()), into);
+            made.clear();
+        }
+    }
+    Deliver(out, first);
+}
+
+void ResamplerChain::Flush(std::vector<float>& out)
+{
+    if (m_steps.empty())
+        return;
+    const size_t first = out.size();
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        std::vector<float>& into = i + 1 == m_steps.size() ? out : m_between[i];
+        if (i > 0) {
+            std::vector<float>& made = m_between[i - 1];
+            m_steps[i].Process(made.data(), made.size() / size_t(m_steps[i].Channels()), into);
+            made.clear();
+        }
+        m_steps[i].Flush(into);
+    }
+    Deliver(out, first);
+    // Each step rounds its length up: the chain's may fall a frame short, made up by silence.
+    const uint64_t total = OutputFramesFor(m_inFed);
+    if (m_outMade < total) {
+        out.resize(out.size() + size_t(total - m_outMade) * size_t(Channels()), 0.0f);
+        m_outMade = total;
+    }
+}
+
+void ResamplerChain::Deliver(std::vector<float>& out, size_t first)
+{
+    const size_t channels = size_t(Channels());
+    const uint64_t made = (out.size() - first) / channels;
+    const uint64_t room = OutputFramesFor(m_inFed) - std::min(m_outMade, OutputFramesFor(m_inFed));
+    const uint64_t kept = std::min(made, room);
+    out.resize(first + size_t(kept) * channels);
+    m_outMade += kept;
+}
+
 } // namespace fxkit

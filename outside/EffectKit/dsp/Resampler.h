@@ -103,4 +103,26 @@ private:
     bool m_flushed = false;
 };
 
+// Any step down, as a chain of Resamplers each taking less than kMaxDownRatio : 1; the output
+// length is what one step would give, ceil(frames x out / in).
+class ResamplerChain {
+public:
+    bool Setup(uint32_t inRate, uint32_t outRate, int channels);
+    void Reset();
+    void Process(const float* in, size_t frames, std::vector<float>& out);
+    void Flush(std::vector<float>& out);
+    uint64_t OutputFramesFor(uint64_t inFrames) const;
+    bool IsPassThrough() const { return m_steps.size() == 1 && m_steps.front().IsPassThrough(); }
+    int Channels() const { return m_steps.empty() ? 0 : m_steps.front().Channels(); }
+
+private:
+    // Keeps what the steps made to the length the input gives, from first on in out.
+    void Deliver(std::vector<float>& out, size_t first);
+
+    std::vector<Resampler> m_steps;
+    std::vector<std::vector<float>> m_between; // what each step but the last made
+    uint32_t m_inRate = 0, m_outRate = 0;
+    uint64_t m_inFed = 0, m_outMade = 0;
+};
+
 } // namespace fxkit

@@ -72,7 +72,7 @@ private:
     // Streaming state, set by StartStreaming.
     WaveFormat m_inFormat, m_outFormat, m_inFloat, m_outFloat;
     SampleConverter m_toFloat, m_fromFloat;
-    fxkit::Resampler m_resampler;
+    fxkit::ResamplerChain m_resampler;
     bool m_passBytes = false;
     bool m_formatOnly = false; // only the sample format changes
     uint64_t m_framesOut = 0;

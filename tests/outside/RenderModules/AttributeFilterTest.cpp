@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -213,6 +214,27 @@ TEST_F(AttributeFilterTest, ResamplesFloatToTheTargetRateWithinTheResamplerError
     double worst = 0;
     for (size_t i = 4800; i < 43200; ++i)
         worst = std::max(worst, std::fabs(out[2 * i] - 0.5 * std::sin(2 * kPi * 997 * i / 48000)));
+    EXPECT_LT(20 * std::log10(worst / 0.5), -100.0);
+}
+
+// The Sample Type dialog offers 1000 to 768000 Hz: the widest step down, 768:1, goes in stages
+// (the resampler takes less than 256:1 at once) and keeps the length that the time holds.
+TEST_F(AttributeFilterTest, ResamplesTheWidestStepDownTheSampleTypeOffers)
+{
+    settings->SetSamplesPerSec(1000);
+    settings->SetBitsPerSample(32);
+    const size_t frames = 768001;
+    std::vector<float> in(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        in[2 * i] = in[2 * i + 1] = float(0.5 * std::sin(2 * kPi * 100 * i / 768000));
+    ASSERT_EQ(EC_COMPLETE, Convert(MakeWaveFormat(SampleKind::Float, 768000, 32, 2), Bytes(in)));
+    EXPECT_EQ(1000u, sink->Format().nSamplesPerSec);
+    ASSERT_EQ(1001u * 2 * 4, sink->received.size()) << "a frame more than a second, rounded up";
+    auto* out = reinterpret_cast<const float*>(sink->received.data());
+    double worst = 0;
+    for (size_t i = 100; i < 900; ++i)
+        worst = std::max({worst, std::fabs(out[2 * i] - 0.5 * std::sin(2 * kPi * 100 * i / 1000)),
+                          std::fabs(out[2 * i + 1] - 0.5 * std::sin(2 * kPi * 100 * i / 1000))});
     EXPECT_LT(20 * std::log10(worst / 0.5), -100.0);
 }
 
