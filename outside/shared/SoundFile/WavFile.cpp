@@ -37,6 +37,7 @@ std::string BoundedText(const uint8_t* p, size_t limit)
 const uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 constexpr uint32_t kMaxKeptChunk = 16u << 20; // larger foreign chunks are not carried along
+constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 
 void ReadFmt(const std::vector<uint8_t>& b, StoredFormat* f)
 {
@@ -222,12 +223,14 @@ void ReadWav(const ByteSource& file, SoundFile* sound)
         const uint32_t id = Le32(ch);
         const uint32_t size = Le32(ch + 4);
         const uint64_t bodyAt = pos + 8;
-        if (id == FourCC("data") && !haveData && size > file.Size() - bodyAt) {
+        if (id == FourCC("data") && !haveData && (size > file.Size() - bodyAt || size == kUnknownSize)) {
             // A sound chunk cut short (a crash or a full disk): the sound ends with the file.
+            // A writer that could not seek back (to a pipe) leaves the size 0xFFFFFFFF: its
+            // sound runs to the end of the file, however long, and nothing is missing.
             haveData = true;
             s.dataOffset = bodyAt;
             dataBytes = file.Size() - bodyAt;
-            claimedBytes = size;
+            claimedBytes = size == kUnknownSize ? 0 : size;
             break;
         }
         if (size > (id == FourCC("data") ? file.Size() : end) - bodyAt)

@@ -371,7 +371,8 @@ TEST(FioDamaged, EveryDamagedFileIsRefusedWithItsTextAndLeavesNothing)
 }
 
 // A recording cut short (its sound chunk states more than the file holds) opens the whole
-// frames there are and tells how many are missing; the frames there are come back exact.
+// frames there are and tells how many are missing; the frames there are come back exact. A
+// sound of unknown length, as a writer to a pipe leaves it, misses nothing.
 TEST(FioWav, ACutShortFileOpensTheWholeFramesItHoldsAndCountsTheMissingOnes)
 {
     Fio fio;
@@ -390,6 +391,9 @@ TEST(FioWav, ACutShortFileOpensTheWholeFramesItHoldsAndCountsTheMissingOnes)
         {"cut between frames", 2000, 4000, 500, 500},
         {"stating more than was written", 4000, 4064, 1000, 16},
         {"one frame left", 4, 4000, 1, 999},
+        // What a writer to a pipe leaves: a size of 0xFFFFFFFF, the sound to the file's end.
+        {"written to a pipe", 4000, 0xFFFFFFFFu, 1000, 0},
+        {"written to a pipe, ending in a frame", 3902, 0xFFFFFFFFu, 975, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
