@@ -99,6 +99,16 @@ struct Marker {
 
 } // namespace
 
+bool IsChunkId(uint32_t id)
+{
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = uint8_t(id >> (8 * i));
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 void ParseAiff(const AiffSource& file, AiffDescription* description)
 {
     uint8_t h[12];
@@ -211,7 +221,7 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
                     mapped = true;
                 }
             }
-            if (!mapped && size <= kMaxKeptChunk)
+            if (!mapped && IsChunkId(id) && size <= kMaxKeptChunk)
                 s.kept.push_back({id, body()});
         }
         pos = bodyAt + size + (size & 1);

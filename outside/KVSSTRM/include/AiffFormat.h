@@ -67,6 +67,11 @@ protected:
 
 void ParseAiff(const AiffSource& file, AiffDescription* description);
 
+// A chunk id of an AIFF or a RIFF file: four printable characters. Zero bytes padding a file
+// after its sound read as chunks of id 0; kept and written back ahead of the sound, they end
+// other readers' walk before it.
+bool IsChunkId(uint32_t id);
+
 struct AiffLayout {
     std::vector<uint8_t> head; // before the sound
     std::vector<uint8_t> tail; // after it

@@ -1,5 +1,6 @@
 #include "SoundFile.h"
 
+#include "AiffFormat.h"
 #include "KvSSException.h"
 #include "LittleEndian.h"
 
@@ -299,7 +300,7 @@ void ReadWav(const ByteSource& file, SoundFile* sound)
             else if (size <= kMaxKeptChunk)
                 s.kept.push_back({id, std::move(b), kTypeWav});
         } else if (id != FourCC("fact") && id != FourCC("JUNK") && id != FourCC("PAD ") && id != FourCC("PEAK") &&
-                   size <= kMaxKeptChunk) {
+                   IsChunkId(id) && size <= kMaxKeptChunk) {
             s.kept.push_back({id, body(), kTypeWav});
         }
         pos = bodyAt + size + (size & 1);

@@ -423,3 +423,72 @@ TEST(FioWav, ACutShortFileOpensTheWholeFramesItHoldsAndCountsTheMissingOnes)
     ASSERT_EQ(S_OK, fio->QueryFileInfo(nullptr, path.c_str(), -1, 0, &info));
     EXPECT_EQ(0u, info.missingFrames);
 }
+
+// Zero bytes padding a file inside its form read as chunks of id 0. They are no chunks of any
+// program: a copy carries none of them, so every reader finds its sound; real chunks stay.
+TEST(FioWav, ZeroBytesPaddingAFileAreNotCarriedIntoItsCopies)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    kvtest::ScratchFolder folder;
+    const std::vector<uint8_t> frames = TestFrames(kForms[1], 2, 500, 3);
+    const std::vector<uint8_t> zeros(64);
+    const Bytes fmt = Bytes().u16(1).u16(2).u32(44100).u32(176400).u16(4).u16(16);
+    const Bytes comm = Bytes().be16(2).be32(500).be16(16).raw({0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> bigEndian;
+    for (size_t i = 0; i + 1 < frames.size(); i += 2)
+        bigEndian.insert(bigEndian.end(), {frames[i + 1], frames[i]});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"wav, zeros after the sound", Bytes()
+                                           .chunk("RIFF", Bytes()
+                                                              .id("WAVE")
+                                                              .chunk("fmt ", fmt)
+                                                              .chunk("data", Bytes().raw(frames))
+                                                              .raw(zeros)
+                                                              .chunk("xtra", Bytes().u8(7)))
+                                           .b},
+        {"wav, zeros before the sound",
+         Bytes().chunk("RIFF", Bytes().id("WAVE").chunk("fmt ", fmt).raw(zeros).chunk("data", Bytes().raw(frames))).b},
+        {"aiff, zeros after the sound", Bytes()
+                                            .chunk("FORM",
+                                                   Bytes()
+                                                       .id("AIFF")
+                                                       .chunk("COMM", comm, true)
+                                                       .chunk("SSND", Bytes().be32(0).be32(0).raw(bigEndian), true)
+                                                       .raw(zeros)
+                                                       .chunk("xtra", Bytes().u8(7), true),
+                                                   true)
+                                            .b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = folder.File("padded.snd");
+        ASSERT_TRUE(WriteBytes(source, c.bytes));
+        Converted read = Convert(fio.Get(), source);
+        ASSERT_EQ(S_OK, read.hr);
+        EXPECT_EQ(500, read.record.lengthSamples);
+        Engine engine(read.record.bitsPerSample, read.record.samplesPerSec);
+        ASSERT_EQ(S_OK, engine.AddTracks(read));
+        for (const std::string& n : read.names)
+            DeleteFileA(n.c_str());
+        const std::string copy = folder.File(read.record.fileType == 3 ? "copy.wav" : "copy.aif");
+        ASSERT_EQ(S_OK,
+                  WriteEngine(fio.Get(), engine.Set(), copy, read.record, read.markers, nullptr, read.attributes));
+        // The copy's chunks, walked as other readers walk them.
+        const std::vector<uint8_t> b = ReadBytes(copy);
+        const bool aiff = read.record.fileType == 2;
+        auto size = [&](size_t at) {
+            const uint32_t le =
+                uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+            return aiff ? _byteswap_ulong(le) : le;
+        };
+        std::string ids;
+        for (size_t pos = 12; pos + 8 <= b.size(); pos += 8 + size(pos + 4) + (size(pos + 4) & 1))
+            ids += std::string(b.begin() + long(pos), b.begin() + long(pos) + 4) + "|";
+        const bool keepsExtra = std::string(c.name).find("after") != std::string::npos;
+        EXPECT_EQ(aiff ? std::string("COMM|xtra|SSND|") : keepsExtra ? "fmt |xtra|data|" : "fmt |data|", ids);
+    }
+}
