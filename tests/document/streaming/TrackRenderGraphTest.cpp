@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 using namespace kvtest;
 
@@ -22,6 +25,61 @@ std::vector<int16_t> Sine16(double freq, size_t frames, WORD channels, double am
         for (WORD c = 0; c < channels; ++c)
             s[i * channels + c] = int16_t(std::lround(32767 * amp * std::sin(0.01 * freq * double(i) + c)));
     return s;
+}
+
+// Puts (position, value) points on a track's level envelope.
+void AddLevelPoints(IMtTrack* track, std::initializer_list<std::pair<LONGLONG, float>> points)
+{
+    IMtEnvelopeSet* envelopes = nullptr;
+    IMtEnvelope* level = nullptr;
+    ASSERT_EQ(S_OK, track->QueryInterface(__uuidof(IMtEnvelopeSet), reinterpret_cast<void**>(&envelopes)));
+    ASSERT_EQ(S_OK, envelopes->GetEnvelope(kMtEnvLevel, &level));
+    for (const auto& point : points)
+        level->InsertPoint(point.first, point.second);
+    level->Release();
+    envelopes->Release();
+}
+
+// Waits for one of the three endings; 0 is a progress turn and other events pass like one.
+long WaitForEnd(TrackRenderGraph& render, const std::function<void()>& eachTurn = nullptr)
+{
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    for (int turn = 0; turn < 100 && (code = render.WaitEvent(&p1, &p2)) != EC_COMPLETE && code != EC_USERABORT &&
+                       code != EC_ERRORABORT;
+         ++turn)
+        if (eachTurn)
+            eachTurn();
+    return code;
+}
+
+// The rendered file's record and bytes, taken into a new item list under `id` (the list owns
+// the file).
+std::vector<uint8_t> TakeRendered(EngineTracks& engine, TrackRenderGraph& render, LONG id, MtFileItemRecord* record)
+{
+    std::vector<uint8_t> bytes;
+    IMtItemList* items = engine.NewItemList();
+    EXPECT_NE(nullptr, items);
+    if (!items)
+        return bytes;
+    EXPECT_EQ(S_OK, render.TakeOutput(items, id));
+    IUnknown* object = nullptr;
+    LONG taken = 0;
+    items->ResetItems(0);
+    IMtItem* item = nullptr;
+    if (items->NextItem(&object, &taken) == S_OK &&
+        object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(&item)) == S_OK) {
+        EXPECT_EQ(id, taken);
+        EXPECT_EQ(S_OK, item->GetInfo(record));
+        bytes = ReadFileBytes(record->path);
+        item->Release();
+    } else {
+        ADD_FAILURE() << "no rendered item";
+    }
+    if (object)
+        object->Release();
+    items->Release();
+    return bytes;
 }
 
 } // namespace
@@ -37,16 +95,8 @@ TEST(TrackRenderGraph, RendersTheMarkedTracksWithTheirEnvelopesAsTheEnginesMix)
     ASSERT_EQ(S_OK, engine.AddTrack(Sine16(5, 20000, 2, 0.25), 2, 6000));
     IMtTrack* first = engine.Track(0);
     ASSERT_NE(nullptr, first);
-    IMtEnvelopeSet* envelopes = nullptr;
-    IMtEnvelope* level = nullptr;
-    ASSERT_EQ(S_OK, first->QueryInterface(__uuidof(IMtEnvelopeSet), reinterpret_cast<void**>(&envelopes)));
-    ASSERT_EQ(S_OK, envelopes->GetEnvelope(kMtEnvLevel, &level));
-    level->InsertPoint(0, 0.0f);
-    level->InsertPoint(12000, 1.0f);
-    level->InsertPoint(29000, 0.2f);
+    AddLevelPoints(first, {{0, 0.0f}, {12000, 1.0f}, {29000, 0.2f}});
     first->SetVolume(0.8f);
-    level->Release();
-    envelopes->Release();
     first->Release();
     engine.Selection()->SetAllTracks(1);
 
@@ -54,36 +104,18 @@ TEST(TrackRenderGraph, RendersTheMarkedTracksWithTheirEnvelopesAsTheEnginesMix)
     EXPECT_EQ(0, render.ProgressPercent()) << "no duration yet";
     ASSERT_EQ(S_OK, render.Build(engine.Set()));
     ASSERT_TRUE(SUCCEEDED(render.Run()));
-    // 0 is a progress turn; events other than the three endings pass like one.
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    for (int turn = 0; turn < 100 && (code = render.WaitEvent(&p1, &p2)) != EC_COMPLETE && code != EC_USERABORT &&
-                       code != EC_ERRORABORT;
-         ++turn)
-        EXPECT_LE(render.ProgressPercent(), 100);
-    ASSERT_EQ(EC_COMPLETE, code);
+    ASSERT_EQ(EC_COMPLETE, WaitForEnd(render, [&] { EXPECT_LE(render.ProgressPercent(), 100); }));
     render.control->StopWhenReady();
     EXPECT_EQ(100, render.ProgressPercent());
 
-    IMtItemList* items = engine.NewItemList();
-    ASSERT_NE(nullptr, items);
-    ASSERT_EQ(S_OK, render.TakeOutput(items, 7));
-    IUnknown* object = nullptr;
-    LONG id = 0;
-    items->ResetItems(0);
-    ASSERT_EQ(S_OK, items->NextItem(&object, &id));
-    EXPECT_EQ(7, id);
-    IMtItem* item = nullptr;
-    ASSERT_EQ(S_OK, object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(&item)));
     MtFileItemRecord record{};
-    ASSERT_EQ(S_OK, item->GetInfo(&record));
+    std::vector<uint8_t> written = TakeRendered(engine, render, 7, &record);
     EXPECT_EQ(44100u, record.samplesPerSec);
     EXPECT_EQ(2, record.channels);
     EXPECT_EQ(32, record.bitsPerSample) << "the reader delivers float";
 
     std::vector<float> mix = engine.Mix(2, 1000, 31000);
     ASSERT_EQ(30000u * 2, mix.size());
-    std::vector<uint8_t> written = ReadFileBytes(record.path);
     ASSERT_EQ(mix.size() * 4, written.size());
     // The engine ramps an envelope's gain from the start of each block it mixes, so blocks of
     // another size round the ramp differently in the last place.
@@ -93,9 +125,6 @@ TEST(TrackRenderGraph, RendersTheMarkedTracksWithTheirEnvelopesAsTheEnginesMix)
         worst = std::max(worst, std::fabs(rendered[i] - mix[i]));
     EXPECT_LE(worst, 1e-6f);
     EXPECT_GT(*std::max_element(mix.begin(), mix.end()), 0.3f) << "the mix is not silence";
-    item->Release();
-    object->Release();
-    items->Release();
 }
 
 // A graph stopped behind the render's back sends no ending: the wait reports it as an abort,
@@ -157,12 +186,7 @@ TEST(TrackRenderGraph, ARunThatCannotStartLeavesEveryFilterStopped)
     }
     ASSERT_EQ(S_OK, render.Build(engine.Set()));
     ASSERT_TRUE(SUCCEEDED(render.Run()));
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    for (int turn = 0; turn < 100 && (code = render.WaitEvent(&p1, &p2)) != EC_COMPLETE && code != EC_USERABORT &&
-                       code != EC_ERRORABORT;
-         ++turn) {}
-    EXPECT_EQ(EC_COMPLETE, code);
+    EXPECT_EQ(EC_COMPLETE, WaitForEnd(render));
 }
 
 // A fade is applied by rendering its curve as the level envelope: the render follows that
@@ -175,14 +199,7 @@ TEST(TrackRenderGraph, RendersTheLevelEnvelopeWhileReadAutomationIsOff)
     ASSERT_EQ(S_OK, engine.AddTrack(Sine16(300, 20000, 1, 0.5), 1));
     IMtTrack* track = engine.Track(0);
     ASSERT_NE(nullptr, track);
-    IMtEnvelopeSet* envelopes = nullptr;
-    IMtEnvelope* level = nullptr;
-    ASSERT_EQ(S_OK, track->QueryInterface(__uuidof(IMtEnvelopeSet), reinterpret_cast<void**>(&envelopes)));
-    ASSERT_EQ(S_OK, envelopes->GetEnvelope(kMtEnvLevel, &level));
-    level->InsertPoint(0, 0.0f);
-    level->InsertPoint(10000, 1.0f);
-    level->Release();
-    envelopes->Release();
+    AddLevelPoints(track, {{0, 0.0f}, {10000, 1.0f}});
     track->Release();
     engine.Selection()->SetAllTracks(1);
     ASSERT_EQ(S_OK, engine.Set()->SetReadAutomation(0));
@@ -190,28 +207,10 @@ TEST(TrackRenderGraph, RendersTheLevelEnvelopeWhileReadAutomationIsOff)
     TrackRenderGraph render;
     ASSERT_EQ(S_OK, render.Build(engine.Set(), 1));
     ASSERT_TRUE(SUCCEEDED(render.Run()));
-    long code = 0;
-    LONG_PTR p1 = 0, p2 = 0;
-    for (int turn = 0; turn < 100 && (code = render.WaitEvent(&p1, &p2)) != EC_COMPLETE && code != EC_USERABORT &&
-                       code != EC_ERRORABORT;
-         ++turn) {}
-    ASSERT_EQ(EC_COMPLETE, code);
+    ASSERT_EQ(EC_COMPLETE, WaitForEnd(render));
     render.control->StopWhenReady();
-    IMtItemList* items = engine.NewItemList();
-    ASSERT_NE(nullptr, items);
-    ASSERT_EQ(S_OK, render.TakeOutput(items, 1));
-    IUnknown* object = nullptr;
-    LONG id = 0;
-    items->ResetItems(0);
-    ASSERT_EQ(S_OK, items->NextItem(&object, &id));
-    IMtItem* item = nullptr;
-    ASSERT_EQ(S_OK, object->QueryInterface(__uuidof(IMtItem), reinterpret_cast<void**>(&item)));
     MtFileItemRecord record{};
-    ASSERT_EQ(S_OK, item->GetInfo(&record));
-    std::vector<uint8_t> written = ReadFileBytes(record.path); // the list owns the file
-    item->Release();
-    object->Release();
-    items->Release();
+    std::vector<uint8_t> written = TakeRendered(engine, render, 1, &record);
     ASSERT_EQ(20000u * record.channels * 4, written.size());
     const float* rendered = reinterpret_cast<const float*>(written.data());
     auto peak = [&](size_t from, size_t to) {
