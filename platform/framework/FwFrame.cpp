@@ -336,6 +336,9 @@ void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL)
         return;
     bar->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     RecalcLayout();
+    // The moved document area is drawn again whole: the system copies its old pixels, and what
+    // it copies from under a bar (a caption, a stale status text) stays until something repaints.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void CFrameWnd::SaveBarState(const char* section) const

@@ -319,6 +319,54 @@ std::vector<COLORREF> BarPixels(HWND bar)
 }
 } // namespace
 
+namespace {
+// The frame's client area as it is on the screen (the bars, the document area and its windows).
+std::vector<COLORREF> ClientPixels(HWND frame)
+{
+    RECT client;
+    ::GetClientRect(frame, &client);
+    HDC screen = ::GetDCEx(frame, nullptr, DCX_CACHE); // not clipped by the children
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            pixels.push_back(::GetPixel(memory, x, y));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(frame, screen);
+    return pixels;
+}
+} // namespace
+
+// Hiding or showing a bar moves the document area; what is left on the screen is what a paint of
+// everything draws (the document windows' captions were left blank where the bar had been).
+TEST_F(FrameworkTest, ABarShownOrHiddenLeavesTheDocumentWindowsDrawnWhole)
+{
+    CSampleMainFrame* main = m_app->MainFrame();
+    NewDocument();
+    const auto settle = [&] {
+        PumpAndIdle(*m_app);
+        ::RedrawWindow(main->m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    settle();
+    for (UINT id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        for (bool show : {false, true}) {
+            main->SendMessage(WM_COMMAND, id, 0); // as the View menu sends it
+            settle();
+            const std::vector<COLORREF> left = ClientPixels(main->m_hWnd);
+            ::RedrawWindow(main->m_hWnd, nullptr, nullptr,
+                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            const std::vector<COLORREF> whole = ClientPixels(main->m_hWnd);
+            ASSERT_FALSE(whole.empty());
+            EXPECT_TRUE(left == whole) << "bar " << id << (show ? " shown" : " hidden");
+        }
+    }
+}
+
 // A state change repaints the changed buttons only: what it leaves on the screen is what a
 // paint of the whole bar draws.
 TEST_F(FrameworkTest, ToolBarRepaintOfChangedButtonsMatchesAWholePaint)
