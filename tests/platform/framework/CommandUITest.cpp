@@ -297,30 +297,7 @@ TEST_F(FrameworkTest, CommandStringsGiveToolTipsAndMenuPrompts)
 }
 
 namespace {
-// The bar's pixels as they are on the screen.
-std::vector<COLORREF> BarPixels(HWND bar)
-{
-    RECT client;
-    ::GetClientRect(bar, &client);
-    HDC screen = ::GetDC(bar);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < client.bottom; ++y)
-        for (int x = 0; x < client.right; ++x)
-            pixels.push_back(::GetPixel(memory, x, y));
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(bar, screen);
-    return pixels;
-}
-} // namespace
-
-namespace {
-// The frame's client area as it is on the screen (the bars, the document area and its windows).
+// A window's client area as it is on the screen, its child windows included.
 std::vector<COLORREF> ClientPixels(HWND frame)
 {
     RECT client;
@@ -377,10 +354,10 @@ TEST_F(FrameworkTest, ToolBarRepaintOfChangedButtonsMatchesAWholePaint)
     for (UINT id : {ID_SAMPLE_PING, ID_SAMPLE_TOGGLE}) {
         bar.SendMessage(TB_ENABLEBUTTON, id, FALSE);
         bar.UpdateWindow();
-        const std::vector<COLORREF> changed = BarPixels(bar.m_hWnd);
+        const std::vector<COLORREF> changed = ClientPixels(bar.m_hWnd);
         bar.Invalidate(TRUE);
         bar.UpdateWindow();
-        const std::vector<COLORREF> whole = BarPixels(bar.m_hWnd);
+        const std::vector<COLORREF> whole = ClientPixels(bar.m_hWnd);
         ASSERT_FALSE(whole.empty());
         EXPECT_TRUE(changed == whole) << "button " << id;
     }
