@@ -153,6 +153,15 @@ protected:
         frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
         return markers;
     }
+    // A cue of the first track at `at`: New Cue Point with that track's row chosen.
+    static void NewFirstTrackCue(CNyMultiTrackView* view, int64_t at)
+    {
+        CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
+        selection->SetAllTracksMode(FALSE);
+        selection->SetRowRange(0, 0);
+        selection->SetSelection(at, at, TRUE);
+        view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    }
     // The marker list's positions in samples, as the user picks them in its unit box.
     // A tone of seconds in the shown Marker List, its times in samples; the list control.
     HWND MarkerListInSamples(const kvtest::ScratchFolder& scratch, int seconds, CNyMultiTrackView** view,
@@ -988,11 +997,8 @@ TEST_F(ProgramPanesTest, TheMarkerListFollowsCuesMovedOrRemovedByCutPasteAndDele
         selection->SetAllTracksMode(FALSE);
         selection->SetRowRange(0, 0);
     };
-    for (int64_t at : {44100, 88200}) {
-        chooseTrack();
-        selection->SetSelection(at, at, TRUE);
-        view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
-    }
+    for (int64_t at : {44100, 88200})
+        NewFirstTrackCue(view, at);
     // The Start cells as the list control shows them.
     auto shown = [&] {
         std::vector<std::string> starts;
@@ -1029,11 +1035,7 @@ TEST_F(ProgramPanesTest, ToAllTracksAsksUnderTheProgramsName)
     CMarkerListDlg* markers = nullptr;
     HWND list = MarkerListInSamples(scratch, 3, &view, &markers);
     ASSERT_NE(list, nullptr);
-    CSelectionModel* selection = view->GetMultiTrackDoc()->GetSelection();
-    selection->SetAllTracksMode(FALSE);
-    selection->SetRowRange(0, 0);
-    selection->SetSelection(44100, 44100, TRUE);
-    view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point, the track's own
+    NewFirstTrackCue(view, 44100);
     ASSERT_EQ(markers->GetRowCount(), 1);
     ASSERT_NE(Cell(list, 0, 1), "All");
     markers->SelectRows({0});
@@ -1254,12 +1256,7 @@ TEST_F(ProgramPanesTest, MarksMovedByATrackOffsetInTrackPropertiesShowTheirNewPl
     ASSERT_NE(list, nullptr);
     CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
     const int64_t rate = doc->GetSamplesPerSec();
-    // A cue of the first track, one second in.
-    CSelectionModel* selection = doc->GetSelection();
-    selection->SetAllTracksMode(FALSE);
-    selection->SetRowRange(0, 0);
-    selection->SetSelection(rate, rate, TRUE);
-    view->SendMessage(WM_COMMAND, 1033, 0); // New Cue Point
+    NewFirstTrackCue(view, rate); // one second in
     ASSERT_EQ(markers->GetRowCount(), 1);
     ASSERT_EQ(Cell(list, 0, 1), "1");
     ASSERT_EQ(Cell(list, 0, 2), std::to_string(rate));
