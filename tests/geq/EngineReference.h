@@ -3,34 +3,18 @@
 #pragma once
 #include "EqEngine.h"
 #include "GraphicEqParams.h"
+#include "TestWaveFormat.h"
 
 #include <mmreg.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace geqtest {
 
 inline WAVEFORMATEXTENSIBLE Wave(WORD tag, WORD bits, WORD channels, DWORD rate = 44100, bool extensible = false)
 {
-    WAVEFORMATEXTENSIBLE w{};
-    w.Format.wFormatTag = tag;
-    w.Format.nChannels = channels;
-    w.Format.nSamplesPerSec = rate;
-    w.Format.wBitsPerSample = bits;
-    w.Format.nBlockAlign = WORD(channels * bits / 8);
-    w.Format.nAvgBytesPerSec = rate * w.Format.nBlockAlign;
-    if (extensible) {
-        w.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-        w.Format.cbSize = 22;
-        w.Samples.wValidBitsPerSample = bits;
-        w.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : channels == 2 ? 3 : channels == 6 ? 0x3F : 0x33;
-        const geq::FormatGuid sub = geq::SubFormatOfTag(tag);
-        static_assert(sizeof(sub) == sizeof(w.SubFormat), "a GUID");
-        std::memcpy(&w.SubFormat, &sub, sizeof sub);
-    }
-    return w;
+    return dshowtest::MakeWave(tag, bits, channels, rate, extensible);
 }
 
 inline geq::WaveFormat EngineFormat(const WAVEFORMATEXTENSIBLE& w)

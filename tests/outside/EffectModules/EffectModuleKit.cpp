@@ -4,6 +4,7 @@
 #include "MediaType.h"
 #include "IEffectParameters.h"
 #include "TestFilters.h"
+#include "TestWaveFormat.h"
 #include "TestSupport.h"
 
 #include "DcOffsetKernel.h"
@@ -215,22 +216,8 @@ std::vector<float> Noise(size_t frames, int channels, double amplitude, unsigned
 
 WAVEFORMATEXTENSIBLE Wave(bool isFloat, int channels, DWORD rate, bool extensible)
 {
-    WAVEFORMATEXTENSIBLE w{};
-    const WORD bits = isFloat ? 32 : 16;
-    w.Format.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
-    w.Format.nChannels = WORD(channels);
-    w.Format.nSamplesPerSec = rate;
-    w.Format.wBitsPerSample = bits;
-    w.Format.nBlockAlign = WORD(channels * bits / 8);
-    w.Format.nAvgBytesPerSec = rate * w.Format.nBlockAlign;
-    if (extensible) {
-        w.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-        w.Format.cbSize = 22;
-        w.Samples.wValidBitsPerSample = bits;
-        w.dwChannelMask = channels == 1 ? SPEAKER_FRONT_CENTER : channels == 2 ? 3 : 0x3F;
-        w.SubFormat = isFloat ? kExtensibleFloat : kExtensiblePcm;
-    }
-    return w;
+    return dshowtest::MakeWave(isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM, isFloat ? 32 : 16, WORD(channels),
+                               rate, extensible);
 }
 
 std::vector<uint8_t> ToBytes(const std::vector<float>& v, bool isFloat)
