@@ -343,6 +343,13 @@ BOOL CMainFrame::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         reinterpret_cast<NMTOOLBARA*>(lParam)->iItem == ID_ADD_TRACK) {
         if (HMENU menu = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_ADD_TRACK_MENU))) {
             CPoint point = GetToolBarButtonPoint(m_toolBar, ID_ADD_TRACK);
+            // A tip due as the arrow was clicked came up over the drop-down's first item. Told
+            // that the pointer left every button, the tip drops its wait; under Wine neither
+            // TTM_POP nor TTM_ACTIVATE does.
+            if (HWND tip = reinterpret_cast<HWND>(m_toolBar.SendMessage(TB_GETTOOLTIPS))) {
+                MSG away{m_toolBar.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(-32000, -32000)};
+                ::SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&away));
+            }
             ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_VERTICAL, point.x, point.y, 0, m_hWnd,
                              nullptr);
             ::DestroyMenu(menu);

@@ -145,6 +145,68 @@ TEST_F(MainFrameTest, ThePointerOverAToolBarButtonShowsItsPromptInTheStatusBar)
     EXPECT_EQ(statusAfter(client.CenterPoint()), "");
 }
 
+namespace {
+// What the pointer's drop-down showed once it stood open: whether a tool tip lay over it.
+struct DropDownLook {
+    HWND tip = nullptr;
+    bool looked = false;
+    bool menuShown = false;
+    bool tipOverMenu = false;
+};
+DropDownLook g_dropDown;
+
+void CALLBACK LookAtDropDown(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(wnd, id);
+    g_dropDown.looked = true;
+    HWND menu = ::FindWindowA("#32768", nullptr);
+    g_dropDown.menuShown = menu && ::IsWindowVisible(menu);
+    RECT menuRect{}, tipRect{}, both{};
+    if (g_dropDown.menuShown && ::IsWindowVisible(g_dropDown.tip)) {
+        ::GetWindowRect(menu, &menuRect);
+        ::GetWindowRect(g_dropDown.tip, &tipRect);
+        g_dropDown.tipOverMenu = ::IntersectRect(&both, &menuRect, &tipRect) != FALSE;
+    }
+    ::EndMenu();
+}
+} // namespace
+
+// The Add Track arrow clicked just before its tip was due: the tip stays off the drop-down,
+// whose first item it covered.
+TEST_F(MainFrameTest, ATipDueWhenTheAddTrackArrowIsClickedStaysOffTheDropDown)
+{
+    ASSERT_NE(FileNew(), nullptr);
+    frame_->SendMessageToObjectDescendants(WM_IDLEUPDATECMDUI, TRUE, 0);
+    frame_->UpdateWindow();
+    CToolBar& bar = frame_->GetToolBar();
+    ASSERT_TRUE(bar.SendMessage(TB_ISBUTTONENABLED, ID_ADD_TRACK));
+    g_dropDown = DropDownLook{};
+    g_dropDown.tip = HWND(bar.SendMessage(TB_GETTOOLTIPS));
+    ASSERT_NE(g_dropDown.tip, nullptr);
+    ::SendMessageA(g_dropDown.tip, TTM_SETDELAYTIME, TTDT_INITIAL, 600);
+    CRect button;
+    bar.GetItemRect(bar.CommandToIndex(ID_ADD_TRACK), &button);
+    const POINT arrow = kvtest::ScreenPoint(bar.m_hWnd, button.right - 4, button.CenterPoint().y);
+    CRect client;
+    ::GetWindowRect(frame_->m_hWndMDIClient, &client);
+    kvtest::MouseMove(client.CenterPoint());
+    for (int i = 0; i < 10; ++i, ::Sleep(10))
+        kvtest::PumpPending();
+    // Onto the arrow: the tip's wait starts; the click comes well inside it.
+    kvtest::MouseMove(arrow);
+    for (int i = 0; i < 5; ++i, ::Sleep(10))
+        kvtest::PumpPending();
+    ASSERT_FALSE(::IsWindowVisible(g_dropDown.tip));
+    ::SetTimer(frame_->m_hWnd, 0x7E57, 1500, LookAtDropDown);
+    kvtest::Click(arrow);
+    for (int waited = 0; waited < 10000 && !g_dropDown.looked; waited += 10, ::Sleep(10))
+        kvtest::PumpPending();
+    ::KillTimer(frame_->m_hWnd, 0x7E57);
+    ASSERT_TRUE(g_dropDown.looked);
+    EXPECT_TRUE(g_dropDown.menuShown);
+    EXPECT_FALSE(g_dropDown.tipOverMenu);
+}
+
 // The view greys and enables Edit, Effects, Special, Tools, Control and Window by position.
 TEST_F(MainFrameTest, TheDocumentMenuBarKeepsItsMenusWhereTheViewLooksForThem)
 {
