@@ -151,8 +151,13 @@ std::string FormatTimeCode(int64_t p, int64_t r, double f)
         hours = wholeSeconds / 3600;
         minutes = (wholeSeconds - 3600 * hours) / 60;
         seconds = wholeSeconds % 60;
-        frame = static_cast<int64_t>(static_cast<double>(p) * f / static_cast<double>(r)) -
-                static_cast<int64_t>(static_cast<double>(wholeSeconds) * f);
+        // Frames count from the start of their second, as the parser reads them: counted from
+        // the first second, a second at 23.976 or 59.94 fps ended on a frame 24 or 60, which
+        // no typed time code may name.
+        frame = static_cast<int64_t>(static_cast<double>(p - wholeSeconds * r) * f / static_cast<double>(r));
+        const int64_t lastFrame = static_cast<int64_t>(std::ceil(f)) - 1;
+        if (frame > lastFrame)
+            frame = lastFrame;
     }
     return Printf("%02lld : %02lld : %02lld, %02lld", static_cast<long long>(hours), static_cast<long long>(minutes),
                   static_cast<long long>(seconds), static_cast<long long>(frame));

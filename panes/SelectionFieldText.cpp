@@ -49,40 +49,6 @@ std::string Hms(int64_t t)
     return Printf("%02d : %02d : %06.3f", int(hours), int(minutes), seconds);
 }
 
-std::string TimeCode(int64_t position, uint32_t rate, double frameRate, int64_t t)
-{
-    if (!IsDropFrame(frameRate)) {
-        const int64_t whole = t - t % kUnitsPerSecond;
-        const int64_t frames = int64_t(double(position) * frameRate / rate) -
-                               int64_t(double(int64_t(double(whole) * frameRate)) / double(kUnitsPerSecond));
-        return Printf("%02d : %02d : %02d, %02d", int(t / kUnitsPerHour), int(t % kUnitsPerHour / kUnitsPerMinute),
-                      int(t % kUnitsPerMinute / kUnitsPerSecond), int(frames));
-    }
-    const double count = double(position) * frameRate / rate + 0.005;
-    const int64_t tens = int64_t(count / 17982.0);
-    double m = std::fmod(count, 17982.0);
-    int64_t minute = 0, second = 0, frame = 0;
-    if (m < 1800.0) {
-        minute = 10 * tens;
-        second = int64_t(m / 30.0);
-        frame = int64_t(std::fmod(m, 30.0));
-    } else {
-        m -= 1800.0;
-        minute = 10 * tens + 1 + int64_t(m / 1798.0);
-        m = std::fmod(m, 1798.0);
-        if (m < 28.0) {
-            second = 0;
-            frame = int64_t(std::fmod(m, 28.0)) + 2;
-        } else {
-            m -= 28.0;
-            second = 1 + int64_t(m / 30.0);
-            frame = int64_t(std::fmod(m, 30.0));
-        }
-    }
-    const int64_t total = minute * 60 + second;
-    return Printf("%02d : %02d : %02d, %02d", int(total / 3600), int(total / 60 % 60), int(total % 60), int(frame));
-}
-
 std::string Trim(const std::string& text, const char* blanks)
 {
     const size_t first = text.find_first_not_of(blanks);
@@ -212,7 +178,7 @@ std::string FormatSelectionField(uint32_t unit, uint32_t rate, double frameRate,
     case 4:
         return Printf("%d", int(double(position) * frameRate / rate + 0.005));
     default:
-        return TimeCode(position, rate, frameRate, t);
+        return FormatPosition(rate, kTimeUnitTimeCode, frameRate, position);
     }
 }
 

@@ -3,8 +3,11 @@
 #include "PositionText.h"
 #include "TimeUnitCombo.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 const uint32_t kUnits[] = {kTimeUnitHms,     kTimeUnitSeconds, kTimeUnitMilliseconds,
@@ -194,6 +197,58 @@ TEST(PositionText, DropFrameTimeCodeRoundTripsEveryFrame)
             ASSERT_NE(previous, text) << n;
             ASSERT_EQ(p, ParsePosition(text.c_str(), r, kTimeUnitTimeCode, kDropFrameRate)) << n << " " << text;
             previous = text;
+        }
+    }
+}
+
+// A second at 23.976 or 59.94 fps holds frames 0 to 23 or 0 to 59: its last samples showed
+// frame 24 or 60, which the parser refuses when the shown time code is typed back.
+TEST(PositionText, TimeCodeFramesStayBelowTheFrameRateAndReadBackAsShown)
+{
+    const struct {
+        uint32_t rate;
+        double frameRate;
+        int64_t position;
+        const char* text;
+    } cases[] = {
+        {48000, 23.976, 2 * 48000 - 1, "00 : 00 : 01, 23"},
+        {48000, 23.976, 2 * 48000, "00 : 00 : 02, 00"},
+        {44100, 59.94, 2 * 44100 - 1, "00 : 00 : 01, 59"},
+        {44100, 59.94, int64_t(3600) * 44100 - 1, "00 : 59 : 59, 59"},
+        {8000, 23.976, 8000 + 8000 / 2, "00 : 00 : 01, 11"},
+        {48000, 24.0, 3 * 48000 - 1, "00 : 00 : 02, 23"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, FormatPosition(c.rate, kTimeUnitTimeCode, c.frameRate, c.position))
+            << c.position << " at " << c.rate << " Hz, " << c.frameRate << " fps";
+    // Every frame's first and last samples, and the last samples of each second, of a few
+    // seconds at each rate: the frame is below the frame rate, and the text parses to the first
+    // sample of that frame, which shows the same text.
+    for (uint32_t r : {8000u, 11025u, 44100u, 48000u, 96000u}) {
+        for (double f : {23.976, 24.0, 25.0, 30.0, 50.0, 59.94, 60.0}) {
+            for (int64_t second : {0, 1, 2, 59, 3599}) {
+                std::vector<int64_t> offsets;
+                for (int64_t k = 0; k < 64; ++k) {
+                    const int64_t start = static_cast<int64_t>(std::ceil(static_cast<double>(k) * r / f));
+                    if (start < r)
+                        offsets.insert(offsets.end(), {start, start + 1, start - 1});
+                }
+                for (int64_t back = 1; back <= 40; ++back)
+                    offsets.push_back(r - back);
+                for (int64_t offset : offsets) {
+                    if (offset < 0)
+                        continue;
+                    const int64_t p = second * r + offset;
+                    const std::string text = FormatPosition(r, kTimeUnitTimeCode, f, p);
+                    const int frame = std::atoi(text.c_str() + text.rfind(',') + 1);
+                    ASSERT_LT(frame, f) << text << " at " << r << " Hz, " << f << " fps";
+                    const int64_t parsed = ParsePosition(text.c_str(), r, kTimeUnitTimeCode, f);
+                    ASSERT_NE(-1, parsed) << text << " at " << r << " Hz, " << f << " fps";
+                    ASSERT_LE(parsed, p) << text << " at " << r << " Hz, " << f << " fps";
+                    ASSERT_EQ(text, FormatPosition(r, kTimeUnitTimeCode, f, parsed))
+                        << p << " at " << r << " Hz, " << f << " fps";
+                }
+            }
         }
     }
 }

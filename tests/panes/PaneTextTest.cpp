@@ -120,6 +120,25 @@ TEST(SelectionFieldText, TypedTimeCodeReadsBackAsTyped)
             }
 }
 
+// A second at 23.976 or 59.94 fps ends on frame 23 or 59: its last samples showed frame 24 or
+// 60, which the field refuses when the shown time code is typed back.
+TEST(SelectionFieldText, TimeCodeAtTheEndOfASecondReadsBackAsShown)
+{
+    for (uint32_t rate : {8000u, 44100u, 48000u})
+        for (double frameRate : {23.976, 59.94})
+            for (int second = 0; second < 3; ++second) {
+                char last[32];
+                std::snprintf(last, sizeof last, "00 : 00 : %02d, %02d", second, frameRate < 30 ? 23 : 59);
+                SCOPED_TRACE(std::to_string(rate) + " Hz, " + last);
+                const std::string text =
+                    FormatSelectionField(kTimeCode, rate, frameRate, (second + 1) * int64_t(rate) - 1);
+                EXPECT_EQ(last, text);
+                const int64_t typed = ParseSelectionField(text.c_str(), kTimeCode, rate, frameRate);
+                EXPECT_NE(-1, typed);
+                EXPECT_EQ(text, FormatSelectionField(kTimeCode, rate, frameRate, typed));
+            }
+}
+
 // A time typed to the millisecond that is a whole number of samples selects that sample, not
 // the one before where the product of rate and time lands just under it in floating point; a
 // time between samples still gives the sample before it.
