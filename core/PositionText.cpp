@@ -74,14 +74,6 @@ bool ParseDecimal(const std::string& field, double& value)
     return std::isfinite(value);
 }
 
-// Typed times go to the nearest sample: the texts are rounded to their last digit, so
-// truncating would move a position shown at a low rate (below 10 kHz for milliseconds) one
-// sample back each time the unchanged text is read.
-int64_t NearestSample(double samples)
-{
-    return static_cast<int64_t>(std::floor(samples + 0.5));
-}
-
 // a x b + c, false when it leaves the 64-bit range.
 bool MultiplyAdd(int64_t a, int64_t b, int64_t c, int64_t& result)
 {
@@ -253,6 +245,13 @@ constexpr double kLargestTypedPosition = 9.0e18;
 bool FitsPosition(double samples)
 {
     return samples >= 0 && samples < kLargestTypedPosition;
+}
+
+// The texts are rounded to their last digit, so truncating would move a position shown at a
+// low rate (below 10 kHz for milliseconds) one sample back each time the unchanged text is read.
+int64_t NearestSample(double samples)
+{
+    return static_cast<int64_t>(std::floor(samples + 0.5));
 }
 
 void FormatPosition(std::string& text, uint32_t rate, uint32_t unit, double frameRate, int64_t position)

@@ -27,6 +27,9 @@ int64_t ParsePosition(const char* text, uint32_t rate, uint32_t unit, double fra
 
 // Whether a typed position of this many samples fits the 64-bit arithmetic (and is not negative).
 bool FitsPosition(double samples);
+// The sample nearest to a typed time of this many samples (one that FitsPosition), so that a
+// shown time typed back is the sample it was shown for.
+int64_t NearestSample(double samples);
 
 // Completes a start/end/length triple (-1 = not given): start and end given -> ordered, and
 // the length computed (false when the length was given as well); one end given -> the other

@@ -197,8 +197,9 @@ int64_t ParseSelectionField(const char* text, uint32_t unit, uint32_t rate, doub
                    ? SampleAtOrBefore(double(rate) * value)
                    : -1;
     case 2:
+        // Shown to a tenth, finer than a sample below 10 kHz: the nearest sample is the one shown.
         return ReadDecimal(trimmed, value) && value >= 0.0 && FitsPosition(double(rate) * value * 0.001)
-                   ? SampleAtOrBefore(double(rate) * value / 1000.0)
+                   ? NearestSample(double(rate) * value / 1000.0)
                    : -1;
     case 3:
         return ReadInteger(trimmed, samples) && samples >= 0 ? samples : -1;

@@ -139,6 +139,24 @@ TEST(SelectionFieldText, TimeCodeAtTheEndOfASecondReadsBackAsShown)
             }
 }
 
+// In Milliseconds a shown time typed back is the sample it was shown for: the text is rounded
+// to a tenth, finer than a sample below 10 kHz, and taking the sample at or before it moved
+// the selection one sample back. Above 10 kHz the text at least reads back as shown.
+TEST(SelectionFieldText, AShownMillisecondTimeTypedBackIsTheSameSample)
+{
+    constexpr uint32_t kMilliseconds = 4;
+    for (uint32_t rate : {6000u, 8000u, 11025u, 16000u, 22050u, 44100u, 48000u}) {
+        for (int64_t p = 0; p < 3 * int64_t(rate); ++p) {
+            const std::string text = FormatSelectionField(kMilliseconds, rate, 30.0, p);
+            const int64_t typed = ParseSelectionField(text.c_str(), kMilliseconds, rate, 30.0);
+            ASSERT_EQ(text, FormatSelectionField(kMilliseconds, rate, 30.0, typed)) << p << " at " << rate;
+            if (rate < 10000) {
+                ASSERT_EQ(p, typed) << text << " at " << rate;
+            }
+        }
+    }
+}
+
 // A time typed to the millisecond that is a whole number of samples selects that sample, not
 // the one before where the product of rate and time lands just under it in floating point; a
 // time between samples still gives the sample before it.
