@@ -7,6 +7,7 @@
 #include "MultiTrackDoc.h"
 #include "NyException.h"
 #include "PaneToolTip.h"
+#include "SelectionModel.h"
 #include "SkinTables.h"
 #include "TipWindow.h"
 
@@ -154,7 +155,16 @@ void CNyControlView::SetActiveView(ControllerViewLink* view)
     }
     if (m_monitoring)
         MonitoringFailed(SetupMonitoring());
+    const bool other = view != m_view;
     m_view = view;
+    if (view && other) {
+        // The counter holds frames of the last document: read at this one's rate they were a
+        // time of neither. It shows where this document stands, as after a stop.
+        int64_t start = 0, end = 0;
+        if (CNyMultiTrackDoc* doc = Document(); doc && doc->GetSelection())
+            doc->GetSelection()->GetOrderedSelection(&start, &end);
+        m_counterPosition = end;
+    }
     if (!view) {
         InitEngine(false);
         // Nothing else paints the pane when the last document closes: its buttons stayed lit

@@ -641,6 +641,43 @@ TEST_F(ProgramAudioTest, TheCounterAtStopIsWhereTheSoundStopped)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// The counter holds frames: stopped at 0.7 s in a 48 kHz document, it read 4.2 s once an
+// 8 kHz document came in front. It shows where the document in front stands, and the first
+// one's stop again when that is brought back from the Window menu.
+TEST_F(ProgramAudioTest, TheCounterShowsWhereTheDocumentInFrontStands)
+{
+    AddTrack(3 * kRate, 2, 0);
+    CNyMultiTrackView* first = view_;
+    PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    Run(700);
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+    const int64_t stopped = controller_->GetCounterPosition();
+    ASSERT_GT(stopped, kRate / 4);
+
+    const std::string wav = scratch_.File("low.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(wav, 1, 8000, Tone(5 * 8000, 1)));
+    ASSERT_NE(app_.OpenDocumentFile(wav.c_str()), nullptr);
+    Run(0);
+    auto* second = dynamic_cast<CNyMultiTrackView*>(frame_->MDIGetActive()->GetActiveView());
+    ASSERT_NE(second, first);
+    ASSERT_EQ(controller_->GetActiveView(), second->GetPaneLink());
+    EXPECT_EQ(controller_->GetCounterPosition(), 0);
+    EXPECT_TRUE(ShownCounter(controller_) == DrawnCounter(controller_, "00:00:00.00"));
+
+    frame_->SendMessage(WM_COMMAND, 0xFF00, 0);
+    Run(0);
+    ASSERT_EQ(controller_->GetActiveView(), first->GetPaneLink());
+    EXPECT_EQ(controller_->GetCounterPosition(), stopped);
+    char shown[16];
+    const int64_t units = stopped * 10000 / kRate;
+    std::snprintf(shown, sizeof shown, "00:00:%02d.%02d", int(units / 10000), int(units % 10000 / 100));
+    EXPECT_TRUE(ShownCounter(controller_) == DrawnCounter(controller_, shown)) << shown;
+    second->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // Edit Markers opened from the shown marker list: its Preview button plays the section round
 // and round at the level of the track, until the button (now "Sto&p") is clicked again.
 TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
