@@ -90,15 +90,18 @@ void CNyAnalizeWnd::SetView(CNyMultiTrackView* view)
     m_view = view;
     m_track = m_channel = -1;
     InvalidateKey();
+    // The value under the mouse was read from the last document's curve; the pointer shows this
+    // one's when it moves.
+    m_cursorFrequency = m_cursorLevel = -1.0;
+    CNyAnalizeFrame* frame = GetFrame();
+    if (frame)
+        frame->SetStatusText(0, "");
     if (!view) {
-        if (HWND list = GetFrame() ? GetFrame()->GetChannelList() : nullptr)
+        if (HWND list = frame ? frame->GetChannelList() : nullptr)
             ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
-        // The value and the track shown belong to a document that is gone.
-        m_cursorFrequency = m_cursorLevel = -1.0;
-        if (CNyAnalizeFrame* frame = GetFrame()) {
-            frame->SetStatusText(0, "");
+        // The track shown belongs to a document that is gone.
+        if (frame)
             frame->SetStatusText(1, "");
-        }
     }
     if (m_hWnd)
         Invalidate(FALSE);

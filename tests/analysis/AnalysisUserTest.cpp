@@ -198,6 +198,45 @@ TEST_F(AnalysisUserTest, AClickInTheGraphThenShiftF10OpensThePanesMenu)
     EXPECT_EQ(kvtest::PopupMenuPicker::items.size(), 3u) << "File, View and Settings";
 }
 
+// The value under the mouse belongs to the curve it was read from: after a switch to another
+// document the status bar kept the last document's value until the pointer moved again.
+TEST_F(AnalysisUserTest, TheValueUnderTheMouseIsClearedWhenAnotherDocumentComesInFront)
+{
+    SetSettingInt(kSettingsSection, "AnalizeTapSize", 1024);
+    CNyMultiTrackDoc* first = OpenWav("first.wav", 1, 48000, 16, Sine(4096, 1, 48000.0 * 40 / 1024, 48000, 0.5));
+    ASSERT_NE(first, nullptr);
+    CNyMultiTrackDoc* second = OpenWav("second.wav", 1, 8000, 16, Sine(4096, 1, 8000.0 * 100 / 1024, 8000, 0.25));
+    ASSERT_NE(second, nullptr);
+    frame_->ShowWindow(SW_SHOW);
+    Pump();
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GetView()->GetMultiTrackDoc(), second);
+    RECT client;
+    ::GetClientRect(pane->m_hWnd, &client);
+    const POINT at = kvtest::ScreenPoint(pane->m_hWnd, client.right / 2, client.bottom / 2);
+    ASSERT_EQ(::WindowFromPoint(at), pane->m_hWnd) << "the graph is under the pointer";
+    auto pointAt = [&](POINT p) {
+        kvtest::MouseMove(p);
+        for (int i = 0; i < 50 && StatusText(pane, 0).empty(); ++i) {
+            Pump();
+            ::Sleep(20);
+        }
+        Pump();
+    };
+    pointAt(at);
+    ASSERT_NE(StatusText(pane, 0), "") << "no value under the mouse";
+    // The first document brought in front from the Window menu, the pointer left where it was.
+    frame_->SendMessage(WM_COMMAND, 0xFF00, 0);
+    Pump();
+    ASSERT_EQ(pane->GetView()->GetMultiTrackDoc(), first);
+    EXPECT_EQ(StatusText(pane, 0), "");
+    EXPECT_EQ(StatusText(pane, 1), "TRACK 1");
+    // Moved, the pointer reads the curve now shown.
+    pointAt({at.x + 2, at.y});
+    EXPECT_NE(StatusText(pane, 0), "");
+}
+
 TEST_F(AnalysisUserTest, DISABLED_Showcase)
 {
     std::string proposed;
