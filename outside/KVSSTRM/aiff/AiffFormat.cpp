@@ -90,6 +90,7 @@ uint32_t Cc(const char* s)
 }
 
 constexpr uint32_t kMaxKeptChunk = 16u << 20;
+constexpr uint32_t kAifcVersion1 = 0xA2805140u; // the one AIFF-C version: its FVER chunk
 
 struct Marker {
     uint16_t id;
@@ -258,15 +259,30 @@ AiffLayout LayoutAiff(const AiffDescription& s)
     const uint64_t dataBytes = s.frames * f.BlockAlign();
     if (s.frames > 0xFFFFFFFFull)
         throw CKvSSException(kAiffErrSizeLimit);
+    // Plain AIFF holds only integers: float samples go into AIFF-C, as they are.
+    const bool isFloat = f.coding == AiffCoding::FloatBE;
     std::vector<uint8_t> o;
     PutId(o, Cc("FORM"));
     PutBe32(o, 0);
-    PutId(o, Cc("AIFF"));
+    PutId(o, Cc(isFloat ? "AIFC" : "AIFF"));
+    if (isFloat) {
+        std::vector<uint8_t> fver;
+        PutBe32(fver, kAifcVersion1);
+        PutChunk(o, Cc("FVER"), fver);
+    }
     std::vector<uint8_t> comm;
     PutBe16(comm, f.channels);
     PutBe32(comm, static_cast<uint32_t>(s.frames));
     PutBe16(comm, f.validBits == 20 ? 20 : f.containerBits);
     PutExtended(comm, f.rate);
+    if (isFloat) {
+        PutId(comm, Cc("fl32"));
+        static const char kName[] = "32-bit floating point";
+        comm.push_back(uint8_t(sizeof kName - 1));
+        comm.insert(comm.end(), kName, kName + sizeof kName - 1);
+        if (comm.size() & 1)
+            comm.push_back(0); // the name's count byte and text take an even number of bytes
+    }
     PutChunk(o, Cc("COMM"), comm);
     for (const AiffText& t : s.texts) {
         for (const InfoMap& m : kInfoMap) {

@@ -76,5 +76,6 @@ struct AiffLayout {
     std::vector<uint8_t> head; // before the sound
     std::vector<uint8_t> tail; // after it
 };
-// The header for description.frames frames of the format (written as plain AIFF).
+// The header for description.frames frames of the format: plain AIFF for integers, AIFF-C
+// ("fl32") for floats.
 AiffLayout LayoutAiff(const AiffDescription& description);

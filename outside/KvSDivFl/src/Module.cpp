@@ -76,8 +76,10 @@ StoredFormat StoredFor(fx::DividerFormat format, const DividerSettings& s, const
     }
     const LONG fileType = format == fx::DividerFormat::Aiff ? kTypeAiff : kTypeWav;
     const bool extensible = s.values[kDividerWavHeader] != 0 || mask != usual;
+    // The divider's AIFF regions stay plain AIFF: float is written as 32-bit PCM there.
+    const bool floatFile = isFloat && fileType == kTypeWav;
     return FormatForWrite(fileType, stream.channels, stream.samplesPerSec, bits,
-                          isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM, mask, extensible);
+                          floatFile ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM, mask, extensible);
 }
 
 class FileDivider

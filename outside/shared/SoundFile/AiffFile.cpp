@@ -87,6 +87,7 @@ void ReadAiff(const ByteSource& file, SoundFile* sound)
 WriteLayout LayoutAiff(const SoundFile& s)
 {
     AiffDescription d;
+    d.format.coding = s.format.coding == Coding::FloatBE ? AiffCoding::FloatBE : AiffCoding::PcmBE;
     d.format.channels = s.format.channels;
     d.format.rate = s.format.rate;
     d.format.containerBits = s.format.containerBits;

@@ -144,7 +144,8 @@ struct WriteLayout {
 WriteLayout LayoutWav(const SoundFile& sound);
 WriteLayout LayoutAiff(const SoundFile& sound);
 
-// The stored format the engine's bits and a record ask for in a file type.
+// The stored format the engine's bits and a record ask for in a file type (32-bit float as a
+// float WAV or an AIFF-C).
 StoredFormat FormatForWrite(LONG type, WORD channels, DWORD rate, WORD bits, WORD formatTag, DWORD channelMask,
                             bool extensible);
 

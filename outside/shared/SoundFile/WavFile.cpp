@@ -339,7 +339,7 @@ StoredFormat FormatForWrite(LONG type, WORD channels, DWORD rate, WORD bits, WOR
         f.validBits = f.containerBits;
     }
     if (type == kTypeAiff) {
-        f.coding = Coding::PcmBE;
+        f.coding = formatTag == WAVE_FORMAT_IEEE_FLOAT && f.containerBits == 32 ? Coding::FloatBE : Coding::PcmBE;
         f.signed8 = true;
         f.validBits = f.containerBits == 24 && bits == 20 ? 20 : f.containerBits;
         return f;

@@ -201,6 +201,39 @@ TEST_F(DocumentFileTest, SoundFileSavedInPlaceReopensTheSame)
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), Names(again, kLabelCue));
 }
 
+// A float AIFF-C saved in place stays one, its samples as they were: the file was written as
+// 32-bit integer AIFF, and values past full scale were clipped.
+TEST_F(DocumentFileTest, AFloatAiffSavedInPlaceKeepsItsFloats)
+{
+    Bytes sound, comm;
+    for (int i = 0; i < 256; ++i) {
+        const float v = i == 100 ? 2.0f : i == 200 ? -3.5f : (i % 17 - 8) / 8.0f;
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        sound.be32(u);
+    }
+    comm.be16(1).be32(256).be16(32).raw({0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}).id("fl32").u8(0).u8(0);
+    Bytes form;
+    form.id("AIFC").chunk("FVER", Bytes().be32(0xA2805140u), true).chunk("COMM", comm, true);
+    form.chunk("SSND", Bytes().be32(0).be32(0).raw(sound.b), true);
+    const std::string path = scratch_.File("float.aifc");
+    ASSERT_TRUE(WriteBytes(path, Bytes().chunk("FORM", form, true).b));
+    CNyMultiTrackDoc* doc = NewDocument();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str())) << Shown();
+    doc->SetPathName(path.c_str(), FALSE);
+    doc->SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc->OnSaveDocument(path.c_str())) << Shown();
+
+    const std::vector<uint8_t> saved = ReadBytes(path);
+    ASSERT_GT(saved.size(), 12u);
+    EXPECT_EQ("AIFC", std::string(saved.begin() + 8, saved.begin() + 12));
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_NE(std::string::npos, text.find("fl32"));
+    const size_t ssnd = text.find("SSND");
+    ASSERT_NE(std::string::npos, ssnd);
+    EXPECT_TRUE(std::vector<uint8_t>(saved.begin() + long(ssnd) + 16, saved.end()) == sound.b);
+}
+
 // A mark beyond the end: Cancel at the question writes nothing and reports no save.
 TEST_F(DocumentFileTest, CancelAtTheMarksQuestionIsNoSave)
 {
