@@ -91,6 +91,7 @@ uint32_t Cc(const char* s)
 
 constexpr uint32_t kMaxKeptChunk = 16u << 20;
 constexpr uint32_t kAifcVersion1 = 0xA2805140u; // the one AIFF-C version: its FVER chunk
+constexpr uint32_t kPipeSoundBytes = 0x7F000000u;
 
 struct Marker {
     uint16_t id;
@@ -127,16 +128,25 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
     int loopMode = 0;
     uint16_t loopBegin = 0, loopEnd = 0;
     const uint64_t form = Be32(h + 4);
-    const uint64_t end = form >= 4 && 8 + form <= file.Size() ? 8 + form : file.Size();
+    const bool formPastFile = 8 + form > file.Size();
+    const uint64_t end = form >= 4 && !formPastFile ? 8 + form : file.Size();
+    bool soundToEnd = false;
     uint64_t pos = 12;
     while (pos + 8 <= end) {
         uint8_t ch[8];
         file.ReadAt(pos, ch, 8);
         const uint32_t id = Id(ch);
-        const uint32_t size = Be32(ch + 4);
+        uint32_t size = Be32(ch + 4);
         const uint64_t bodyAt = pos + 8;
-        if (size > end - bodyAt)
-            throw CKvSSException(kAiffErrDamaged);
+        if (size > end - bodyAt) {
+            // A file cut short, or written where its writer could not go back to set the sizes
+            // (to a pipe), states more than it holds in its form and its sound: the sound runs
+            // to the end of the file.
+            if (id != Cc("SSND") || haveSound || !formPastFile)
+                throw CKvSSException(kAiffErrDamaged);
+            size = static_cast<uint32_t>(file.Size() - bodyAt);
+            soundToEnd = true;
+        }
         auto body = [&]() {
             std::vector<uint8_t> b(size);
             file.ReadAt(bodyAt, b.data(), size);
@@ -229,9 +239,19 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
     }
     if (!haveComm || (!haveSound && commFrames != 0))
         throw CKvSSException(kAiffErrInvalidFormat);
-    if (static_cast<uint64_t>(commFrames) * s.format.BlockAlign() > soundBytes)
-        throw CKvSSException(kAiffErrDamaged);
+    const uint16_t block = s.format.BlockAlign();
     s.frames = commFrames;
+    if (static_cast<uint64_t>(commFrames) * block > soundBytes) {
+        if (!soundToEnd)
+            throw CKvSSException(kAiffErrDamaged);
+        s.frames = soundBytes / block;
+        if (s.frames == 0)
+            throw CKvSSException(kAiffErrDamaged); // not one frame of its sound is there
+        // Written to a pipe, a file states 0x7F000000 bytes' worth of frames: nothing of it is
+        // missing.
+        if (commFrames != kPipeSoundBytes / block)
+            s.missingFrames = commFrames - s.frames;
+    }
     const Marker* begin = nullptr;
     const Marker* last = nullptr;
     for (const Marker& m : markers) {

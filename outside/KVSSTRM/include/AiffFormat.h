@@ -47,6 +47,7 @@ struct AiffDescription {
     AiffFormat format;
     uint64_t dataOffset = 0; // of the first frame
     uint64_t frames = 0;
+    uint64_t missingFrames = 0;      // frames stated beyond the end of a file cut short
     std::vector<AiffMarker> markers; // loop markers not among them
     bool hasLoop = false;
     uint32_t loopStart = 0;
@@ -65,6 +66,9 @@ protected:
     ~AiffSource() = default;
 };
 
+// A form and its sound chunk both stating more than the file holds (a file cut short, or
+// written to a pipe) give the whole frames there are, and their shortfall in missingFrames;
+// any other chunk past its form is refused.
 void ParseAiff(const AiffSource& file, AiffDescription* description);
 
 // A chunk id of an AIFF or a RIFF file: four printable characters. Zero bytes padding a file

@@ -55,6 +55,7 @@ void ReadAiff(const ByteSource& file, SoundFile* sound)
     s.format.signed8 = true;
     s.dataOffset = d.dataOffset;
     s.frames = d.frames;
+    s.missingFrames = d.missingFrames;
     for (const AiffMarker& m : d.markers) {
         SoundMark mark;
         mark.id = m.id;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "FioKit.h"
 #include "StrmKit.h"
 
 #include <cstring>
@@ -167,4 +168,23 @@ TEST_F(StreamLibrary, SixChannelAiffKeepsItsOrderAndHonoursTheTables)
     Write(kept, samples);
     EXPECT_EQ(FileSample(kept, 1), 1000);
     SetSixChannelOrder(identity);
+}
+
+// sox writing to a pipe leaves its file's sizes as a guess past the file's end: the reader
+// takes the sound to the end of the file, as sox reads it, where it refused the file.
+TEST_F(StreamLibrary, AiffReaderTakesAPipedFilesSoundToItsEnd)
+{
+    kvtest::ScratchFolder scratch;
+    const uint8_t identity[6] = {0, 1, 2, 3, 4, 5};
+    SetSixChannelOrder(identity);
+    const std::string piped = scratch.File("piped.aif"), raw = scratch.File("sox.raw");
+    ASSERT_EQ(0, fiotest::RunOnHost("sox -V1 -n -c 6 -b 16 -r 48000 -t aiff - synth 0.1 sine 440 | cat > '" +
+                                    fiotest::HostPath(piped) + "'"));
+    ASSERT_EQ(0, fiotest::RunOnHost("sox -V1 -D '" + fiotest::HostPath(piped) + "' -t raw -e signed -b 16 -L '" +
+                                    fiotest::HostPath(raw) + "'"));
+    const std::vector<uint8_t> bytes = fiotest::ReadBytes(raw);
+    ASSERT_EQ(4800u * 6 * 2, bytes.size());
+    std::vector<int16_t> theirs(bytes.size() / 2);
+    memcpy(theirs.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(Read(piped), theirs);
 }

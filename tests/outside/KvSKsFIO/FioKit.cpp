@@ -171,6 +171,22 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
     return out;
 }
 
+std::vector<float> StorageFloats(const std::vector<uint8_t>& data, WORD bits)
+{
+    std::vector<float> out;
+    if (bits == 8) {
+        for (uint8_t v : data)
+            out.push_back((int(v) - 128) / 128.0f);
+    } else if (bits == 16) {
+        for (size_t i = 0; i + 1 < data.size(); i += 2)
+            out.push_back(int16_t(data[i] | data[i + 1] << 8) / 32768.0f);
+    } else {
+        out.resize(data.size() / 4);
+        std::memcpy(out.data(), data.data(), out.size() * 4);
+    }
+    return out;
+}
+
 std::vector<uint8_t> RiffChunk(const std::vector<uint8_t>& f, const char* fourcc)
 {
     size_t pos = 12;

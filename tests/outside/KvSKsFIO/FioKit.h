@@ -63,6 +63,9 @@ Bytes BuildWav(const WavSpec& wav);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 
+// The frames of a track file (the engine's storage form of the bits) as floats of full scale 1.
+std::vector<float> StorageFloats(const std::vector<uint8_t>& data, WORD bits);
+
 // The bytes of the first chunk of id in a RIFF file (empty when missing).
 std::vector<uint8_t> RiffChunk(const std::vector<uint8_t>& file, const char* fourcc);
 

@@ -41,23 +41,6 @@ size_t FirstFrameEnd(const std::vector<uint8_t>& b)
     return at + (version == 3 ? 144 : 72) * bitrate * 1000 / rate + ((b[at + 2] >> 1) & 1);
 }
 
-// The frames of a track file (the engine's storage form of the bits) as floats.
-std::vector<float> StorageFloats(const std::vector<uint8_t>& data, WORD bits)
-{
-    std::vector<float> out;
-    if (bits == 8) {
-        for (uint8_t v : data)
-            out.push_back((int(v) - 128) / 128.0f);
-    } else if (bits == 16) {
-        for (size_t i = 0; i + 1 < data.size(); i += 2)
-            out.push_back(int16_t(data[i] | data[i + 1] << 8) / 32768.0f);
-    } else {
-        out.resize(data.size() / 4);
-        std::memcpy(out.data(), data.data(), out.size() * 4);
-    }
-    return out;
-}
-
 // What differs between our frames and the reference's (empty when they agree). A sample the
 // reference gives as NaN or infinite must be 0 or full scale of its sign here.
 std::string Difference(const std::vector<float>& ours, const std::vector<float>& theirs)
