@@ -1,8 +1,9 @@
 // A fuzz of the module's readers: WAV and AIFF files the module wrote and MP3 files, mutated
 // where the readers decide (headers, chunk sizes, frame headers) and now and then anywhere.
 // Every file is read or refused without leftovers, and every file read gives the sound it
-// holds: the length it stated, the same samples as sox reads (integer WAV, AIFF) or ffmpeg
-// (float WAV), and for an MP3 stream that ffmpeg decodes without complaint, as many frames.
+// holds: the length it stated, the same samples as sox reads (integer WAV and AIFF) or ffmpeg
+// (float WAV and AIFF-C), and for an MP3 stream that ffmpeg decodes without complaint, as many
+// frames.
 //
 // Brief here; long by hand: KV_FIO_FUZZ=20000 KV_FIO_FUZZ_SEED=7 fio_tests --gtest_filter=FioFuzz.*
 // (KV_FIO_FUZZ_KEEP=folder keeps each file read otherwise than the reference reads it).
@@ -106,8 +107,6 @@ std::vector<Seed> Seeds(IKvSKsFIO* fio, const kvtest::ScratchFolder& folder)
         Engine engine(c.record.bitsPerSample, c.record.samplesPerSec);
         EXPECT_EQ(S_OK, engine.AddTracks(c));
         for (LONG type : {3L, 2L}) {
-            if (type == 2 && form.tag == 3)
-                continue; // AIFF is written as integers
             FileInfoRecord r = c.record;
             r.fileType = type;
             const std::string p = folder.File(type == 3 ? "seed.wav" : "seed.aif");
@@ -178,7 +177,7 @@ TEST(FioFuzz, MutatedFilesAreReadOrRefusedWithoutLeftovers)
     ASSERT_TRUE(fio.Get());
     kvtest::ScratchFolder folder;
     const std::vector<Seed> seeds = Seeds(fio.Get(), folder);
-    ASSERT_EQ(9u, seeds.size());
+    ASSERT_EQ(10u, seeds.size());
     const unsigned iterations = kvtest::EnvNumber("KV_FIO_FUZZ", 72);
     const unsigned seed = kvtest::EnvNumber("KV_FIO_FUZZ_SEED", 1);
     SCOPED_TRACE("seed " + std::to_string(seed));
