@@ -195,6 +195,18 @@ bool SaveWav(const std::string& path, const std::vector<int16_t>& stereo)
     return fclose(f) == 0 && ok;
 }
 
+void SaveHeardIfFailed(LONGLONG from)
+{
+    if (!::testing::Test::HasFailure())
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = std::string("heard-") + test->test_suite_name() + "." + test->name() + ".wav";
+    std::replace(path.begin(), path.end(), '/', '-');
+    Capture& capture = Capture::Get();
+    if (SaveWav(path, capture.Take(from, capture.Now())))
+        printf("what the test heard: %s\n", path.c_str());
+}
+
 Feeder::Feeder(std::vector<int16_t> frames) : frames_(std::move(frames))
 {
     event_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);

@@ -131,6 +131,9 @@ LONGLONG FirstSound(const std::vector<int16_t>& stereo, int ch, double threshold
 std::string CaptureLossNote(LONGLONG from, LONGLONG to);
 // Writes interleaved stereo frames as a WAV file (the rig's format).
 bool SaveWav(const std::string& path, const std::vector<int16_t>& stereo);
+// Once the running test has failed: what the capture holds from frame `from` on, as
+// heard-<suite>.<test>.wav in the working folder, to listen to and to look at.
+void SaveHeardIfFailed(LONGLONG from);
 
 // The longest stretch of channel ch with no silence of 1 ms or more inside (threshold as for
 // SoundingFrames): where a measure of a steady sound is clear of the server's stalls.

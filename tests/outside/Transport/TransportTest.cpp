@@ -49,15 +49,7 @@ protected:
             transport_->Stop();
         if (link_)
             link_->SetMonitoring(set_.Get(), 0);
-        // What the test heard, to listen to and to look at.
-        if (HasFailure()) {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string path = std::string("heard-") + test->test_suite_name() + "." + test->name() + ".wav";
-            std::replace(path.begin(), path.end(), '/', '-');
-            rig::Capture& capture = rig::Capture::Get();
-            if (rig::SaveWav(path, capture.Take(testStart_, capture.Now())))
-                printf("what the test heard: %s\n", path.c_str());
-        }
+        rig::SaveHeardIfFailed(testStart_);
     }
 
     // A mono track of 16-bit samples at start, panned.

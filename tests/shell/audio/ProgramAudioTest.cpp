@@ -83,6 +83,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
+        testStart_ = rig::Capture::Get().Now();
         SetSettingInt(kSettingsSection, "DefaultSamplesPerSec", int(kRate));
         SetSettingInt(kSettingsSection, "DefaultDataChannels", 2);
         AfxSetMessageBoxHook([this](const char* text, const char*, UINT type) {
@@ -115,6 +116,7 @@ protected:
     }
     void TearDown() override
     {
+        rig::SaveHeardIfFailed(testStart_);
         if (controller_ && (controller_->IsPlaying() || controller_->IsRecording()))
             Key(VK_SPACE);
         // A fault in the close is passed over by the system and leaves freed memory in use for
@@ -292,6 +294,8 @@ protected:
     SettingsTestRoot root_;
     kvtest::ScratchFolder scratch_;
     int files_ = 0;
+    // The capture frame at the start of the test: what it heard is kept from there when it fails.
+    LONGLONG testStart_ = 0;
     int windTicks_ = 0;
     int ends_ = 0; // end messages the engine posted to the controller
     int playTicks_ = 0;
@@ -1901,6 +1905,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
+        testStart_ = rig::Capture::Get().Now();
         const std::string eventName = "kvrecordkill-" + std::to_string(::GetCurrentProcessId());
         HANDLE midway = ::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
         DWORD code = 0;
