@@ -440,7 +440,8 @@ double FitAt(const std::vector<double>& v, size_t a, size_t b, double x)
 
 } // namespace
 
-std::vector<RampPiece> JoinStalls(const std::vector<RampPiece>& pieces, bool skipping)
+std::vector<RampPiece> JoinStalls(const std::vector<RampPiece>& pieces, bool skipping,
+                                  const std::function<LONGLONG(LONGLONG)>& lostNear)
 {
     std::vector<RampPiece> joined;
     for (const RampPiece& p : pieces) {
@@ -448,7 +449,10 @@ std::vector<RampPiece> JoinStalls(const std::vector<RampPiece>& pieces, bool ski
             RampPiece& q = joined.back();
             const double silence = double(p.captureStart - q.captureEnd);
             const double skipped = p.firstPosition - q.lastPosition - 1.0;
-            const double most = skipping ? silence + 1.5 : 1.5;
+            double most = skipping ? silence + 1.5 : 1.5;
+            // The capture can drop frames while the server stalls: the ramp then goes on further.
+            if (skipping && lostNear && silence > 0 && silence <= double(kMostStall) && skipped >= most)
+                most += double(lostNear(q.captureEnd));
             if (silence > 0 && silence <= double(kMostStall) && skipped > -1.5 && skipped < most) {
                 q.lastPosition = p.lastPosition;
                 q.frames += p.frames;
@@ -492,8 +496,10 @@ std::vector<RampPiece> JoinDrops(const std::vector<RampPiece>& pieces,
 std::vector<RampPiece> HeardRamp(LONGLONG from, LONGLONG to, LONGLONG length)
 {
     Capture& capture = Capture::Get();
-    return JoinDrops(JoinStalls(RampPieces(capture.Take(from, to), 0, length)),
-                     [&](LONGLONG at) { return capture.LostFrames(from + at - kRate / 10, from + at + kRate / 10); });
+    const auto lostNear = [&](LONGLONG at) {
+        return capture.LostFrames(from + at - kRate / 10, from + at + kRate / 10);
+    };
+    return JoinDrops(JoinStalls(RampPieces(capture.Take(from, to), 0, length), true, lostNear), lostNear);
 }
 
 std::vector<RampPiece> RampPieces(const std::vector<int16_t>& stereo, int ch, LONGLONG length)

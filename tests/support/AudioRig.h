@@ -167,9 +167,11 @@ struct RampPiece {
 std::vector<RampPiece> RampPieces(const std::vector<int16_t>& stereo, int ch, LONGLONG length);
 // Joins the pieces RampPieces gives across the stalls that skip: after a silence of at most
 // kMostStall the server went on at most the silence's length further on the ramp (skipping=false:
-// only with the very next position). Where an engine's output reports no underrun, the skipped
-// positions were played to the server.
-std::vector<RampPiece> JoinStalls(const std::vector<RampPiece>& pieces, bool skipping = true);
+// only with the very next position), further by what lostNear(capture frame), when given, says
+// the capture dropped around the silence. Where an engine's output reports no underrun, the
+// skipped positions were played to the server.
+std::vector<RampPiece> JoinStalls(const std::vector<RampPiece>& pieces, bool skipping = true,
+                                  const std::function<LONGLONG(LONGLONG)>& lostNear = nullptr);
 // Joins the pieces parted by a drop of the capture: the ramp goes on with no silence between,
 // further by what lostNear(capture frame) says the capture lost around there (within 3 ms).
 std::vector<RampPiece> JoinDrops(const std::vector<RampPiece>& pieces,

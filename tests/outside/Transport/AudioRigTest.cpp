@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,26 +67,43 @@ TEST(AudioRigTest, StallsOfTheServerJoinButPausesAndJumpsDoNot)
     EXPECT_EQ(2u, rig::RampPieces(Hear(length, cases[1].heard), 0, length).size());
 }
 
-// A jump with no silence is the capture's drop only where the clock says it lost that much.
+// A jump with no silence is the capture's drop only where the clock says it lost that much; a
+// stall the capture also dropped frames in goes on further than it was silent, by what the
+// clock says the capture lost there.
 TEST(AudioRigTest, DropsOfTheCaptureJoinWhereTheClockSaysSo)
 {
     const LONGLONG length = kRate, ms = kRate / 1000;
-    const auto pieces = rig::RampPieces(Hear(length, {{ms, 0, 20000}, {0, 20000 + 10 * ms, length}}), 0, length);
-    ASSERT_EQ(2u, pieces.size());
+    using LostNear = std::function<LONGLONG(LONGLONG)>;
+    using Join = std::function<std::vector<rig::RampPiece>(const std::vector<rig::RampPiece>&, const LostNear&)>;
     struct Case {
-        LONGLONG lost;
-        size_t pieces;
-    } cases[] = {{10 * ms, 1}, {12 * ms, 1}, {0, 2}, {20 * ms, 2}};
+        const char* name;
+        LONGLONG silence;
+        LONGLONG further; // positions past the next one where the ramp goes on
+        Join join;
+        std::vector<std::pair<LONGLONG, size_t>> lostAndPieces;
+    } cases[] = {
+        {"jump without a silence", 0, 10 * ms, rig::JoinDrops, {{10 * ms, 1}, {12 * ms, 1}, {0, 2}, {20 * ms, 2}}},
+        {"stall skipping more than it was silent",
+         20 * ms,
+         28 * ms,
+         [](const std::vector<rig::RampPiece>& p, const LostNear& lost) { return rig::JoinStalls(p, true, lost); },
+         {{8 * ms, 1}, {12 * ms, 1}, {0, 2}, {5 * ms, 2}}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lost);
-        const auto joined = rig::JoinDrops(pieces, [&](LONGLONG at) {
-            EXPECT_EQ(pieces[0].captureEnd, at);
-            return c.lost;
-        });
-        ASSERT_EQ(c.pieces, joined.size());
-        if (c.pieces == 1) {
-            EXPECT_NEAR(double(10 * ms), double(joined[0].dropped), 2.0);
-            EXPECT_NEAR(double(length), double(joined[0].frames + joined[0].dropped), 2.0);
+        const auto pieces =
+            rig::RampPieces(Hear(length, {{ms, 0, 20000}, {c.silence, 20000 + c.further, length}}), 0, length);
+        ASSERT_EQ(2u, pieces.size()) << c.name;
+        for (const auto& [lost, count] : c.lostAndPieces) {
+            SCOPED_TRACE(std::string(c.name) + ", lost " + std::to_string(lost));
+            const auto joined = c.join(pieces, [&](LONGLONG at) {
+                EXPECT_EQ(pieces[0].captureEnd, at);
+                return lost;
+            });
+            ASSERT_EQ(count, joined.size());
+            if (count == 1) {
+                EXPECT_NEAR(double(c.further), double(joined[0].dropped + joined[0].skipped), 2.0);
+                EXPECT_NEAR(double(length), double(joined[0].frames + joined[0].dropped + joined[0].skipped), 2.0);
+            }
         }
     }
 }

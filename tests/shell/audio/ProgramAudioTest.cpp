@@ -753,14 +753,20 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
         SCOPED_TRACE("round " + std::to_string(i));
         EXPECT_GE(pieces[i].firstPosition, section.start - kRate * 0.002);
         EXPECT_LE(pieces[i].lastPosition, section.end + kRate * 0.002);
-        if (i + 1 < pieces.size()) {
-            EXPECT_NEAR(pieces[i].lastPosition, double(section.end - 1), kRate * 0.005);
-        }
-        if (i > 0 && i + 1 < pieces.size()) {
-            EXPECT_NEAR(pieces[i].firstPosition, double(section.start), kRate * 0.005);
-            EXPECT_NEAR(double(pieces[i].frames + pieces[i].skipped + pieces[i].dropped),
-                        double(section.end - section.start), kRate * 0.005);
-        }
+        EXPECT_NEAR(double(pieces[i].frames + pieces[i].skipped + pieces[i].dropped),
+                    pieces[i].lastPosition - pieces[i].firstPosition + 1, kRate * 0.005)
+            << "a gap or repeat inside";
+        if (i + 1 == pieces.size())
+            continue;
+        // A round goes on from the section's end to its start. A stall of the server there (a
+        // silence of at most kMostStall) skips as much as it was silent, as anywhere else: the
+        // positions missing at the end of the one round and the start of the next.
+        const double silence = double(pieces[i + 1].captureStart - pieces[i].captureEnd);
+        const double missing =
+            (double(section.end - 1) - pieces[i].lastPosition) + (pieces[i + 1].firstPosition - double(section.start));
+        const bool stall = silence > 0 && silence <= double(rig::kMostStall);
+        EXPECT_GE(missing, -kRate * 0.005) << "the wrap repeats";
+        EXPECT_LE(missing, (stall ? silence : 0.0) + kRate * 0.005) << "the wrap leaves out " << missing << " frames";
     }
     // Stopped, nothing more is heard once the output's delay has passed.
     const size_t quiet = size_t(stopped - started + kRate * 25 / 100) * 2;
