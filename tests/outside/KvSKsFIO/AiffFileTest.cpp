@@ -28,20 +28,11 @@ std::vector<uint8_t> FloatBytes(const std::vector<float>& values, bool bigEndian
     return b.b;
 }
 
-// What a host tool (sox or ffmpeg) makes of a file, as 32-bit floats; empty when it fails.
-std::vector<float> HostFloats(const std::string& tool, const std::string& path, const kvtest::ScratchFolder& folder)
+// What a host tool makes of a file, as 32-bit floats; empty when it does not read it.
+std::vector<float> HostFloats(HostTool tool, const std::string& path, const kvtest::ScratchFolder& folder)
 {
-    const std::string out = folder.File("host.raw");
-    DeleteFileA(out.c_str());
-    const std::string in = "'" + HostPath(path) + "'", raw = "'" + HostPath(out) + "'";
-    const std::string command = tool == "sox" ? "sox -V1 -D " + in + " -t raw -e floating-point -b 32 " + raw
-                                              : "ffmpeg -nostdin -v error -i " + in + " -f f32le " + raw;
-    if (RunOnHost(command) != 0)
-        return {};
-    const std::vector<uint8_t> bytes = ReadBytes(out);
-    std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
+    std::vector<float> samples;
+    return HostReading(tool, path, folder, &samples) ? samples : std::vector<float>();
 }
 
 } // namespace
@@ -118,8 +109,8 @@ TEST(FioAiff, EachSampleKindIsWrittenByteForByteAndFloatsStayFloat)
     EXPECT_EQ(32, back.record.bitsPerSample);
     EXPECT_EQ(4, back.record.lengthSamples);
     EXPECT_EQ(FloatBytes(floats, false), ReadBytes(back.names[0]));
-    EXPECT_EQ(floats, HostFloats("ffmpeg", path, folder));
-    const std::vector<float> sox = HostFloats("sox", path, folder);
+    EXPECT_EQ(floats, HostFloats(HostTool::FfmpegPcm, path, folder));
+    const std::vector<float> sox = HostFloats(HostTool::Sox, path, folder);
     ASSERT_EQ(4u, sox.size());
     EXPECT_EQ(std::make_pair(0.5f, -1.0f), std::make_pair(sox[0], sox[3]));
     for (const std::string& n : back.names)
@@ -220,7 +211,7 @@ TEST(FioAiff, SoxWrittenToAPipeReadsAsSoxReadsIt)
         const std::string path = folder.File("piped.aif");
         ASSERT_EQ(0, RunOnHost(std::string("sox -V1 -n ") + form + " -r 48000 -t aiff - synth 0.5 sine 440 | cat > '" +
                                HostPath(path) + "'"));
-        const std::vector<float> theirs = HostFloats("sox", path, folder);
+        const std::vector<float> theirs = HostFloats(HostTool::Sox, path, folder);
         ASSERT_EQ(24000u * (form[3] - '0'), theirs.size());
         Converted out = Convert(fio.Get(), path);
         ASSERT_EQ(S_OK, out.hr);

@@ -466,4 +466,24 @@ std::vector<std::string> TempFileNames()
     return names;
 }
 
+bool HostReading(HostTool tool, const std::string& path, const kvtest::ScratchFolder& folder,
+                 std::vector<float>* samples)
+{
+    const std::string out = folder.File("reference.raw"), errors = folder.File("reference.txt");
+    DeleteFileA(out.c_str());
+    const std::string in = "'" + HostPath(path) + "'", raw = "'" + HostPath(out) + "'";
+    const std::string ffmpeg =
+        "ffmpeg -nostdin -v error -i " + in + " -f f32le -acodec pcm_f32le " + raw + " 2> '" + HostPath(errors) + "'";
+    if (tool == HostTool::Sox && RunOnHost("sox -V1 -D " + in + " -t raw -e floating-point -b 32 " + raw) != 0)
+        return false;
+    if (tool != HostTool::Sox && RunOnHost(ffmpeg) != 0)
+        return false;
+    if (tool == HostTool::FfmpegMpeg && !ReadBytes(errors).empty())
+        return false;
+    const std::vector<uint8_t> bytes = ReadBytes(out);
+    samples->resize(bytes.size() / 4);
+    std::memcpy(samples->data(), bytes.data(), samples->size() * 4);
+    return true;
+}
+
 } // namespace fiotest

@@ -146,6 +146,15 @@ std::string TestData(const std::string& name);
 std::string HostPath(const std::string& path);
 int RunOnHost(const std::string& shellCommand);
 
+enum class HostTool {
+    Sox,        // integer PCM, read exactly (sox holds floats as integers: clipped and rounded)
+    FfmpegPcm,  // float PCM, passed on bit for bit
+    FfmpegMpeg, // MP3, read only when ffmpeg decodes it without complaint
+};
+// The tool's reading of the file as 32-bit floats; false when it does not read it.
+bool HostReading(HostTool tool, const std::string& path, const kvtest::ScratchFolder& folder,
+                 std::vector<float>* samples);
+
 // Names of the files in the process's temporary folder.
 std::vector<std::string> TempFileNames();
 

@@ -58,32 +58,6 @@ std::string Difference(const std::vector<float>& ours, const std::vector<float>&
     return std::string();
 }
 
-enum class Tool {
-    Sox,        // integer PCM, read exactly (sox holds floats as integers: clipped and rounded)
-    FfmpegPcm,  // float PCM, passed on bit for bit
-    FfmpegMpeg, // MP3, read only when ffmpeg decodes it without complaint
-};
-
-// The tool's reading of the file as floats; false when it does not read it.
-bool Reference(Tool tool, const std::string& path, const kvtest::ScratchFolder& folder, std::vector<float>* samples)
-{
-    const std::string out = folder.File("reference.raw"), errors = folder.File("reference.txt");
-    DeleteFileA(out.c_str());
-    const std::string in = "'" + HostPath(path) + "'", raw = "'" + HostPath(out) + "'";
-    const std::string ffmpeg =
-        "ffmpeg -nostdin -v error -i " + in + " -f f32le -acodec pcm_f32le " + raw + " 2> '" + HostPath(errors) + "'";
-    if (tool == Tool::Sox && RunOnHost("sox -V1 -D " + in + " -t raw -e floating-point -b 32 " + raw) != 0)
-        return false;
-    if (tool != Tool::Sox && RunOnHost(ffmpeg) != 0)
-        return false;
-    if (tool == Tool::FfmpegMpeg && !ReadBytes(errors).empty())
-        return false;
-    const std::vector<uint8_t> bytes = ReadBytes(out);
-    samples->resize(bytes.size() / 4);
-    std::memcpy(samples->data(), bytes.data(), samples->size() * 4);
-    return true;
-}
-
 std::vector<Seed> Seeds(IKvSKsFIO* fio, const kvtest::ScratchFolder& folder)
 {
     std::vector<Seed> seeds;
@@ -209,9 +183,11 @@ TEST(FioFuzz, MutatedFilesAreReadOrRefusedWithoutLeftovers)
             // differ in what they make of a damaged frame: of an MP3 the length is compared
             // (its samples are compared, for whole streams, in FioMpeg).
             const bool mpeg = s.extension == "mp3";
-            const Tool tool = mpeg ? Tool::FfmpegMpeg : out.record.formatTag == 3 ? Tool::FfmpegPcm : Tool::Sox;
+            const HostTool tool = mpeg                        ? HostTool::FfmpegMpeg
+                                  : out.record.formatTag == 3 ? HostTool::FfmpegPcm
+                                                              : HostTool::Sox;
             std::vector<float> theirs;
-            if ((!mpeg || changed >= s.statement) && Reference(tool, path, folder, &theirs)) {
+            if ((!mpeg || changed >= s.statement) && HostReading(tool, path, folder, &theirs)) {
                 ++compared;
                 const std::string difference =
                     mpeg ? (ours.size() == theirs.size() ? std::string()
