@@ -130,7 +130,7 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
     const uint64_t form = Be32(h + 4);
     const bool formPastFile = 8 + form > file.Size();
     const uint64_t end = form >= 4 && !formPastFile ? 8 + form : file.Size();
-    bool soundToEnd = false;
+    bool soundToEnd = false, unsized = false;
     uint64_t pos = 12;
     while (pos + 8 <= end) {
         uint8_t ch[8];
@@ -138,7 +138,13 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
         const uint32_t id = Id(ch);
         uint32_t size = Be32(ch + 4);
         const uint64_t bodyAt = pos + 8;
-        if (size > end - bodyAt) {
+        if (form == 0 && size == 0 && id == Cc("SSND") && !haveSound && end - bodyAt >= 8) {
+            // Others write to a pipe leaving every size at 0, the form's too (a size no whole
+            // file states): the sound runs to the end of the file.
+            size = static_cast<uint32_t>(std::min<uint64_t>(end - bodyAt, 0xFFFFFFFFu));
+            soundToEnd = true;
+            unsized = true;
+        } else if (size > end - bodyAt) {
             // A file cut short, or written where its writer could not go back to set the sizes
             // (to a pipe), states more than it holds in its form and its sound: the sound runs
             // to the end of the file.
@@ -240,7 +246,7 @@ void ParseAiff(const AiffSource& file, AiffDescription* description)
     if (!haveComm || (!haveSound && commFrames != 0))
         throw CKvSSException(kAiffErrInvalidFormat);
     const uint16_t block = s.format.BlockAlign();
-    s.frames = commFrames;
+    s.frames = unsized && commFrames == 0 ? soundBytes / block : commFrames;
     if (static_cast<uint64_t>(commFrames) * block > soundBytes) {
         if (!soundToEnd)
             throw CKvSSException(kAiffErrDamaged);

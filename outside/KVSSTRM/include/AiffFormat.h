@@ -68,7 +68,8 @@ protected:
 
 // A form and its sound chunk both stating more than the file holds (a file cut short, or
 // written to a pipe) give the whole frames there are, and their shortfall in missingFrames;
-// any other chunk past its form is refused.
+// any other chunk past its form is refused. A form and a sound chunk both stating 0 (written to
+// a pipe by a writer that sets no size) give the sound to the end of the file.
 void ParseAiff(const AiffSource& file, AiffDescription* description);
 
 // A chunk id of an AIFF or a RIFF file: four printable characters. Zero bytes padding a file

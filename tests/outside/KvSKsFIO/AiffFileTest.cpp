@@ -160,6 +160,9 @@ TEST(FioAiff, ASoundStatedPastTheEndOfTheFileRunsToTheEnd)
         {"cut between frames", 2000, kOpen, kOpen, kOpen, kOpen, S_OK, 500, 500},
         {"written to a pipe", 4000, 0x7F000050u, 0x7F000008u, 0x7F000000u / 4, kOpen, S_OK, 1000, 0},
         {"written to a pipe, ending in a frame", 3902, 0x7F000050u, 0x7F000008u, 0x7F000000u / 4, kOpen, S_OK, 975, 0},
+        {"written to a pipe with every size left at 0", 4000, 0, 0, 0, kOpen, S_OK, 1000, 0},
+        {"written to a pipe with every size left at 0, ending in a frame", 3902, 0, 0, 0, kOpen, S_OK, 975, 0},
+        {"a sound stated empty in a form of its size", 4000, kOpen, 0, 0, kOpen, HRESULT(0x83EA0011), 0, 0},
         {"stating more frames than its whole sound", 4000, kOpen, kOpen, 1001, kOpen, HRESULT(0x83EA0011), 0, 0},
         {"cut before a whole frame", 3, kOpen, kOpen, kOpen, kOpen, HRESULT(0x83EA0011), 0, 0},
         {"cut in the sound's header", -4, kOpen, kOpen, kOpen, kOpen, HRESULT(0x83EA0011), 0, 0},
@@ -196,6 +199,33 @@ TEST(FioAiff, ASoundStatedPastTheEndOfTheFileRunsToTheEnd)
         EXPECT_EQ(10, out.markers[0].start);
         for (const std::string& n : out.names)
             DeleteFileA(n.c_str());
+    }
+}
+
+// What ffmpeg writes to a pipe (every size left at 0, which ffmpeg's own reader then refuses)
+// opens with the samples of the same sound written to a file.
+TEST(FioAiff, FfmpegWrittenToAPipeReadsAsItsFile)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    kvtest::ScratchFolder folder;
+    for (const char* form : {"-ac 1 -c:a pcm_s16be", "-ac 2 -c:a pcm_s24be"}) {
+        SCOPED_TRACE(form);
+        const std::string piped = folder.File("piped.aif"), file = folder.File("file.aif");
+        const std::string make =
+            std::string("ffmpeg -v error -f lavfi -i sine=f=440:d=0.5:r=48000 ") + form + " -f aiff ";
+        ASSERT_EQ(0, RunOnHost(make + "- | cat > '" + HostPath(piped) + "'"));
+        ASSERT_EQ(0, RunOnHost(make + "-y '" + HostPath(file) + "'"));
+        Converted theirs = Convert(fio.Get(), file), ours = Convert(fio.Get(), piped);
+        ASSERT_EQ(S_OK, theirs.hr);
+        ASSERT_EQ(S_OK, ours.hr);
+        EXPECT_EQ(24000, ours.record.lengthSamples);
+        EXPECT_EQ(0u, ours.record.missingFrames);
+        ASSERT_EQ(1, ours.files);
+        EXPECT_TRUE(ReadBytes(theirs.names[0]) == ReadBytes(ours.names[0]));
+        for (const Converted* c : {&theirs, &ours})
+            for (const std::string& n : c->names)
+                DeleteFileA(n.c_str());
     }
 }
 
