@@ -18,6 +18,8 @@
 namespace {
 
 constexpr UINT_PTR kWindTimerId = 1;
+// Brings the counter to the caret of a document a press brought in front (FollowFrontCaret).
+constexpr UINT_PTR kFrontCaretTimerId = 3;
 
 struct LayoutEntry {
     int id;
@@ -164,6 +166,10 @@ void CNyControlView::SetActiveView(ControllerViewLink* view)
         if (CNyMultiTrackDoc* doc = Document(); doc && doc->GetSelection())
             doc->GetSelection()->GetOrderedSelection(&start, &end);
         m_counterPosition = end;
+        // A press in a document behind brings it in front before it moves the caret there.
+        m_switchShown = end;
+        if (m_hWnd)
+            ::SetTimer(m_hWnd, kFrontCaretTimerId, 10, nullptr);
     }
     if (!view) {
         InitEngine(false);
@@ -633,6 +639,10 @@ void CNyControlView::OnTimer(UINT_PTR id)
         CheckAutoStop();
         return;
     }
+    if (id == kFrontCaretTimerId) {
+        FollowFrontCaret();
+        return;
+    }
     if (m_shuttleStart) {
         if (IMtTrackSet* engine = DocumentEngine())
             engine->SetShuttleStart(0);
@@ -647,6 +657,26 @@ void CNyControlView::OnTimer(UINT_PTR id)
         StopWinding();
         ShowError(e.m_hr);
     }
+}
+
+// Once the press that brought a document in front is let go, the counter shows where it put the
+// caret, as a switch from the Window menu shows where the document stands. What a transport
+// action put on the counter meanwhile stays.
+void CNyControlView::FollowFrontCaret()
+{
+    if (::GetCapture())
+        return;
+    ::KillTimer(m_hWnd, kFrontCaretTimerId);
+    CNyMultiTrackDoc* doc = Document();
+    if (!doc || !doc->GetSelection() || IsPlaying() || IsRecording() || m_counterPosition != m_switchShown)
+        return;
+    int64_t start = 0, end = 0;
+    doc->GetSelection()->GetOrderedSelection(&start, &end);
+    if (end == m_counterPosition)
+        return;
+    m_counterPosition = end;
+    CClientDC dc(m_hWnd);
+    DrawCounter(&dc);
 }
 
 BOOL CNyControlView::PreTranslateMessage(MSG* msg)

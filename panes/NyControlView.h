@@ -212,6 +212,7 @@ private:
     void DisarmAutoStop();
     void JumpToMarker(bool next);
     void WindFrom(CNyMultiTrackDoc* doc);
+    void FollowFrontCaret();
     CNyMultiTrackDoc* Document() const;
     IMtTrackSet* DocumentEngine() const;
     int ImageOf(UINT id) const { return int(id) + (m_compact ? 0 : 16); }
@@ -233,6 +234,7 @@ private:
     CMixerDevice m_mixerDevice;
     DWORD m_recordVolumeControl = DWORD(-1);
     int64_t m_counterPosition = 0;
+    int64_t m_switchShown = 0; // the counter as the last switch of documents set it
     UINT m_hotButton = 0;
     UINT m_capturedButton = 0;
     UINT_PTR m_windTimer = 0;

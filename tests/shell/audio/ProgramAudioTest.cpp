@@ -32,6 +32,7 @@
 #include "TestSupport.h"
 #include "TempFilePaths.h"
 #include "WavFile.h"
+#include "ViewCore.h"
 #include "ViewIds.h"
 #include "AppIds.h"
 #include "FileDialogIds.h"
@@ -607,6 +608,15 @@ std::vector<uint32_t> DrawnCounter(CNyControlView* controller, const char* text)
     return out;
 }
 
+// The counter's text for a position in frames of kRate, under a minute.
+std::string CounterText(int64_t frames)
+{
+    char text[16];
+    const int64_t units = frames * 10000 / kRate;
+    std::snprintf(text, sizeof text, "00:00:%02d.%02d", int(units / 10000), int(units % 10000 / 100));
+    return text;
+}
+
 // Played to its end, a document of 2.13 s reads 00:00:02.13 on the counter, not 02.12.
 TEST_F(ProgramAudioTest, TheCounterAtTheEndReadsTheLength)
 {
@@ -674,10 +684,95 @@ TEST_F(ProgramAudioTest, TheCounterShowsWhereTheDocumentInFrontStands)
     Run(0);
     ASSERT_EQ(controller_->GetActiveView(), first->GetPaneLink());
     EXPECT_EQ(controller_->GetCounterPosition(), stopped);
-    char shown[16];
-    const int64_t units = stopped * 10000 / kRate;
-    std::snprintf(shown, sizeof shown, "00:00:%02d.%02d", int(units / 10000), int(units % 10000 / 100));
-    EXPECT_TRUE(ShownCounter(controller_) == DrawnCounter(controller_, shown)) << shown;
+    const std::string shown = CounterText(stopped);
+    EXPECT_TRUE(ShownCounter(controller_) == DrawnCounter(controller_, shown.c_str())) << shown;
+    second->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A press in the document behind brings it in front before it moves the caret: the counter
+// showed that document's caret from before the click, and kept showing it. It shows where the
+// click put the caret, and where a press dragged the selection to once it is let go.
+TEST_F(ProgramAudioTest, AClickInTheDocumentBehindShowsWhereItPutTheCaretOnTheCounter)
+{
+    AddTrack(3 * kRate, 2, 0);
+    CNyMultiTrackView* first = view_;
+    CNyMultiTrackView* second = OpenToneWav("second.wav");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    HWND pane = ::GetAncestor(controller_->m_hWnd, GA_ROOT);
+    kvtest::MakeRoom(frame_, pane);
+    ::SetForegroundWindow(frame_->m_hWnd);
+    frame_->MDITile(MDITILE_VERTICAL);
+    // The controller low on the right, clear of the tracks' first seconds.
+    RECT screen{};
+    ::GetWindowRect(::GetDesktopWindow(), &screen);
+    RECT panel{};
+    ::GetWindowRect(pane, &panel);
+    ::SetWindowPos(pane, nullptr, screen.right - (panel.right - panel.left), screen.bottom - (panel.bottom - panel.top),
+                   0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (CNyMultiTrackView* view : {first, second}) {
+        // The whole document in its window.
+        view->ZoomToFit(0, 0);
+        view->UpdateScrollBars();
+        view->Invalidate();
+    }
+    Run(100);
+
+    struct Case {
+        const char* name;
+        CNyMultiTrackView* clicked;
+        double pressAt, releaseAt; // seconds
+    };
+    for (const Case& c : {Case{"click", first, 2.0, 2.0}, Case{"drag", second, 1.5, 2.5}}) {
+        SCOPED_TRACE(c.name);
+        CNyMultiTrackView* other = c.clicked == first ? second : first;
+        ASSERT_EQ(controller_->GetActiveView(), other->GetPaneLink()) << "the clicked document is not behind";
+        CSelectionModel* selection = c.clicked->GetMultiTrackDoc()->GetSelection();
+        selection->SetSelection(kRate / 4, kRate / 4, TRUE);
+        other->GetMultiTrackDoc()->GetSelection()->SetSelection(kRate / 2, kRate / 2, TRUE);
+        ::UpdateWindow(frame_->m_hWnd);
+        Run(0);
+
+        HWND area = ::GetDlgItem(c.clicked->m_hWnd, kChildTrackArea);
+        const RECT wave = c.clicked->GetTrackWaveRect(0);
+        const auto at = [&](double seconds) {
+            const int64_t sample = int64_t(seconds * kRate) - c.clicked->GetFirstVisibleSample();
+            return kvtest::ScreenPoint(area, wave.left + int(c.clicked->SampleToPixel(sample)),
+                                       wave.top + (wave.bottom - wave.top) / 6);
+        };
+        const POINT press = at(c.pressAt), release = at(c.releaseAt);
+        ASSERT_EQ(area, ::WindowFromPoint(press)) << "the track is hidden";
+        ASSERT_EQ(area, ::WindowFromPoint(release)) << "the track is hidden";
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with the click before
+        // Held for 100 ms, then moved and let go from inside the press's own loop.
+        static POINT letGoAt;
+        static int ticks;
+        letGoAt = release;
+        ticks = 0;
+        const UINT_PTR watch = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (++ticks == 5) {
+                kvtest::MouseMove(letGoAt);
+                kvtest::MouseUp(letGoAt);
+            }
+        });
+        kvtest::MouseDown(press);
+        int64_t start = 0, end = 0;
+        for (const DWORD pressed = ::GetTickCount(); ::GetTickCount() - pressed < 1500;) {
+            Run(10);
+            selection->GetOrderedSelection(&start, &end);
+            if (ticks >= 5 && ::GetCapture() == nullptr && controller_->GetCounterPosition() == end)
+                break;
+        }
+        ::KillTimer(nullptr, watch);
+        ASSERT_GE(ticks, 5) << "the press was not let go";
+        ASSERT_EQ(controller_->GetActiveView(), c.clicked->GetPaneLink()) << "the click did not bring it in front";
+        ASSERT_NEAR(double(end) / kRate, c.releaseAt, 0.1) << "the click put the caret elsewhere";
+        EXPECT_EQ(controller_->GetCounterPosition(), end) << "the counter shows the caret from before the click";
+        const std::string shown = CounterText(end);
+        EXPECT_TRUE(ShownCounter(controller_) == DrawnCounter(controller_, shown.c_str())) << shown;
+    }
+    first->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
     second->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
