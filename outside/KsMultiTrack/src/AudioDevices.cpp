@@ -41,6 +41,17 @@ DeviceSettings DeviceSettings::Read()
     return s;
 }
 
+bool SameOutputSettings(const DeviceSettings& a, const DeviceSettings& b)
+{
+    if (a.directSound != b.directSound)
+        return false;
+    if (a.directSound)
+        return a.directSoundDevice == b.directSoundDevice && a.directSoundBufferMs == b.directSoundBufferMs &&
+               a.directSoundExtensible == b.directSoundExtensible;
+    return a.waveOutDevice == b.waveOutDevice && a.waveOutBufferMs == b.waveOutBufferMs &&
+           a.waveOutBufferCount == b.waveOutBufferCount && a.waveOutExtensible == b.waveOutExtensible;
+}
+
 UINT FindWaveOutDevice(const std::string& name)
 {
     UINT count = waveOutGetNumDevs();

@@ -33,6 +33,9 @@ struct DeviceSettings {
     static DeviceSettings Read();
 };
 
+// Whether an output opened under a is the one b asks for (the output's own settings alike).
+bool SameOutputSettings(const DeviceSettings& a, const DeviceSettings& b);
+
 // The device id whose product name equals name in its first 31 characters; WAVE_MAPPER for
 // an empty or unknown name.
 UINT FindWaveOutDevice(const std::string& name);
@@ -65,6 +68,9 @@ public:
     // How far the device's count of played frames runs ahead of what is heard: the sound
     // server's buffering behind the device, which the device does not report.
     virtual LONGLONG HeardDelay() const = 0;
+    // Paused, whether the device surely still answers: one left open may have lost its sound
+    // server meanwhile, and it would stand still.
+    virtual bool Answers() = 0;
 };
 
 // The delay between a device's played count and the speakers, as measured on the sound

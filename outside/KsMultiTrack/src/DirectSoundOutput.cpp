@@ -151,6 +151,8 @@ public:
         m_draining = draining;
     }
     LONGLONG HeardDelay() const override { return static_cast<LONGLONG>(m_rate) * kHeardDelayMs / 1000; }
+    // A buffer whose sound server has gone tells nothing of it: it is never kept open for later.
+    bool Answers() override { return false; }
 
 private:
     // The buffer loops: what lies past the written end is old sound, heard again should the

@@ -43,6 +43,7 @@ CTransport::~CTransport()
     }
     Stop();
     StopMonitoring();
+    CloseKeptOutput();
     m_set.Reset();
     m_items.Reset();
     if (m_wake)
@@ -140,7 +141,7 @@ HRESULT CTransport::Halt()
     }
     if (m_lostPosted)
         CloseAside(std::move(m_out), m_monitoring ? nullptr : std::move(m_in));
-    m_out.reset();
+    KeepOutput();
     m_renderer.End();
     m_spans.clear();
     if (!m_monitoring)
@@ -204,6 +205,7 @@ void CTransport::Suspend()
 {
     JoinWorker();
     std::lock_guard<std::mutex> guard(m_lock);
+    m_kept.reset();
     if (m_suspended || (!m_out && !m_in))
         return;
     m_heard = AudibleLocked(nullptr);
@@ -211,6 +213,12 @@ void CTransport::Suspend()
     m_in.reset();
     m_spans.clear();
     m_suspended = true;
+}
+
+void CTransport::CloseKeptOutput()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_kept.reset();
 }
 
 void CTransport::Reopen()
@@ -225,7 +233,7 @@ void CTransport::Reopen()
     bool wantIn = m_state == kRecording || m_monitoring;
     if (wantOut) {
         const bool hold = m_state == kPlaying && !m_paused;
-        m_out = OpenAudioOutput(settings, m_renderer.Rate(), 2, m_mainWindow, m_paused || m_armed || hold, &hr);
+        hr = OpenOutput(settings, m_paused || m_armed || hold, false);
         m_renderer.Seek(m_heard);
         ArmTail();
         if (m_out && hold)
@@ -398,5 +406,6 @@ void StopAllTransports()
     for (CTransport* t : g_live) {
         t->Stop();
         t->SetMonitoring(nullptr, 0);
+        t->CloseKeptOutput();
     }
 }

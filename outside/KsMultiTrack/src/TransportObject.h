@@ -65,6 +65,8 @@ public:
     // MtSuspendAudio: closes the devices, keeping what plays and what is recorded.
     void Suspend();
     void Reopen();
+    // Closes the output a stop keeps open (the module's end).
+    void CloseKeptOutput();
 
 private:
     static constexpr LONG kStopped = 1;
@@ -101,6 +103,8 @@ private:
 
     // Playback (Transport_Playback.cpp).
     HRESULT StartPlayback();
+    HRESULT OpenOutput(const DeviceSettings& settings, bool paused, bool reuse);
+    void KeepOutput();
     LONGLONG AudibleLocked(const Span** at);
     void ArmTail();
     void HoldUntilFilled();
@@ -127,6 +131,13 @@ private:
 
     LONG m_state = kStopped;
     std::unique_ptr<AudioOutput> m_out;
+    // What m_out was opened with, and the underruns it had counted when this run took it.
+    DeviceSettings m_outSettings;
+    DWORD m_outRate = 0;
+    HWND m_outWindow = nullptr;
+    LONG m_underrunsBefore = 0;
+    // A stopped play's output, paused and emptied, for the next play that asks for the same.
+    std::unique_ptr<AudioOutput> m_kept;
     std::unique_ptr<AudioInput> m_in;
     PlaybackRenderer m_renderer;
     std::deque<Span> m_spans;

@@ -60,7 +60,7 @@ HRESULT CTransport::GetOutputBuffer(LONG* underruns, LONG* bufferMs)
     if (!underruns || !bufferMs)
         return E_POINTER;
     std::lock_guard<std::mutex> guard(m_lock);
-    *underruns = m_out ? m_out->Underruns() : 0;
+    *underruns = m_out ? m_out->Underruns() - m_underrunsBefore : 0;
     *bufferMs = m_out ? m_out->BufferMs() : 0;
     return S_OK;
 }
@@ -79,8 +79,8 @@ HRESULT CTransport::StartPlayback()
     hr = m_renderer.Begin(m_set.Get(), start, end);
     if (FAILED(hr))
         return hr;
-    m_out = OpenAudioOutput(settings, m_renderer.Rate(), 2, m_mainWindow, true, &hr);
-    if (!m_out) {
+    hr = OpenOutput(settings, true, true);
+    if (FAILED(hr)) {
         m_renderer.End();
         return hr;
     }
@@ -93,6 +93,43 @@ HRESULT CTransport::StartPlayback()
     m_state = kPlaying;
     StartWorker();
     return S_OK;
+}
+
+// m_lock held. Opens m_out for the renderer's rate, paused when asked. With reuse, a play takes
+// (paused) the output the last play kept when it was opened alike: the sound driver starts the
+// thread that feeds the server at a device's first start, and under load that thread first ran
+// up to 100 ms late, so that the server ran dry some 40 ms into most plays.
+HRESULT CTransport::OpenOutput(const DeviceSettings& settings, bool paused, bool reuse)
+{
+    std::unique_ptr<AudioOutput> kept = std::move(m_kept);
+    if (reuse && kept && SameOutputSettings(m_outSettings, settings) && m_outRate == m_renderer.Rate() &&
+        m_outWindow == m_mainWindow && kept->Answers()) {
+        m_out = std::move(kept);
+    } else {
+        kept.reset();
+        HRESULT hr = S_OK;
+        m_out = OpenAudioOutput(settings, m_renderer.Rate(), 2, m_mainWindow, paused, &hr);
+        if (!m_out)
+            return hr;
+        m_outSettings = settings;
+        m_outRate = m_renderer.Rate();
+        m_outWindow = m_mainWindow;
+    }
+    m_underrunsBefore = m_out->Underruns();
+    return S_OK;
+}
+
+// m_lock held, at a stop. A play's output stays open for the next play, paused and emptied
+// (the run took the one kept before); a recording's closes.
+void CTransport::KeepOutput()
+{
+    if (m_out && m_state == kPlaying) {
+        m_out->Pause();
+        m_out->Reset();
+        if (m_out->Answers())
+            m_kept = std::move(m_out);
+    }
+    m_out.reset();
 }
 
 // m_lock held.

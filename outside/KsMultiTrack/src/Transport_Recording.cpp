@@ -157,8 +157,8 @@ HRESULT CTransport::StartRecording()
         hr = m_renderer.Begin(m_set.Get(), start, end);
         if (FAILED(hr))
             return hr;
-        m_out = OpenAudioOutput(settings, m_renderer.Rate(), 2, m_mainWindow, true, &hr);
-        if (!m_out) {
+        hr = OpenOutput(settings, true, false);
+        if (FAILED(hr)) {
             m_renderer.End();
             return hr;
         }

@@ -34,6 +34,8 @@ public:
     int BufferMs() const override { return m_bufferMs; }
     void SetDraining(bool draining) override { m_ring.SetDraining(draining); }
     LONGLONG HeardDelay() const override { return static_cast<LONGLONG>(m_rate) * kHeardDelayMs / 1000; }
+    // A stream that ended under the device refuses even a pause.
+    bool Answers() override { return m_ring.Pause() == MMSYSERR_NOERROR; }
 
 private:
     WaveOutRing m_ring;

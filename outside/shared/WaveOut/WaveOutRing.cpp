@@ -123,10 +123,10 @@ LONGLONG WaveOutRing::Played()
     return std::max<LONGLONG>(0, std::min(played, m_written));
 }
 
-void WaveOutRing::Pause()
+MMRESULT WaveOutRing::Pause()
 {
     m_paused = true;
-    waveOutPause(m_handle);
+    return waveOutPause(m_handle);
 }
 
 void WaveOutRing::Resume()

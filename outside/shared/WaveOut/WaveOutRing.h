@@ -26,7 +26,8 @@ public:
     // Frames the device has played, and frames written, since the open or the last Reset.
     LONGLONG Played();
     LONGLONG Written() const { return m_written; }
-    void Pause();
+    // Fails once the device's sound server has gone (its stream ended under it).
+    MMRESULT Pause();
     void Resume();
     // Drops what is queued; Played and Written count from 0 again.
     void Reset();

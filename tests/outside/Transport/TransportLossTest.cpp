@@ -313,6 +313,50 @@ TEST_F(TransportLossTest, ARunWhoseServerStopsAnsweringEndsAsNoDeviceAndItsStopD
     }
 }
 
+// A stopped transport keeps its output for the next play: a sink that went and came back, or a
+// server that stopped answering for a while, while it was stopped, does not keep the next play
+// from being heard to its end.
+TEST_F(TransportLossTest, APlayAfterTheDeviceWentAwayWhileStoppedPlaysToTheEnd)
+{
+    AddTone(LONGLONG(kRate) * 2);
+    ComRef<IMtSelection> selection;
+    ASSERT_EQ(S_OK, set_->QueryInterface(__uuidof(IMtSelection), reinterpret_cast<void**>(selection.Out())));
+    ASSERT_EQ(S_OK, selection->SetRange(LONGLONG(kRate) * 3 / 2, LONGLONG(kRate) * 2));
+    const auto playToTheEnd = [&] {
+        ASSERT_EQ(S_OK, link_->Attach(set_.Get(), 1));
+        ASSERT_EQ(S_OK, transport_->Start(0));
+        EXPECT_EQ(kMtPlayEnded, NextCode(8000)) << "the play did not end as a run does";
+        ASSERT_EQ(S_OK, transport_->Stop());
+    };
+    for (int directSound : {0, 1}) {
+        SCOPED_TRACE(directSound ? "DirectSound" : "waveOut");
+        rig::ScopedSetting use("DirectSoundUse", directSound);
+        playToTheEnd();
+        {
+            SCOPED_TRACE("the sink went and came back");
+            {
+                SinkOutage outage;
+                ASSERT_TRUE(outage.Begin()) << "pactl could not unload the sink";
+                Sleep(500);
+                ASSERT_TRUE(outage.End()) << "pactl could not load the sink again";
+            }
+            ASSERT_TRUE(DevicesOpen(10000)) << "the sink did not come back";
+            playToTheEnd();
+        }
+        {
+            SCOPED_TRACE("the server stopped answering and went on");
+            {
+                ServerStall stall;
+                ASSERT_TRUE(stall.Begin()) << "the tests' sound server could not be stopped";
+                Sleep(1000);
+                ASSERT_TRUE(stall.End()) << "the tests' sound server could not be continued";
+            }
+            ASSERT_TRUE(DevicesOpen(10000)) << "the server did not answer again";
+            playToTheEnd();
+        }
+    }
+}
+
 // Recording alone, the input stands still once its source has gone: the run ends once with
 // the no-device code, and the stop keeps what was recorded up to the loss as the take.
 TEST_F(TransportLossTest, ARecordingWhoseSourceGoesKeepsWhatWasRecordedAsItsTake)

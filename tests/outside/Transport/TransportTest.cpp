@@ -332,6 +332,70 @@ TEST_F(TransportTest, LoopWrapsAndPauseResumesWithoutGapOrRepeat)
     EXPECT_EQ(0, underruns) << "the engine kept the output fed";
 }
 
+// The sound driver starts the thread that feeds the server at a device's first start, and
+// under load that thread first ran late: the server ran dry some 40 ms into most plays and went
+// on where it stopped after up to 100 ms of silence. The transport's plays after its first take
+// the output it kept, and start without that hole; the server's own stalls under load may still
+// silence a few of them.
+TEST_F(TransportTest, ConsecutivePlaysOfOneTransportStartWithoutAHole)
+{
+    AddTrack(rig::Tone(1000, kHalfScale, kRate * 3 / 10, 1), 0.0f);
+    // The first play opens the output.
+    Play();
+    ASSERT_TRUE(WaitEnd(4000));
+    ASSERT_EQ(S_OK, transport_->Stop());
+    constexpr int kPlays = 10;
+    constexpr LONGLONG kWithin = kRate / 10;
+    constexpr LONGLONG kLeast = kRate * 5 / 1000;
+    int holes = 0;
+    std::string seen;
+    for (int i = 0; i < kPlays; ++i) {
+        SCOPED_TRACE(i);
+        const LONGLONG mark = Play();
+        ASSERT_TRUE(WaitEnd(4000));
+        ExpectFed();
+        // The output's counts start again with each play.
+        LONGLONG at = -1;
+        ASSERT_EQ(S_OK, position_->GetPosition(&at));
+        EXPECT_EQ(kRate * 3 / 10, at);
+        ASSERT_EQ(S_OK, transport_->Stop());
+        const std::vector<int16_t> heard = CapturedSince(mark, 200);
+        const LONGLONG first = rig::FirstSound(heard, 0, 0.05);
+        ASSERT_GE(first, 0) << "not heard" << CaptureLoss();
+        // The first silence of 5 ms or more that begins within the first 100 ms of the sound.
+        const LONGLONG frames = LONGLONG(heard.size() / 2);
+        LONGLONG quiet = 0;
+        for (LONGLONG f = first; f < std::min(frames, first + kWithin + kLeast); ++f) {
+            quiet = std::abs(heard[size_t(f) * 2]) < 0.05 * 32768 ? quiet + 1 : 0;
+            if (quiet == kLeast) {
+                ++holes;
+                seen += " play " + std::to_string(i) + " went silent " +
+                        std::to_string((f + 1 - kLeast - first) * 1000 / kRate) + " ms in;";
+                break;
+            }
+        }
+    }
+    EXPECT_LE(holes, 3) << seen;
+}
+
+// A play takes the output the last one kept only where it would open the same: a buffer length
+// set in between is the next play's.
+TEST_F(TransportTest, APlayAfterTheBufferSettingChangedOpensTheOutputWithIt)
+{
+    AddTrack(rig::Tone(1000, kHalfScale, kRate / 5, 1), 0.0f);
+    for (int ms : {300, 400, 400, 250}) {
+        SCOPED_TRACE(ms);
+        rig::ScopedSetting buffering("WaveOutBufferLength", ms);
+        Play();
+        LONG underruns = -1, bufferMs = 0;
+        ASSERT_EQ(S_OK, status_->GetBufferStatus(&underruns, &bufferMs));
+        EXPECT_EQ(ms, bufferMs);
+        ASSERT_TRUE(WaitEnd(4000));
+        ExpectFed();
+        ASSERT_EQ(S_OK, transport_->Stop());
+    }
+}
+
 TEST_F(TransportTest, PositionSetWhilePlayingJumpsThere)
 {
     const LONGLONG length = kRate * 2;
