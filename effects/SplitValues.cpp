@@ -1,5 +1,6 @@
 #include "SplitValues.h"
 
+#include "FileNames.h"
 #include "NumberText.h"
 
 #include <cmath>
@@ -93,9 +94,9 @@ std::vector<int> ListedSplitFormats(int documentType, bool modernWma, bool voice
     return ids;
 }
 
-bool IsValidSplitPrefix(const std::string& prefix)
+bool IsValidSplitPrefix(const std::string& prefix, unsigned codePage)
 {
-    return prefix.find_first_of("\\/:,;*?\"<>|") == std::string::npos;
+    return FindCharacterOf(prefix, "\\/:,;*?\"<>|", codePage) == std::string::npos;
 }
 
 std::string RegionFileName(const std::string& folder, const std::string& prefix, int region, int formatId)

@@ -53,8 +53,9 @@ const SplitFormat* SplitFormatById(int id);
 // modernWma); any other type 0 to 7, and 8 with the voice editor installed.
 std::vector<int> ListedSplitFormats(int documentType, bool modernWma, bool voiceEditor);
 
-// True when the prefix holds none of \ / : , ; * ? " < > |.
-bool IsValidSplitPrefix(const std::string& prefix);
+// True when the prefix holds none of \ / : , ; * ? " < > |, double-byte characters of the code
+// page (0: the system's) read whole: the second byte of a Japanese character may be a '\' or '|'.
+bool IsValidSplitPrefix(const std::string& prefix, unsigned codePage = 0);
 // folder (ending in a backslash) + prefix + the region number from 1 in four digits + extension.
 std::string RegionFileName(const std::string& folder, const std::string& prefix, int region, int formatId);
 

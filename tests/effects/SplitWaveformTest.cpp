@@ -9,6 +9,7 @@
 #include "ProgramFixture.h"
 #include "Settings.h"
 #include "SplitIds.h"
+#include "SplitValues.h"
 #include "WavFile.h"
 
 #include <cmath>
@@ -382,6 +383,32 @@ TEST_F(SplitWaveformTest, AtCuePointsCutsOnlyAtCuesInsideTheDocumentAndRefusesAB
     EXPECT_EQ(2u * kRate * 2, regions[1].size());
     EXPECT_EQ(6u * kRate * 2, regions[2].size());
     EXPECT_FALSE(Exists(scratch_.File("Bad")));
+}
+
+// Japanese (code page 932) prefixes whose characters end in the byte of '\\' or '|' (ソ, 表, ポ)
+// are names like any other: they were refused as invalid file names.
+TEST(SplitPrefix, DoubleByteCharactersAreReadWholeWhenCheckingThePrefix)
+{
+    struct Case {
+        const char* prefix;
+        unsigned codePage;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\x83\x5c\x83\x93\x83\x4f_", 932, true}, // ソング_
+        {"\x95\x5c", 932, true},                  // 表
+        {"\x83\x7c\x83\x76", 932, true},          // ポプ
+        {"\x83\x5c:", 932, false},                // ソ then a colon
+        {"\x83\x5c\\", 932, false},               // ソ then a backslash
+        {"\x83", 932, true},                      // a lead byte without its trail
+        {"\x83\x5c", 1252, false},                // single-byte: the second byte is a backslash
+        {"Cut_", 932, true},
+        {"Bad|Name", 932, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " page " + std::to_string(c.codePage));
+        EXPECT_EQ(c.valid, split::IsValidSplitPrefix(c.prefix, c.codePage));
+    }
 }
 
 // A prefix ending in a dot after a device's name makes every region name a device's: the files
