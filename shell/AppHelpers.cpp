@@ -8,17 +8,17 @@
 #include <cstring>
 #include <vector>
 
-void NormalizeFolderPath(char* path)
+void NormalizeFolderPath(char* path, UINT codePage)
 {
     size_t length = strnlen(path, MAX_PATH - 1);
     path[length] = 0;
-    if (length > 0 && path[length - 1] == '\\')
-        path[--length] = 0;
     std::string result(path);
+    if (EndsWithPathSeparator(result, codePage) && result.back() == '\\')
+        result.pop_back();
     // From the end: each existing component takes its name as stored on disk.
     size_t end = result.size();
     while (end > 0) {
-        size_t slash = LastPathSeparator(result, end);
+        size_t slash = LastPathSeparator(result, end, codePage);
         if (slash == std::string::npos)
             break;
         const std::string upTo = result.substr(0, end);

@@ -7,7 +7,8 @@
 
 // Drops one trailing "\" and replaces each existing component, from the end, by the name
 // stored on disk, until one does not exist; the rest stays as passed. path holds MAX_PATH.
-void NormalizeFolderPath(char* path);
+// Double-byte characters of the code page are read whole: 表 ends in the byte of a "\".
+void NormalizeFolderPath(char* path, UINT codePage = CP_ACP);
 // 1 when a file can be made in the folder.
 int IsWritableFolder(const char* folder);
 // Creates the program's temporary folder when it cannot be opened.

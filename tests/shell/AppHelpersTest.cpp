@@ -245,6 +245,33 @@ TEST(AppHelpers, FolderPathsTakeTheirNamesFromDiskWithoutTrailingBackslash)
     EXPECT_EQ(PathAsStoredOnDisk((scratch.Path() + "mixed CASE folder").c_str()), folder);
 }
 
+// A Japanese (code page 932) folder whose last character is 表 (\x95\x5c) ends in the byte of a
+// "\": that byte was dropped as a trailing separator, leaving a lone lead byte, and the start
+// stored the broken folder as the last save folder.
+TEST(AppHelpers, AFolderEndingInADoubleByteCharacterKeepsItWhole)
+{
+    kvtest::ScratchFolder scratch;
+    struct Case {
+        std::string typed;
+        UINT codePage;
+        std::string normalized;
+    };
+    const std::string missing = scratch.Path() + "not there\\";
+    const Case cases[] = {
+        {missing + "\x95\x5c", 932, missing + "\x95\x5c"},                 // ...\表
+        {missing + "\x95\x5c\\", 932, missing + "\x95\x5c"},               // ...\表\ : its own separator goes
+        {missing + "\x83\x5c\x94\x5c", 932, missing + "\x83\x5c\x94\x5c"}, // ...\ソ能
+        {missing + "\x95\x5c", 1252, missing + "\x95"},                    // single-byte: a separator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + " page " + std::to_string(c.codePage));
+        char path[MAX_PATH];
+        lstrcpynA(path, c.typed.c_str(), MAX_PATH);
+        NormalizeFolderPath(path, c.codePage);
+        EXPECT_EQ(c.normalized, std::string(path));
+    }
+}
+
 TEST(AppHelpers, TheTempBudgetIsAFifthOfTheFreeSpace)
 {
     ULARGE_INTEGER available{}, total{}, free{};
