@@ -354,7 +354,7 @@ void CBurnCdDialog::OnAddFiles()
         r.trackNumber = int32_t(m_tracks.size()) + 1;
         r.preGap = r.trackNumber == 1 ? 2 : 0;
         r.length = info.duration;
-        const size_t slash = path.find_last_of("\\/");
+        const size_t slash = LastPathSeparator(path);
         r.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         r.fileName = path.substr(slash == std::string::npos ? 0 : slash + 1);
         m_tracks.push_back(r);

@@ -1,5 +1,6 @@
 #include "AdvancedAudioSettingsDialog.h"
 
+#include "AnsiText.h"
 #include "GlobalMemory.h"
 #include "HelpLauncher.h"
 #include "SettingsIds.h"
@@ -88,9 +89,8 @@ std::string AdvancedAudioSettingsDialog::EditText(int id) const
     HWND edit = ::GetDlgItem(m_hWnd, id);
     std::string text((size_t)::GetWindowTextLengthA(edit) + 1, '\0');
     text.resize((size_t)::GetWindowTextA(edit, &text[0], (int)text.size()));
-    if (text.size() > (size_t)kMaxText)
-        text.resize(kMaxText);
-    return text;
+    // Cut at a whole character: a Japanese character cut after its lead byte would be garbage.
+    return CutAtCharacter(text, kMaxText);
 }
 
 BOOL AdvancedAudioSettingsDialog::OnInitDialog()

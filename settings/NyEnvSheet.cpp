@@ -56,7 +56,7 @@ std::string ShortForm(const std::string& path)
 
 bool SameFolder(const std::string& a, const std::string& b)
 {
-    return _stricmp(ShortForm(WithBackslash(a)).c_str(), ShortForm(WithBackslash(b)).c_str()) == 0;
+    return FoldedPath(ShortForm(WithBackslash(a))) == FoldedPath(ShortForm(WithBackslash(b)));
 }
 
 bool IsFolderWritable(const std::string& folder)

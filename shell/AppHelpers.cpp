@@ -68,23 +68,28 @@ std::string ProgramFolder()
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
-uint64_t TempDiskSpaceOf(const char* folder)
+std::string DiskRootOf(const std::string& path, UINT codePage)
 {
-    std::string path(folder ? folder : "");
-    std::string root;
+    // The "\" found after a position, double-byte characters read whole.
+    auto separatorAfter = [&](size_t from) {
+        const size_t at = FindCharacterOf(path.substr(from), "\\", codePage);
+        return at == std::string::npos ? at : from + at;
+    };
     if (path.compare(0, 2, "\\\\") == 0) {
         // \\server\share\ : up to the "\" after the share name.
-        size_t server = path.find('\\', 2);
-        size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
-        root = share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
-    } else {
-        size_t first = path.find('\\');
-        if (first == std::string::npos)
-            return ~uint64_t(0);
-        root = path.substr(0, first + 1);
+        const size_t server = separatorAfter(2);
+        const size_t share = server == std::string::npos ? server : separatorAfter(server + 1);
+        return share == std::string::npos ? path + "\\" : path.substr(0, share + 1);
     }
+    const size_t first = separatorAfter(0);
+    return first == std::string::npos ? std::string() : path.substr(0, first + 1);
+}
+
+uint64_t TempDiskSpaceOf(const char* folder)
+{
+    const std::string root = DiskRootOf(folder ? folder : "");
     ULARGE_INTEGER available{}, total{}, free{};
-    if (!::GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free))
+    if (root.empty() || !::GetDiskFreeSpaceExA(root.c_str(), &available, &total, &free))
         return ~uint64_t(0);
     return available.QuadPart * 20 / 100;
 }

@@ -17,6 +17,9 @@ void CreateTempFolder();
 uint64_t CheckTempDiskSpace();
 // The same budget for any folder (the root is taken from it).
 uint64_t TempDiskSpaceOf(const char* folder);
+// The root whose free space counts for a folder, as C:\ or \\server\share\ with its closing
+// backslash; empty when it has none. Double-byte characters of the code page are read whole.
+std::string DiskRootOf(const std::string& path, UINT codePage = CP_ACP);
 // "%d.%d.%d.%d" of the file's version resource; false without one.
 bool GetFileVersionText(const char* path, std::string* text);
 // 1 when the CD writer module lies in the program's folder with a readable version.

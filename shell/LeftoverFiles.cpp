@@ -190,13 +190,13 @@ void RemoveLeftoverFiles(IMtTempStore* store)
     folders.push_back(lastSave);
     for (std::string& folder : folders)
         folder = WithoutTrailingSeparators(folder);
+    // Compared as the system compares names: ア and ヂ differ only in a byte _stricmp folds.
     std::sort(folders.begin(), folders.end(),
-              [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) < 0; });
-    folders.erase(std::unique(folders.begin(), folders.end(),
-                              [](const std::string& a, const std::string& b) {
-                                  return _stricmp(a.c_str(), b.c_str()) == 0;
-                              }),
-                  folders.end());
+              [](const std::string& a, const std::string& b) { return FoldedPath(a) < FoldedPath(b); });
+    folders.erase(
+        std::unique(folders.begin(), folders.end(),
+                    [](const std::string& a, const std::string& b) { return FoldedPath(a) == FoldedPath(b); }),
+        folders.end());
     folders.erase(std::remove(folders.begin(), folders.end(), std::string()), folders.end());
 
     // Only a start that finds something to remove asks whether another copy runs: the list of

@@ -272,6 +272,32 @@ TEST(AppHelpers, AFolderEndingInADoubleByteCharacterKeepsItWhole)
     }
 }
 
+// The root asked for free space. A Japanese (code page 932) server or share name may hold ソ
+// (\x83\x5c), whose second byte is that of a "\\": the root was cut inside it, the system
+// found no such drive and the temporary budget became unlimited.
+TEST(AppHelpers, TheDiskRootOfAFolderReadsDoubleByteNamesWhole)
+{
+    struct Case {
+        std::string folder;
+        UINT codePage;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"C:\\some\\folder", 932, "C:\\"},
+        {"\\\\server\\share\\temp", 932, "\\\\server\\share\\"},
+        {"\\\\server\\share", 932, "\\\\server\\share\\"},
+        {"\\\\\x83\x5c\x81\x5b\\share\\temp", 932, "\\\\\x83\x5c\x81\x5b\\share\\"}, // \\ソー\share
+        {"\\\\srv\\\x95\x5c\\temp", 932, "\\\\srv\\\x95\x5c\\"},                     // \\srv\表
+        {"\\\\\x83\x5c\x81\x5b\\share\\temp", 1252, "\\\\\x83\x5c\x81\x5b\\"},       // single-byte: share \x81\x5b
+        {"no root", 932, ""},
+        {"", 932, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + " page " + std::to_string(c.codePage));
+        EXPECT_EQ(c.root, DiskRootOf(c.folder, c.codePage));
+    }
+}
+
 TEST(AppHelpers, TheTempBudgetIsAFifthOfTheFreeSpace)
 {
     ULARGE_INTEGER available{}, total{}, free{};
