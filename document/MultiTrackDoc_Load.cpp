@@ -24,6 +24,7 @@
 #include "ResampleCommand.h"
 #include "ViewGeometry.h"
 #include "ResourceModule.h"
+#include "TrackCommands.h"
 #include "TransactionCommand.h"
 
 #include <cstdio>
@@ -426,8 +427,16 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
     // A command, so that the journal brings the track back at its place after a crash.
     if (position)
         DoAndAddChild(list, NewCommand<OffsetTrackCommand>(nullptr, this, int(trackIndex), position));
-    if (m_splitChannelsThisLoad && fileChannels > 1)
+    if (m_splitChannelsThisLoad && fileChannels > 1) {
+        float centre = 0.0f;
+        ThrowIfFailed(track->GetPan(&centre));
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
+        // The pan through a command too: an import replayed after a crash puts it back.
+        ComRef<TrackPropertyCommand> pan(NewCommand<TrackPropertyCommand>(this));
+        ThrowIfFailed(pan->InitFromSource(int(trackIndex), track.Get()));
+        ThrowIfFailed(track->SetPan(centre));
+        DoAndAddChild(list, pan.Detach());
+    }
     SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
     SetTrackGroup(track.Get(), GetFreeGroupNumber());
     RememberLeadTrack(int(trackIndex));

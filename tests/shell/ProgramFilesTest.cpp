@@ -1594,6 +1594,40 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
     }
 }
 
+// A stereo file imported into the song comes in as a left and a right track. After a kill the
+// recovery brought both back in the centre: the mix of the recovered song was not the song's.
+TEST_F(ProgramFilesTest, AStereoFileImportedIntoAKilledProgramsSongComesBackPannedLeftAndRight)
+{
+    // Sound on the left only: a right track in the centre would add it to the right.
+    std::vector<int16_t> frames(2 * kFrames, 0);
+    for (size_t i = 0; i < frames.size(); i += 2)
+        frames[i] = 6000;
+    const std::string file = scratch_.File("left.wav");
+    const std::string recovered = scratch_.File("recovered.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 2, 44100, frames));
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        PostMessageA(frame, WM_COMMAND, kImport, 0);
+        ASSERT_TRUE(ChooseInFileDialog(program, file));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+            << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        Kill(program);
+    }
+    // Exported as a stereo mix.
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", kExport, recovered));
+    ReadBack song(song_);
+    ReadBack back(recovered);
+    ASSERT_TRUE(song.Opened());
+    ASSERT_TRUE(back.Opened());
+    const std::vector<std::vector<int16_t>> mix = back.AllChannels();
+    ASSERT_EQ(2u, mix.size());
+    EXPECT_EQ(song.Samples(1), mix[1]) << "the imported left channel went into the right";
+    EXPECT_NE(song.Samples(0), mix[0]) << "the imported left channel is not in the left";
+}
+
 // A file imported into a new, empty document brings its own rate: the status bar shows the
 // document's format after the import. It kept showing the new document's 44,100Hz.
 TEST_F(ProgramFilesTest, AFileImportedIntoANewDocumentShowsItsRateInTheStatusBar)
