@@ -6,6 +6,7 @@
 #include "FontSet.h"
 #include "KsMultiTrackLoader.h"
 #include "LastFiles.h"
+#include "LeftoverFiles.h"
 #include "MainFrame.h"
 #include "ModuleObjects.h"
 #include "MultiTrackDoc.h"
@@ -205,6 +206,10 @@ int CNyApp::ExitInstance()
     // now; an exit that finds it still there takes it down before the engine's module goes.
     if (m_pMainWnd && m_pMainWnd->m_hWnd)
         m_pMainWnd->DestroyWindow();
+    // A recovered document works on the killed run's scratch files, which this run did not
+    // make and so does not delete: with every document closed they go now.
+    if (m_tempStore)
+        RemoveLeftoverFiles(m_tempStore.Get());
     m_fileIo.Reset();
     if (m_tempStore) {
         ComRef<IMtTempSettings> settings = QueryCom<IMtTempSettings>(m_tempStore.Get());

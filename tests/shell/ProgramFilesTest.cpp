@@ -482,6 +482,20 @@ protected:
         return journal;
     }
 
+    // The song opened from the shell, `file` imported through File Import, and the program killed.
+    void KillAfterImporting(const std::string& file)
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        PostMessageA(frame, WM_COMMAND, kImport, 0);
+        ASSERT_TRUE(ChooseInFileDialog(program, file));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
+            << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
+        Kill(program);
+    }
+
     // As KillAfterCues, with the journal's record `broken` (0: the document's own) naming a
     // type no program knows.
     std::vector<uint8_t> KillAfterCuesBreakingRecord(int cues, size_t broken, std::string& file)
@@ -1573,17 +1587,7 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
         const std::string file = scratch_.File("tone" + std::to_string(rate) + ".wav");
         const std::string recovered = scratch_.File("recovered" + std::to_string(rate) + ".kvs");
         ASSERT_TRUE(kvtest::WriteWav16(file, 1, rate, tone));
-        {
-            ProgramProcess program(Program(), "\"" + song_ + "\"");
-            HWND frame = StartOnSong(program);
-            ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-            PostMessageA(frame, WM_COMMAND, kImport, 0);
-            ASSERT_TRUE(ChooseInFileDialog(program, file));
-            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-                << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
-            ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-            Kill(program);
-        }
+        ASSERT_NO_FATAL_FAILURE(KillAfterImporting(file));
         ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
         EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
         ReadBack back(recovered);
@@ -1605,17 +1609,7 @@ TEST_F(ProgramFilesTest, AStereoFileImportedIntoAKilledProgramsSongComesBackPann
     const std::string file = scratch_.File("left.wav");
     const std::string recovered = scratch_.File("recovered.wav");
     ASSERT_TRUE(kvtest::WriteWav16(file, 2, 44100, frames));
-    {
-        ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = StartOnSong(program);
-        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-        PostMessageA(frame, WM_COMMAND, kImport, 0);
-        ASSERT_TRUE(ChooseInFileDialog(program, file));
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *"); }))
-            << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
-        ASSERT_TRUE(program.Boxes().empty()) << kvtest::BoxText(program.Boxes().front());
-        Kill(program);
-    }
+    ASSERT_NO_FATAL_FAILURE(KillAfterImporting(file));
     // Exported as a stereo mix.
     ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", kExport, recovered));
     ReadBack song(song_);
@@ -1626,6 +1620,23 @@ TEST_F(ProgramFilesTest, AStereoFileImportedIntoAKilledProgramsSongComesBackPann
     ASSERT_EQ(2u, mix.size());
     EXPECT_EQ(song.Samples(1), mix[1]) << "the imported left channel went into the right";
     EXPECT_NE(song.Samples(0), mix[0]) << "the imported left channel is not in the left";
+}
+
+// The recovered song plays the killed run's scratch files of an import, which the run that
+// recovered it did not make: a clean exit left them in the temporary folder.
+TEST_F(ProgramFilesTest, AfterARecoveryACleanExitLeavesNoScratchFilesOfTheKilledRun)
+{
+    for (const char* pattern : {"NY*.tmp", "KMT*.tmp"})
+        for (const std::string& left : SessionFiles(pattern))
+            DeleteFileA(left.c_str());
+    const std::string file = scratch_.File("stereo.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 2, 44100, std::vector<int16_t>(2 * kFrames, 3000)));
+    ASSERT_NO_FATAL_FAILURE(KillAfterImporting(file));
+    ASSERT_FALSE(SessionFiles("NY*.tmp").empty()) << "the import made no scratch file";
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", kExport, scratch_.File("recovered.wav")));
+    EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
+    for (const char* pattern : {"NY*.tmp", "KMT*.tmp"})
+        EXPECT_TRUE(SessionFiles(pattern).empty()) << "the clean exit left " << SessionFiles(pattern).front();
 }
 
 // A file imported into a new, empty document brings its own rate: the status bar shows the
