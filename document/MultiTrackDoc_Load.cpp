@@ -427,18 +427,20 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
     // A command, so that the journal brings the track back at its place after a crash.
     if (position)
         DoAndAddChild(list, NewCommand<OffsetTrackCommand>(nullptr, this, int(trackIndex), position));
+    SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
+    SetTrackGroup(track.Get(), GetFreeGroupNumber());
     if (m_splitChannelsThisLoad && fileChannels > 1) {
         float centre = 0.0f;
         ThrowIfFailed(track->GetPan(&centre));
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
-        // The pan through a command too: an import replayed after a crash puts it back.
+        // The pan through a command too: an import replayed after a crash puts it back. The
+        // command sets the group as well, so it is taken once the track has its own (a Redo
+        // would otherwise put the track back in the group it had before).
         ComRef<TrackPropertyCommand> pan(NewCommand<TrackPropertyCommand>(this));
         ThrowIfFailed(pan->InitFromSource(int(trackIndex), track.Get()));
         ThrowIfFailed(track->SetPan(centre));
         DoAndAddChild(list, pan.Detach());
     }
-    SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
-    SetTrackGroup(track.Get(), GetFreeGroupNumber());
     RememberLeadTrack(int(trackIndex));
     LabelRecord label{};
     GetTrackLabel(trackIndex, &label);

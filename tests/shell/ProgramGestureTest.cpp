@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1154,6 +1155,35 @@ TEST_F(ProgramGestureTest, AddedTracksAreGroupedOnlyWhenJoined)
     press(0, CTrackStrip::kMute);
     EXPECT_TRUE(doc->GetTrackFlag(1, kMtFlagMute)) << "the joined track follows";
     EXPECT_FALSE(doc->GetTrackFlag(2, kMtFlagMute));
+    doc->SetModifiedFlag(FALSE);
+}
+
+// A stereo file imported comes in as a left and a right track, each panned to its side and in a
+// group of its own. A Redo of the import put both back in the group a new track has before it
+// gets one (0): Mute on one muted the other and Solo was refused.
+TEST_F(ProgramGestureTest, AStereoFileImportedKeepsItsPanAndGroupsThroughUndoAndRedo)
+{
+    CNyMultiTrackView* view = DropTone();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_TRUE(doc->ImportFiles({WriteWav24(scratch_.File("stereo.wav"), 8000, 8000, {0.25, 0.5})}));
+    const auto expectSplit = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(3, doc->GetTrackCount());
+        float left = 0, right = 0;
+        doc->GetTrack(1)->GetPan(&left);
+        doc->GetTrack(2)->GetPan(&right);
+        EXPECT_EQ(-1.0f, left);
+        EXPECT_EQ(1.0f, right);
+        const std::set<int> groups = {doc->GetTrackGroup(0), doc->GetTrackGroup(1), doc->GetTrackGroup(2)};
+        EXPECT_EQ(3u, groups.size()) << "a group shared";
+        EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
+    };
+    expectSplit("imported");
+    Command(frame_, ID_EDIT_UNDO);
+    ASSERT_EQ(1, doc->GetTrackCount());
+    Command(frame_, ID_EDIT_REDO);
+    expectSplit("redone");
     doc->SetModifiedFlag(FALSE);
 }
 
