@@ -376,39 +376,49 @@ bool CAmplitudeScalePane::BeginEnvelopeEdit(int track, int kind)
     m_doc->GetTrackSpan(track, &start, &end);
     editor->Load(m_view, track, kind, start, end);
     editor->SetAnchor(m_view->GetPlayPosition());
-    m_liveEditors[kind] = std::move(editor);
+    for (LiveWrite& live : m_liveWrites)
+        if (live.track == track && live.kind == kind) {
+            live.editor = std::move(editor); // begun again: flag 64 is already held
+            return true;
+        }
+    LiveWrite live;
+    live.track = track;
+    live.kind = kind;
+    live.editor = std::move(editor);
+    // Playback reads the track's parameter, not its envelope, while the gesture writes.
+    live.restoreRead = m_doc->GetTrackFlag(track, kTrackReadsEnvelopes) ? 1 : 0;
+    if (live.restoreRead)
+        m_doc->SetTrackFlag(track, kTrackReadsEnvelopes, FALSE);
+    m_liveWrites.push_back(std::move(live));
     return true;
 }
 
 void CAmplitudeScalePane::EndEnvelopeEdit(int track, int kind)
 {
-    (void)track;
-    if (m_liveEditors[kind])
-        m_liveEditors[kind]->ClearAnchor();
-    m_liveEditors[kind].reset();
+    for (auto it = m_liveWrites.begin(); it != m_liveWrites.end(); ++it)
+        if (it->track == track && it->kind == kind) {
+            it->editor->ClearAnchor();
+            if (it->restoreRead && m_doc)
+                m_doc->SetTrackFlag(track, kTrackReadsEnvelopes, TRUE);
+            m_liveWrites.erase(it);
+            return;
+        }
 }
 
 void CAmplitudeScalePane::FinishEnvelopeWrite(int track)
 {
-    for (int kind : {0, 1})
-        if (m_liveEditors[kind])
-            EndEnvelopeEdit(track, kind);
-    if (m_restoreFlag && m_doc)
-        m_doc->SetTrackFlag(track, kTrackReadsEnvelopes, TRUE);
-    m_restoreFlag = 0;
+    (void)track;
+    while (!m_liveWrites.empty())
+        EndEnvelopeEdit(m_liveWrites.back().track, m_liveWrites.back().kind);
 }
 
 void CAmplitudeScalePane::DeleteEnvelopePoint(int track, int kind, int64_t position)
 {
-    if (!m_transaction || position < 0 || kind < 0 || kind > 4 || !m_liveEditors[kind])
+    if (!m_transaction || position < 0)
         return;
-    (void)track;
-    try {
-        if (!m_liveEditors[kind]->DeletePassedPoints(position, m_transaction.Get()))
+    for (LiveWrite& live : m_liveWrites)
+        if (live.track == track && live.kind == kind && !live.editor->DeletePassedPoints(position, m_transaction.Get()))
             throw CKvSSException(E_FAIL);
-    } catch (const CKvSSException&) {
-        throw CKvSSException(E_FAIL);
-    }
 }
 
 void CAmplitudeScalePane::Begin(int track, int mode, const char* name)
@@ -418,14 +428,13 @@ void CAmplitudeScalePane::Begin(int track, int mode, const char* name)
     m_changedTrack = track;
     m_changeMode = mode;
     SnapshotValues();
-    m_restoreFlag = 0;
     std::string written;
     if (WritesEnvelope(track)) {
-        // Playback reads the track's parameter, not its envelope, while the gesture writes.
-        BeginEnvelopeEdit(track, mode == 1 ? 0 : 1);
-        m_restoreFlag = m_doc->GetTrackFlag(track, kTrackReadsEnvelopes) ? 1 : 0;
-        if (m_restoreFlag)
-            m_doc->SetTrackFlag(track, kTrackReadsEnvelopes, FALSE);
+        // A volume gesture writes the group that follows it too: a pass over points written
+        // before replaces them on every member, as on the track moved.
+        for (int i : mode == 1 && m_doc->IsGroupingOn() ? GroupMembers(track) : std::vector<int>{track})
+            if (WritesEnvelope(i))
+                BeginEnvelopeEdit(i, mode == 1 ? 0 : 1);
         written = LoadText(IDS_LIVE_ENVELOPE);
         name = written.c_str();
     }

@@ -81,7 +81,7 @@ private:
     int64_t WritePosition();
     bool BeginEnvelopeEdit(int track, int kind);
     void EndEnvelopeEdit(int track, int kind);
-    // The live editors closed and track flag 64 given back, after an end or a cancel.
+    // Every live editor closed and track flag 64 given back, after an end or a cancel.
     void FinishEnvelopeWrite(int track);
     // Before a gesture's first point on a track, a point just ahead of where the gesture began
     // that keeps the level the track had there.
@@ -93,7 +93,6 @@ private:
     float m_upper = 0;
     float m_lower = 0;
     AmplitudeUnits m_units;
-    int m_restoreFlag = 0;
     int m_idleAtStart = 0;
     uint32_t m_unitWord = 0x100;
     short m_readoutHeight = 0;
@@ -106,7 +105,15 @@ private:
     CNyMultiTrackView* m_view = nullptr;
     CNyMultiTrackDoc* m_doc = nullptr;
     ComRef<ICommandList> m_transaction;
-    std::unique_ptr<CEnvelopeEditor> m_liveEditors[5];
+    // The tracks the open change writes: each one's editor of the envelope passed points leave,
+    // and whether it read its envelopes before (track flag 64, given back at the end).
+    struct LiveWrite {
+        int track = -1;
+        int kind = 0;
+        std::unique_ptr<CEnvelopeEditor> editor;
+        int restoreRead = 0;
+    };
+    std::vector<LiveWrite> m_liveWrites;
     // Where playback was when the gesture began (-1 when stopped), each track's level there,
     // and whether its hold point is written.
     int64_t m_holdPosition = -1;

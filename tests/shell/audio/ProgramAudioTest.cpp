@@ -1358,6 +1358,101 @@ TEST_F(ProgramAudioTest, AFaderMovedWhileWritingAutomationReplaysAsMoved)
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// The knob of a track strip's fader or pan slider, in the mixer's client coordinates.
+CPoint StripKnob(CMixerView* mixer, int track, bool pan)
+{
+    CTrackStrip* strip = mixer->GetTrackStrip(track);
+    if (!strip)
+        return CPoint(-1, -1);
+    CSliderElement& slider = pan ? strip->PanSlider() : strip->Fader();
+    RECT r;
+    slider.GetRect(&r);
+    const POINT centre = slider.KnobCentre();
+    return pan ? CPoint(r.left + slider.OffsetX() + 10 + centre.x, r.top + slider.OffsetY() + centre.y)
+               : CPoint(r.left + slider.OffsetX() + centre.x, r.top + slider.OffsetY() + 9 + centre.y);
+}
+
+class AutomationWriteTest : public ProgramAudioTest {
+protected:
+    // Until playback has passed at, however long the server held it up.
+    void RunUntil(int64_t at)
+    {
+        for (const DWORD started = ::GetTickCount(); Position() < at && ::GetTickCount() - started < 6000;)
+            Run(15);
+    }
+    // A knob pressed and moved down (a fader) or right (pan) by distance pixels in steps of
+    // 40 ms; the button stays down. Returns where the mouse is.
+    CPoint PressAndMove(CMixerView* mixer, int track, bool pan, int distance, int steps)
+    {
+        const CPoint knob = StripKnob(mixer, track, pan);
+        MouseAt(mixer->m_hWnd, knob, 0);
+        Run(30);
+        MouseAt(mixer->m_hWnd, knob, MOUSEEVENTF_LEFTDOWN);
+        Run(30);
+        CPoint at = knob;
+        for (int i = 1; i <= steps; ++i) {
+            at = pan ? CPoint(knob.x + distance * i / steps, knob.y) : CPoint(knob.x, knob.y + distance * i / steps);
+            MouseAt(mixer->m_hWnd, at, 0);
+            Run(40);
+        }
+        return at;
+    }
+};
+
+// Two tracks of one group, Write Automation on: the first one's fader drawn down while playing
+// writes both. A second pass draws it up from earlier and holds it over those moves: both
+// tracks then stay at the held level there, the whole group as the fader was moved, where the
+// other track kept its earlier moves and dipped under the held fader.
+TEST_F(AutomationWriteTest, ASecondPassOnAGroupedFaderReplacesTheEarlierMovesOfTheWholeGroup)
+{
+    AddTrack(MarkedTone(440.0, 0.5, 6 * kRate), 2, 0);
+    AddTrack(MarkedTone(440.0, 0.5, 6 * kRate), 2, 0);
+    doc_->SetLeadTrack(0);
+    doc_->AssignGroupToLeadTrack(0, FALSE);
+    doc_->AssignGroupToLeadTrack(1, TRUE);
+    doc_->EnableGrouping(TRUE);
+    ASSERT_TRUE(CNyControlView::IsWriteAutomation()) << "on from the first start";
+    CMixerView* mixer = frame_->GetMixerPane();
+    ASSERT_NE(mixer, nullptr);
+    doc_->UpdateMixer();
+    Run(200);
+    ASSERT_NE(mixer->GetTrackStrip(1), nullptr);
+    const auto levels = [this](int64_t at) {
+        return std::make_pair(doc_->GetTrackLevel(0, 0, at), doc_->GetTrackLevel(1, 0, at));
+    };
+
+    PlayFromStart();
+    RunUntil(kRate);
+    CPoint mouse = PressAndMove(mixer, 0, false, 50, 8);
+    const int64_t down = Position();
+    Run(300);
+    MouseAt(mixer->m_hWnd, mouse, MOUSEEVENTF_LEFTUP);
+    RunUntil(3 * kRate);
+    Key(VK_SPACE);
+    const float low = levels(down + kRate / 4).first;
+    ASSERT_LT(low, 0.8f) << "the drag did not reach the fader";
+    EXPECT_NEAR(levels(down + kRate / 4).second, low, 0.01);
+
+    Run(300);
+    PlayFromStart();
+    RunUntil(kRate / 2);
+    mouse = PressAndMove(mixer, 0, false, -30, 5);
+    const int64_t up = Position();
+    RunUntil(down + kRate);
+    const int64_t held = Position();
+    MouseAt(mixer->m_hWnd, mouse, MOUSEEVENTF_LEFTUP);
+    Run(100);
+    Key(VK_SPACE);
+    ASSERT_EQ(UndoNames(), (std::vector<std::string>{"Envelope", "Envelope"}));
+    const float high = levels(up + kRate / 10).first;
+    ASSERT_GT(high, 1.1f) << "the second drag did not reach the fader";
+    for (int64_t at = up + kRate / 10; at < held - kRate / 10; at += kRate / 8) {
+        EXPECT_NEAR(levels(at).first, high, 0.01) << "at " << at;
+        EXPECT_NEAR(levels(at).second, high, 0.01) << "at " << at;
+    }
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // While four long stereo tracks play with the mixer shown, the program answers the user at
 // once: a key (M, a cue at the play position) and a click (a strip's mute button), given through
 // the system's input from another thread whenever it comes (inside a tick of the play or meter
