@@ -159,6 +159,10 @@ void CNyControlView::SetActiveView(ControllerViewLink* view)
         MonitoringFailed(SetupMonitoring());
     const bool other = view != m_view;
     m_view = view;
+    // Each document keeps its own loop switch: one looped before Write Automation went on in
+    // another comes to the front without it, as the front one lost it then.
+    if (view && IsWriteAutomation() && IsLooping())
+        ToggleLoop();
     if (view && other) {
         // The counter holds frames of the last document: read at this one's rate they were a
         // time of neither. It shows where this document stands, as after a stop.

@@ -1453,6 +1453,40 @@ TEST_F(AutomationWriteTest, ASecondPassOnAGroupedFaderReplacesTheEarlierMovesOfT
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Loop on in one document, then Write Automation switched on in another: brought to the front,
+// the first one plays to its end and stops instead of going round. It kept its loop, shown checked
+// but disabled, and went round writing over the moves of each earlier lap.
+TEST_F(AutomationWriteTest, ADocumentLoopedBeforeWriteAutomationWentOnElsewherePlaysOnceThrough)
+{
+    AddTrack(kRate, 2, 0);
+    CNyMultiTrackView* looped = view_;
+    CNyMultiTrackDoc* loopedDoc = doc_;
+    SwitchLoopOn();
+    CNyMultiTrackView* other = OpenToneWav("other.wav");
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(controller_->IsLooping());
+    other->SendMessage(WM_COMMAND, ID_TRANSPORT_WRITE_AUTOMATION, 0);
+    ASSERT_TRUE(CNyControlView::IsWriteAutomation());
+    frame_->MDIActivate(looped->GetParentFrame());
+    Run(300);
+    view_ = looped;
+    doc_ = loopedDoc;
+    view_->SetFocus();
+    ASSERT_EQ(controller_->GetActiveView(), view_->GetPaneLink());
+    EXPECT_FALSE(controller_->IsLooping());
+    LONG engineLoop = -1;
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->GetShuttleStart(&engineLoop));
+    EXPECT_EQ(engineLoop, 0);
+
+    PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    for (const DWORD started = ::GetTickCount(); controller_->IsPlaying() && ::GetTickCount() - started < 4000;)
+        Run(30);
+    EXPECT_FALSE(controller_->IsPlaying()) << "went round a one-second document for 4 s";
+    other->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 // While four long stereo tracks play with the mixer shown, the program answers the user at
 // once: a key (M, a cue at the play position) and a click (a strip's mute button), given through
 // the system's input from another thread whenever it comes (inside a tick of the play or meter
