@@ -47,6 +47,9 @@ WAVEFORMATEXTENSIBLE PcmFormat(DWORD rate, WORD channels, WORD bits, bool extens
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
+    // Whether the output is still getting its device going (see WaveOutput.cpp): until then it
+    // takes nothing and counts nothing played or written.
+    virtual bool Warming() { return false; }
     // Frames the output takes now; Write accepts at most that many.
     virtual size_t Space() = 0;
     virtual void Write(const int16_t* frames, size_t count) = 0;

@@ -96,9 +96,8 @@ HRESULT CTransport::StartPlayback()
 }
 
 // m_lock held. Opens m_out for the renderer's rate, paused when asked. With reuse, a play takes
-// (paused) the output the last play kept when it was opened alike: the sound driver starts the
-// thread that feeds the server at a device's first start, and under load that thread first ran
-// up to 100 ms late, so that the server ran dry some 40 ms into most plays.
+// (paused) the output the last play kept when it was opened alike, and starts without the wait
+// of a fresh device for the sound driver's thread (see WaveOutput.cpp), up to 250 ms under load.
 HRESULT CTransport::OpenOutput(const DeviceSettings& settings, bool paused, bool reuse)
 {
     std::unique_ptr<AudioOutput> kept = std::move(m_kept);
@@ -180,6 +179,9 @@ void CTransport::HoldUntilFilled()
 // Renders 10 ms stretches into the output's free space; posts the end once it is heard.
 void CTransport::FillOutput()
 {
+    // A fresh output takes sound once its device runs: the worker tries again at its next wake.
+    if (m_out->Warming())
+        return;
     const size_t block = std::max<DWORD>(1, m_renderer.Rate() / 100);
     m_block.resize(block * 2);
     // Seen on every wake, the clock knows when the device's count last moved and where its line lies.

@@ -5,7 +5,9 @@
 #include "EngineFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using rig::kRate;
 
@@ -31,15 +33,7 @@ protected:
         ASSERT_EQ(S_OK, set_->SetFormat(16, kRate));
         create_ = MtEngine::ExportAs<PFN_MtCreateInstance>(kMtOrdCreateInstance);
         ASSERT_TRUE(create_);
-        ASSERT_EQ(S_OK, create_(kMtClsidTransport, reinterpret_cast<void**>(transport_.Out()), __uuidof(IMtTransport)));
-        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtSourceLink), reinterpret_cast<void**>(link_.Out())));
-        ASSERT_EQ(S_OK,
-                  transport_->QueryInterface(__uuidof(IMtPlayPosition), reinterpret_cast<void**>(position_.Out())));
-        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtRecorder), reinterpret_cast<void**>(recorder_.Out())));
-        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtPlayStatus), reinterpret_cast<void**>(status_.Out())));
-        ComRef<IMtNotify> notify;
-        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtNotify), reinterpret_cast<void**>(notify.Out())));
-        ASSERT_EQ(S_OK, notify->SetNotifyWindow(window_.Handle(), kMessage, 0));
+        ASSERT_NO_FATAL_FAILURE(NewTransport());
         temp_ = std::make_unique<EngineTempFolder>();
         ASSERT_TRUE(temp_->Ready());
     }
@@ -50,6 +44,22 @@ protected:
         if (link_)
             link_->SetMonitoring(set_.Get(), 0);
         rig::SaveHeardIfFailed(testStart_);
+    }
+
+    // A transport of its own for what follows, as the program makes one per run.
+    void NewTransport()
+    {
+        if (transport_)
+            transport_->Stop();
+        ASSERT_EQ(S_OK, create_(kMtClsidTransport, reinterpret_cast<void**>(transport_.Out()), __uuidof(IMtTransport)));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtSourceLink), reinterpret_cast<void**>(link_.Out())));
+        ASSERT_EQ(S_OK,
+                  transport_->QueryInterface(__uuidof(IMtPlayPosition), reinterpret_cast<void**>(position_.Out())));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtRecorder), reinterpret_cast<void**>(recorder_.Out())));
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtPlayStatus), reinterpret_cast<void**>(status_.Out())));
+        ComRef<IMtNotify> notify;
+        ASSERT_EQ(S_OK, transport_->QueryInterface(__uuidof(IMtNotify), reinterpret_cast<void**>(notify.Out())));
+        ASSERT_EQ(S_OK, notify->SetNotifyWindow(window_.Handle(), kMessage, 0));
     }
 
     // A mono track of 16-bit samples at start, panned.
@@ -113,6 +123,25 @@ protected:
     {
         CapturedSince(mark);
         return rig::HeardRamp(heardFrom_, heardTo_, length);
+    }
+    // Counts a silence of 5 ms or more that begins within the first 100 ms of the heard sound
+    // (a tone), and notes where it began.
+    static void CountHoleAtTheStart(const std::vector<int16_t>& heard, int play, int* holes, std::string* seen)
+    {
+        constexpr LONGLONG kWithin = kRate / 10;
+        constexpr LONGLONG kLeast = kRate * 5 / 1000;
+        const LONGLONG first = rig::FirstSound(heard, 0, 0.05);
+        const LONGLONG frames = LONGLONG(heard.size() / 2);
+        LONGLONG quiet = 0;
+        for (LONGLONG f = std::max<LONGLONG>(first, 0); f < std::min(frames, first + kWithin + kLeast); ++f) {
+            quiet = std::abs(heard[size_t(f) * 2]) < 0.05 * 32768 ? quiet + 1 : 0;
+            if (quiet == kLeast) {
+                ++*holes;
+                *seen += " play " + std::to_string(play) + " went silent " +
+                         std::to_string((f + 1 - kLeast - first) * 1000 / kRate) + " ms in;";
+                return;
+            }
+        }
     }
     // For the message of a check on what CapturedSince gave.
     std::string CaptureLoss() { return rig::CaptureLossNote(heardFrom_, heardTo_); }
@@ -345,8 +374,6 @@ TEST_F(TransportTest, ConsecutivePlaysOfOneTransportStartWithoutAHole)
     ASSERT_TRUE(WaitEnd(4000));
     ASSERT_EQ(S_OK, transport_->Stop());
     constexpr int kPlays = 10;
-    constexpr LONGLONG kWithin = kRate / 10;
-    constexpr LONGLONG kLeast = kRate * 5 / 1000;
     int holes = 0;
     std::string seen;
     for (int i = 0; i < kPlays; ++i) {
@@ -360,20 +387,55 @@ TEST_F(TransportTest, ConsecutivePlaysOfOneTransportStartWithoutAHole)
         EXPECT_EQ(kRate * 3 / 10, at);
         ASSERT_EQ(S_OK, transport_->Stop());
         const std::vector<int16_t> heard = CapturedSince(mark, 200);
-        const LONGLONG first = rig::FirstSound(heard, 0, 0.05);
-        ASSERT_GE(first, 0) << "not heard" << CaptureLoss();
-        // The first silence of 5 ms or more that begins within the first 100 ms of the sound.
-        const LONGLONG frames = LONGLONG(heard.size() / 2);
-        LONGLONG quiet = 0;
-        for (LONGLONG f = first; f < std::min(frames, first + kWithin + kLeast); ++f) {
-            quiet = std::abs(heard[size_t(f) * 2]) < 0.05 * 32768 ? quiet + 1 : 0;
-            if (quiet == kLeast) {
-                ++holes;
-                seen += " play " + std::to_string(i) + " went silent " +
-                        std::to_string((f + 1 - kLeast - first) * 1000 / kRate) + " ms in;";
-                break;
-            }
-        }
+        ASSERT_GE(rig::FirstSound(heard, 0, 0.05), 0) << "not heard" << CaptureLoss();
+        CountHoleAtTheStart(heard, i, &holes, &seen);
+    }
+    EXPECT_LE(holes, 3) << seen;
+}
+
+// Two busy threads per processor for their scope.
+class ProcessorLoad {
+public:
+    ProcessorLoad()
+    {
+        for (unsigned i = 0; i < 2 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {}
+            });
+    }
+    ~ProcessorLoad()
+    {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// The first play of a transport opens a fresh device, whose feeding thread the sound driver
+// starts with the device and which under load first ran 30 to 250 ms late: the server, given
+// 45 ms, ran dry some 40 ms into most first plays. Each play here is a new transport's first,
+// under a load on every processor; the server's own stalls under load may still silence a few.
+TEST_F(TransportTest, FirstPlaysOfNewTransportsStartWithoutAHoleUnderLoad)
+{
+    AddTrack(rig::Tone(1000, kHalfScale, kRate * 3 / 10, 1), 0.0f);
+    ProcessorLoad load;
+    constexpr int kPlays = 20;
+    int holes = 0;
+    std::string seen;
+    for (int i = 0; i < kPlays; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NO_FATAL_FAILURE(NewTransport());
+        const LONGLONG mark = Play();
+        ASSERT_TRUE(WaitEnd(4000));
+        ExpectFed();
+        ASSERT_EQ(S_OK, transport_->Stop());
+        const std::vector<int16_t> heard = CapturedSince(mark, 200);
+        ASSERT_GE(rig::FirstSound(heard, 0, 0.05), 0) << "not heard" << CaptureLoss();
+        CountHoleAtTheStart(heard, i, &holes, &seen);
     }
     EXPECT_LE(holes, 3) << seen;
 }
