@@ -24,6 +24,7 @@
 #include "RefreshPeakCommand.h"
 #include "SelectionGroupCommand.h"
 #include "SplitTrackCommand.h"
+#include "TrackSurroundCommand.h"
 #include "TrimCommand.h"
 
 namespace {
@@ -84,6 +85,7 @@ const CommandTypeEntry kBuiltInTypes[] = {
     {"fadeinout", CreateCommandOf<FadeInOutCommand>},
     {"fadeinouts", CreateCommandOf<FadeInOutsCommand>},
     {"transaction", CreateCommandOf<TransactionCommand>},
+    {"tracksurround", CreateCommandOf<TrackSurroundCommand>},
 };
 
 constexpr size_t kBuiltInCount = sizeof(kBuiltInTypes) / sizeof(kBuiltInTypes[0]);

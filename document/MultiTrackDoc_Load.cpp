@@ -25,6 +25,7 @@
 #include "ViewGeometry.h"
 #include "ResourceModule.h"
 #include "TrackCommands.h"
+#include "TrackSurroundCommand.h"
 #include "TransactionCommand.h"
 
 #include <cstdio>
@@ -432,14 +433,20 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
     if (m_splitChannelsThisLoad && fileChannels > 1) {
         float centre = 0.0f;
         ThrowIfFailed(track->GetPan(&centre));
+        const TrackSurround unplaced = TrackSurround::Of(track.Get());
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
-        // The pan through a command too: an import replayed after a crash puts it back. The
-        // command sets the group as well, so it is taken once the track has its own (a Redo
-        // would otherwise put the track back in the group it had before).
+        // The pan and the place in a 5.1 mix through commands too: an import replayed after a
+        // crash puts them back. The pan's command sets the group as well, so it is taken once
+        // the track has its own (a Redo would otherwise put the track back in the group it had
+        // before).
         ComRef<TrackPropertyCommand> pan(NewCommand<TrackPropertyCommand>(this));
         ThrowIfFailed(pan->InitFromSource(int(trackIndex), track.Get()));
+        const TrackSurround placed = TrackSurround::Of(track.Get());
         ThrowIfFailed(track->SetPan(centre));
+        unplaced.ApplyTo(track.Get());
         DoAndAddChild(list, pan.Detach());
+        if (placed != unplaced)
+            DoAndAddChild(list, NewCommand<TrackSurroundCommand>(nullptr, this, int(trackIndex), placed));
     }
     RememberLeadTrack(int(trackIndex));
     LabelRecord label{};

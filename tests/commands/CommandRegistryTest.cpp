@@ -9,7 +9,7 @@ using namespace kvtest;
 
 TEST(CommandRegistry, ListsEveryTypeNameOnceAndCreatesTheTypesThatExist)
 {
-    EXPECT_EQ(CommandTypeCount(), 50u);
+    EXPECT_EQ(CommandTypeCount(), 51u);
     std::set<std::string> names;
     size_t creatable = 0;
     for (size_t i = 0; i < CommandTypeCount(); ++i) {

@@ -659,6 +659,18 @@ protected:
         return true;
     }
 
+    // The Wave type chosen, as a pick from the list sends it: true once Split Channels is ticked
+    // (the type holds the setting there).
+    static bool ChooseWaveSplit(HWND dialog)
+    {
+        if (!ChooseFileType(dialog, "Wave"))
+            return false;
+        HWND split = GetDlgItem(dialog, 5027);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child && !split; child = GetWindow(child, GW_HWNDNEXT))
+            split = GetDlgItem(child, 5027);
+        return WaitFor([&] { return SendMessageA(split, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+    }
+
     // Opens a mono song, adds a track with addTrack and exports the song at path through the
     // file dialog, answering No to the save's question; the format's description the dialog
     // showed comes back in description.
@@ -1168,17 +1180,7 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
         // File Open with the Wave type chosen, where Split Channels holds its setting.
         HWND dialog = FileDialogAfter(program, frame, ID_FILE_OPEN);
         ASSERT_NE(dialog, nullptr);
-        HWND types = GetDlgItem(dialog, cmb1);
-        const LRESULT wave = SendMessageA(types, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("Wave"));
-        ASSERT_NE(CB_ERR, wave);
-        SendMessageA(types, CB_SETCURSEL, WPARAM(wave), 0);
-        for (WORD note : {WORD(CBN_SELENDOK), WORD(CBN_SELCHANGE)}) // as a pick from its list sends them
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, note), reinterpret_cast<LPARAM>(types));
-        HWND split = GetDlgItem(dialog, 5027);
-        for (HWND child = GetWindow(dialog, GW_CHILD); child && !split; child = GetWindow(child, GW_HWNDNEXT))
-            split = GetDlgItem(child, 5027);
-        ASSERT_TRUE(WaitFor([&] { return SendMessageA(split, BM_GETCHECK, 0, 0) == BST_CHECKED; }))
-            << "Split Channels is not ticked";
+        ASSERT_TRUE(ChooseWaveSplit(dialog)) << "Split Channels is not ticked";
         ASSERT_TRUE(ChooseInFileDialog(program, six));
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "six.wav"); })) << AnswerOtherBox(program, IDOK);
         std::string asked;
@@ -1637,6 +1639,50 @@ TEST_F(ProgramFilesTest, AfterARecoveryACleanExitLeavesNoScratchFilesOfTheKilled
     EXPECT_TRUE(SessionFiles().empty()) << "a clean close left journals";
     for (const char* pattern : {"NY*.tmp", "KMT*.tmp"})
         EXPECT_TRUE(SessionFiles(pattern).empty()) << "the clean exit left " << SessionFiles(pattern).front();
+}
+
+// A 5.1 file imported into a new 5.1 song comes in as six mono tracks, each at its speaker. After
+// a kill the recovery brought the centre, LFE and rear tracks back in the front pair: the mix of
+// the recovered song was not the song's.
+TEST_F(ProgramFilesTest, AFivePointOneFileImportedIntoAKilledProgramsSongComesBackAtItsSpeakers)
+{
+    ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType", "ChannelSplit"}));
+    // Channel c of frame i holds (c + 1) * 1000 + i % 100: each sample tells its channel.
+    std::vector<int16_t> interleaved;
+    for (int i = 0; i < kFrames; ++i)
+        for (int c = 0; c < 6; ++c)
+            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
+    const std::string file = scratch_.File("six.wav");
+    const std::string before = scratch_.File("before.wav"), recovered = scratch_.File("recovered.wav");
+    ASSERT_TRUE(kvtest::WriteWav16(file, 6, 44100, interleaved));
+    {
+        ProgramProcess program(Program());
+        HWND frame = Start(program);
+        ASSERT_NE(frame, nullptr);
+        Command(frame, ID_FILE_NEW);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1"); }));
+        HWND dialog = FileDialogAfter(program, frame, kImport);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(ChooseWaveSplit(dialog)) << "Split Channels is not ticked";
+        ASSERT_TRUE(ChooseInFileDialog(program, file));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "Sound1 *") && program.Boxes().empty(); }))
+            << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, before));
+        Kill(program);
+    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("Sound1", kExport, recovered));
+    ReadBack song(before);
+    ReadBack back(recovered);
+    ASSERT_TRUE(song.Opened());
+    ASSERT_TRUE(back.Opened());
+    const std::vector<std::vector<int16_t>> was = song.AllChannels(), is = back.AllChannels();
+    ASSERT_EQ(6u, was.size());
+    ASSERT_EQ(6u, is.size());
+    const char* names[] = {"front left", "front right", "centre", "LFE", "rear left", "rear right"};
+    for (int c = 0; c < 6; ++c) {
+        ASSERT_EQ((c + 1) * 1000 + 42, was[size_t(c)].at(142)) << names[c] << " before the kill";
+        EXPECT_EQ(was[size_t(c)], is[size_t(c)]) << names[c] << " differs after the recovery";
+    }
 }
 
 // A file imported into a new, empty document brings its own rate: the status bar shows the

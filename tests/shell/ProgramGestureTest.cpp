@@ -1187,6 +1187,55 @@ TEST_F(ProgramGestureTest, AStereoFileImportedKeepsItsPanAndGroupsThroughUndoAnd
     doc->SetModifiedFlag(FALSE);
 }
 
+// A 5.1 file imported into a 5.1 song comes in as six mono tracks, each placed at its speaker and
+// in a group of its own, and stays so through Undo and Redo of the import.
+TEST_F(ProgramGestureTest, AFivePointOneFileImportedKeepsItsSpeakersAndGroupsThroughUndoAndRedo)
+{
+    CNyMultiTrackView* view =
+        Drop(WriteWav24(scratch_.File("tone.wav"), 8000, 16000, {0.25}), true, /*documentType=*/1);
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    ASSERT_TRUE(doc->IsMultichannel());
+    ASSERT_TRUE(
+        doc->ImportFiles({WriteWav24(scratch_.File("six.wav"), 8000, 8000, {0.125, 0.25, 0.375, 0.5, 0.625, 0.75})}));
+    const auto expectPlaced = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(7, doc->GetTrackCount());
+        struct {
+            float pan, frontRear;
+            DWORD mask;
+        } const places[] = {{-1, 1, 0}, {1, 1, 0}, {0, 0, 4}, {0, 0, 8}, {-1, -1, 0}, {1, -1, 0}};
+        std::set<int> groups = {doc->GetTrackGroup(0)};
+        for (int c = 0; c < 6; ++c) {
+            IMtTrack* track = doc->GetTrack(c + 1);
+            float pan = 9, frontRear = 9, centre = 9, lfe = 9;
+            DWORD mask = 99;
+            track->GetPan(&pan);
+            track->GetFrontRearPan(&frontRear);
+            track->GetSpeakerMask(&mask);
+            track->GetCenterLevel(&centre);
+            track->GetLfeLevel(&lfe);
+            EXPECT_EQ(places[c].pan, pan) << "channel " << c;
+            EXPECT_EQ(places[c].frontRear, frontRear) << "channel " << c;
+            EXPECT_EQ(places[c].mask, mask) << "channel " << c;
+            EXPECT_EQ(1.0f, centre) << "channel " << c;
+            EXPECT_EQ(1.0f, lfe) << "channel " << c;
+            groups.insert(doc->GetTrackGroup(c + 1));
+        }
+        EXPECT_EQ(7u, groups.size()) << "a group shared";
+        EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
+    };
+    expectPlaced("imported");
+    Command(frame_, ID_EDIT_UNDO);
+    ASSERT_EQ(1, doc->GetTrackCount());
+    Command(frame_, ID_EDIT_REDO);
+    expectPlaced("redone");
+    Command(frame_, ID_EDIT_UNDO);
+    Command(frame_, ID_EDIT_REDO);
+    expectPlaced("redone twice");
+    doc->SetModifiedFlag(FALSE);
+}
+
 // Group numbers count within one document: a track pasted from another document took the
 // number its source had there, joining whatever track of this document had it, so Mute on
 // that track muted the pasted one too and Solo was refused.

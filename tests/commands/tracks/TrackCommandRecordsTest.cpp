@@ -17,6 +17,7 @@
 #include "ResampleCommand.h"
 #include "SelectionGroupCommand.h"
 #include "TrackCommands.h"
+#include "TrackSurroundCommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,12 @@ TEST_F(TrackCommandTest, RecordsByteForByte)
          Record(272, "offsettrack", "Offset", {Zeros(2), Le32(2), Le64(0x123456789)})},
         {"changemixingparam", [&] { return Make<ChangeMixingParamCommand>("Pan", d, 4, 1, 0.5f, -0.25f); },
          Record(276, "changemixingparam", "Pan", {Zeros(2), Le32(4), Le32(1), LeFloat(0.5f), LeFloat(-0.25f)})},
+        {"tracksurround",
+         [&] {
+             return Make<TrackSurroundCommand>("Surround", d, 3, TrackSurround{8, -0.5f, 0.25f, 0.75f});
+         },
+         Record(280, "tracksurround", "Surround",
+                {Zeros(2), Le32(3), Le32(8), LeFloat(-0.5f), LeFloat(0.25f), LeFloat(0.75f)})},
         {"changecutofffreqparam as the registry makes it", [&] { return Make<ChangeCutoffFreqParamCommand>(); },
          Record(280, "changecutofffreqparam", "", {Zeros(2), Le32(uint32_t(-1)), Le32(0), Le32(0), Le32(1), Le32(1)})},
         {"changemastervolume", [&] { return Make<ChangeMasterVolumeCommand>("Master Volume", d, 5000, 10000); },
