@@ -1614,14 +1614,12 @@ TEST_F(ProgramFilesTest, AStereoFileImportedIntoAKilledProgramsSongComesBackPann
     ASSERT_NO_FATAL_FAILURE(KillAfterImporting(file));
     // Exported as a stereo mix.
     ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", kExport, recovered));
-    ReadBack song(song_);
     ReadBack back(recovered);
-    ASSERT_TRUE(song.Opened());
     ASSERT_TRUE(back.Opened());
     const std::vector<std::vector<int16_t>> mix = back.AllChannels();
     ASSERT_EQ(2u, mix.size());
-    EXPECT_EQ(song.Samples(1), mix[1]) << "the imported left channel went into the right";
-    EXPECT_NE(song.Samples(0), mix[0]) << "the imported left channel is not in the left";
+    EXPECT_EQ(Channel(1), mix[1]) << "the imported left channel went into the right";
+    EXPECT_NE(Channel(0), mix[0]) << "the imported left channel is not in the left";
 }
 
 // The recovered song plays the killed run's scratch files of an import, which the run that
