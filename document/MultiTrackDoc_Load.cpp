@@ -428,26 +428,24 @@ void CNyMultiTrackDoc::BuildTrackFromItems(IMtItemList* items, ICommandList* lis
     // A command, so that the journal brings the track back at its place after a crash.
     if (position)
         DoAndAddChild(list, NewCommand<OffsetTrackCommand>(nullptr, this, int(trackIndex), position));
+    // The colour, group, pan and place in a 5.1 mix through commands too: an import replayed
+    // after a crash puts them back. They are read from the track once it has them all (a Redo
+    // would otherwise put the track back in the group it had before).
+    float centre = 0.0f;
+    ThrowIfFailed(track->GetPan(&centre));
+    const TrackSurround unplaced = TrackSurround::Of(track.Get());
     SetTrackColor(track.Get(), GetDocumentHost().SkinColorAt(1));
     SetTrackGroup(track.Get(), GetFreeGroupNumber());
-    if (m_splitChannelsThisLoad && fileChannels > 1) {
-        float centre = 0.0f;
-        ThrowIfFailed(track->GetPan(&centre));
-        const TrackSurround unplaced = TrackSurround::Of(track.Get());
+    if (m_splitChannelsThisLoad && fileChannels > 1)
         SetSplitChannelPan(track.Get(), fileChannels, index, fileType);
-        // The pan and the place in a 5.1 mix through commands too: an import replayed after a
-        // crash puts them back. The pan's command sets the group as well, so it is taken once
-        // the track has its own (a Redo would otherwise put the track back in the group it had
-        // before).
-        ComRef<TrackPropertyCommand> pan(NewCommand<TrackPropertyCommand>(this));
-        ThrowIfFailed(pan->InitFromSource(int(trackIndex), track.Get()));
-        const TrackSurround placed = TrackSurround::Of(track.Get());
-        ThrowIfFailed(track->SetPan(centre));
-        unplaced.ApplyTo(track.Get());
-        DoAndAddChild(list, pan.Detach());
-        if (placed != unplaced)
-            DoAndAddChild(list, NewCommand<TrackSurroundCommand>(nullptr, this, int(trackIndex), placed));
-    }
+    ComRef<TrackPropertyCommand> properties(NewCommand<TrackPropertyCommand>(this));
+    ThrowIfFailed(properties->InitFromSource(int(trackIndex), track.Get()));
+    const TrackSurround placed = TrackSurround::Of(track.Get());
+    ThrowIfFailed(track->SetPan(centre));
+    unplaced.ApplyTo(track.Get());
+    DoAndAddChild(list, properties.Detach());
+    if (placed != unplaced)
+        DoAndAddChild(list, NewCommand<TrackSurroundCommand>(nullptr, this, int(trackIndex), placed));
     RememberLeadTrack(int(trackIndex));
     LabelRecord label{};
     GetTrackLabel(trackIndex, &label);

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1598,6 +1599,40 @@ TEST_F(ProgramFilesTest, AFileImportedIntoAKilledProgramsSongComesBackWithItsSou
         EXPECT_EQ(rate, back.Doc().GetSamplesPerSec());
         EXPECT_EQ(tone, back.Samples(2));
     }
+}
+
+// Mono files imported into the song come in as tracks in groups of their own. After a kill the
+// recovery brought them back in group 0, together: Mute on one muted the other.
+TEST_F(ProgramFilesTest, FilesImportedIntoAKilledProgramsSongComeBackInGroupsOfTheirOwn)
+{
+    const std::string recovered = scratch_.File("recovered.kvs");
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        for (const char* name : {"one.wav", "two.wav"})
+            ASSERT_TRUE(kvtest::WriteWav16(scratch_.File(name), 1, 44100, std::vector<int16_t>(kFrames, 3000)));
+        // Both chosen at once in the import's dialog, in their folder.
+        HWND dialog = FileDialogAfter(program, frame, kImport);
+        ASSERT_NE(dialog, nullptr);
+        HWND name = GetDlgItem(dialog, cmb13) ? GetDlgItem(dialog, cmb13) : GetDlgItem(dialog, edt1);
+        SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(scratch_.File("").c_str()));
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        ASSERT_TRUE(ChooseInFileDialog(program, "\"one.wav\" \"two.wav\""));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "song.wav *") && program.Boxes().empty(); }))
+            << "the import changed nothing: " << AnswerOtherBox(program, IDOK);
+        Kill(program);
+    }
+    ASSERT_NO_FATAL_FAILURE(RecoverAndSave("song.wav", ID_FILE_SAVE_AS, recovered));
+    ReadBack back(recovered);
+    ASSERT_TRUE(back.Opened());
+    ASSERT_EQ(4, back.Doc().GetTrackCount());
+    std::set<int> groups;
+    for (int t = 0; t < 4; ++t)
+        groups.insert(back.Doc().GetTrackGroup(t));
+    EXPECT_EQ(4u, groups.size()) << "a group shared";
+    EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
 }
 
 // A stereo file imported into the song comes in as a left and a right track. After a kill the
