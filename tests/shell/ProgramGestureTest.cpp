@@ -133,6 +133,15 @@ protected:
         return view;
     }
     void Command(CWnd* target, UINT id) { target->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+    // Every track of the document in a group of its own, none in group 0 (which all share).
+    static void ExpectGroupsOfTheirOwn(CNyMultiTrackDoc* doc)
+    {
+        std::set<int> groups;
+        for (int t = 0; t < doc->GetTrackCount(); ++t)
+            groups.insert(doc->GetTrackGroup(t));
+        EXPECT_EQ(size_t(doc->GetTrackCount()), groups.size()) << "a group shared";
+        EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
+    }
     // The main window and the document window maximised and the tool panes put away but one,
     // the main window in front.
     void MakeRoom(HWND keptPane = nullptr)
@@ -1175,9 +1184,7 @@ TEST_F(ProgramGestureTest, AStereoFileImportedKeepsItsPanAndGroupsThroughUndoAnd
         doc->GetTrack(2)->GetPan(&right);
         EXPECT_EQ(-1.0f, left);
         EXPECT_EQ(1.0f, right);
-        const std::set<int> groups = {doc->GetTrackGroup(0), doc->GetTrackGroup(1), doc->GetTrackGroup(2)};
-        EXPECT_EQ(3u, groups.size()) << "a group shared";
-        EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
+        ExpectGroupsOfTheirOwn(doc);
     };
     expectSplit("imported");
     Command(frame_, ID_EDIT_UNDO);
@@ -1205,7 +1212,6 @@ TEST_F(ProgramGestureTest, AFivePointOneFileImportedKeepsItsSpeakersAndGroupsThr
             float pan, frontRear;
             DWORD mask;
         } const places[] = {{-1, 1, 0}, {1, 1, 0}, {0, 0, 4}, {0, 0, 8}, {-1, -1, 0}, {1, -1, 0}};
-        std::set<int> groups = {doc->GetTrackGroup(0)};
         for (int c = 0; c < 6; ++c) {
             IMtTrack* track = doc->GetTrack(c + 1);
             float pan = 9, frontRear = 9, centre = 9, lfe = 9;
@@ -1220,10 +1226,8 @@ TEST_F(ProgramGestureTest, AFivePointOneFileImportedKeepsItsSpeakersAndGroupsThr
             EXPECT_EQ(places[c].mask, mask) << "channel " << c;
             EXPECT_EQ(1.0f, centre) << "channel " << c;
             EXPECT_EQ(1.0f, lfe) << "channel " << c;
-            groups.insert(doc->GetTrackGroup(c + 1));
         }
-        EXPECT_EQ(7u, groups.size()) << "a group shared";
-        EXPECT_EQ(0u, groups.count(0)) << "a track in group 0";
+        ExpectGroupsOfTheirOwn(doc);
     };
     expectPlaced("imported");
     Command(frame_, ID_EDIT_UNDO);
