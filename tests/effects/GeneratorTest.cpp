@@ -350,6 +350,28 @@ TEST_F(GeneratorTest, NoiseFillsEachSelectedTrackInItsOwnChannels)
     CloseDocument();
 }
 
+TEST_F(GeneratorTest, NoiseInTwoMonoTracksIsNotTheSameNoise)
+{
+    // A stereo file opens as a left and a right mono track: noise made into both was one
+    // centred noise, each track's run starting from the same seeds.
+    EmptyDocument();
+    doc_->GetTrack(0)->SetChannels(1);
+    main_->SendMessage(WM_COMMAND, ID_ADD_MONO_TRACK, 0);
+    ASSERT_EQ(2, doc_->GetTrackCount());
+    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+    RunGenerator(ID_EFFECT_NOISE, [&](HWND d) { Click(d, IDOK); });
+    const std::vector<int16_t> left = Samples16(ReadTrackBytes(doc_, 0));
+    const std::vector<int16_t> right = Samples16(ReadTrackBytes(doc_, 1));
+    ASSERT_EQ(size_t(44100), left.size());
+    ASSERT_EQ(left.size(), right.size());
+    double lr = 0, ll = 0, rr = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        lr += double(left[i]) * right[i], ll += double(left[i]) * left[i], rr += double(right[i]) * right[i];
+    ASSERT_GT(ll * rr, 0.0);
+    EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.03);
+    CloseDocument();
+}
+
 TEST_F(GeneratorTest, AGeneratorFailingOnTheSecondTrackLeavesNoFileAndNoStep)
 {
     EmptyDocument();

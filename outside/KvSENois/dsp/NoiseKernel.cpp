@@ -9,6 +9,7 @@ namespace {
 const wchar_t* const kColours[] = {L"White", L"Pink", L"Brown", nullptr};
 constexpr double kTwoPi = 6.28318530717958647692;
 constexpr double kLowest = 10.0; // Hz: below it pink and brown level off
+constexpr uint64_t kMaxRunChannels = 8; // more than a run has (1, 2 or 6)
 
 // splitmix64: a full-period generator, quick and well mixed.
 inline uint64_t Next(uint64_t& s)
@@ -62,8 +63,11 @@ void NoiseKernel::Prepare(const fxkit::GeneratorShape& shape, const double* valu
     m_leak = std::exp(-kTwoPi * kLowest / shape.rate);
     const size_t states = m_colour == kPink ? 2 * m_pole.size() : 1;
     m_chan.assign(size_t(m_channels), Channel{});
+    // Two mono tracks (a stereo file's left and right) are two runs: the same seeds made them
+    // one centred noise.
+    const uint64_t first = m_runs++ * kMaxRunChannels;
     for (size_t c = 0; c < m_chan.size(); ++c) {
-        m_chan[c].state = 0x5EED0000ull + c * 0x1000193ull;
+        m_chan[c].state = 0x5EED0000ull + (first + c) * 0x1000193ull;
         m_chan[c].z.assign(states, 0.0);
     }
     // RMS of the filter for unit white input: the root of its impulse response's energy.

@@ -1,8 +1,9 @@
 // Noise: white (uniform, flat), pink (white through a cascade of first-order pole/zero pairs,
 // poles an octave apart from 10 Hz up and each zero half an octave above its pole, which
 // averages -3 dB per octave) or brown (a leaky integrator with its corner at 10 Hz,
-// -6 dB per octave). Each channel has its own generator, so channels are uncorrelated; each
-// run starts from the same seeds. The level is the RMS of the coloured noise.
+// -6 dB per octave). Each channel has its own generator, so channels are uncorrelated; so are
+// the runs of one kernel, which fill the selected tracks one after another. The level is the RMS
+// of the coloured noise.
 #pragma once
 #include "GeneratorKernel.h"
 #include "ParamInfo.h"
@@ -33,6 +34,7 @@ private:
     std::vector<double> m_pole, m_zero; // pink sections: y = x - zero x1 + pole y1
     double m_leak = 0;                  // brown
     double m_gain = 1;
+    uint64_t m_runs = 0; // a new run takes seeds no earlier run used
 };
 
 } // namespace fx

@@ -261,7 +261,10 @@ TEST_P(Generator, RunsTheSetLengthInEveryFormatFromPhaseZero)
         EXPECT_EQ(first.format.nChannels, c.channels);
         EXPECT_EQ(first.format.wFormatTag, c.bits == 32 ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM);
         EXPECT_EQ(LONGLONG(first.bytes.size()), c.frames * first.format.nBlockAlign) << c.bits;
-        EXPECT_EQ(first.bytes, second.bytes) << "each run starts at phase 0";
+        if (Row().clsid == CLSID_KvSENois)
+            EXPECT_NE(first.bytes, second.bytes) << "each run, each selected track, its own noise";
+        else
+            EXPECT_EQ(first.bytes, second.bytes) << "each run starts at phase 0";
         EXPECT_EQ(first.duration, c.frames * 10000000 / c.rate) << "seeking answers the length";
         EXPECT_EQ(first.position, first.duration) << "progress ends at 100 %";
         if (Row().clsid == CLSID_KvSESiln) {
@@ -643,6 +646,33 @@ TEST(GeneratorDsp, NoiseColoursHaveTheirSlopeAndChannelsAreUncorrelated)
             lr += double(v[2 * i]) * v[2 * i + 1], ll += double(v[2 * i]) * v[2 * i],
                 rr += double(v[2 * i + 1]) * v[2 * i + 1];
         EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.03) << c.colour;
+    }
+}
+
+TEST(GeneratorDsp, NoiseRunsOfOneKernelAreUncorrelated)
+{
+    // The generator fills each selected track with a run of its own: a stereo file's left and
+    // right tracks, or the six tracks of a six-channel file, must not get the same noise.
+    for (const int colour : {fx::kWhite, fx::kPink}) {
+        const size_t frames = 88200;
+        fx::NoiseKernel kernel;
+        const auto values = fxkit::TableValues(fx::kNoiseParams, fx::kNoiseParamCount,
+                                               {{fx::kNoiseColour, colour}, {fx::kNoiseLevel, -20}});
+        std::vector<std::vector<float>> runs;
+        for (int run = 0; run < 3; ++run) {
+            kernel.Prepare({kRate, 1, int64_t(frames)}, values.data());
+            runs.emplace_back(frames);
+            kernel.Generate(runs.back().data(), frames);
+        }
+        for (size_t a = 0; a < runs.size(); ++a)
+            for (size_t b = a + 1; b < runs.size(); ++b) {
+                double ab = 0, aa = 0, bb = 0;
+                for (size_t i = 0; i < frames; ++i)
+                    ab += double(runs[a][i]) * runs[b][i], aa += double(runs[a][i]) * runs[a][i],
+                        bb += double(runs[b][i]) * runs[b][i];
+                EXPECT_LT(std::fabs(ab / std::sqrt(aa * bb)), 0.03)
+                    << "colour " << colour << " runs " << a << ", " << b;
+            }
     }
 }
 
