@@ -121,6 +121,15 @@ protected:
         doc_->GetSelection()->SetTrackSelected(0, TRUE);
         Pump();
     }
+    // A mono track and a second one added by the command, both selected.
+    void MonoAndAddedTrack(UINT addCommand)
+    {
+        EmptyDocument();
+        doc_->GetTrack(0)->SetChannels(1);
+        main_->SendMessage(WM_COMMAND, addCommand, 0);
+        ASSERT_EQ(2, doc_->GetTrackCount());
+        doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+    }
     // Chooses the item and runs the steps in its dialog (found by its length field).
     void RunGenerator(UINT id, const std::function<void(HWND)>& inDialog)
     {
@@ -319,11 +328,7 @@ TEST_F(GeneratorTest, FmToneOpensOnItsPageAndRendersAtTheDocumentsRate)
 
 TEST_F(GeneratorTest, NoiseFillsEachSelectedTrackInItsOwnChannels)
 {
-    EmptyDocument();
-    doc_->GetTrack(0)->SetChannels(1);
-    main_->SendMessage(WM_COMMAND, ID_ADD_STEREO_TRACK, 0);
-    ASSERT_EQ(2, doc_->GetTrackCount());
-    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+    ASSERT_NO_FATAL_FAILURE(MonoAndAddedTrack(ID_ADD_STEREO_TRACK));
     const int steps = kvtest::UndoSteps(doc_->GetHistory());
     RunGenerator(ID_EFFECT_NOISE, [&](HWND d) {
         ShotOf(d, "generator-noise");
@@ -354,11 +359,7 @@ TEST_F(GeneratorTest, NoiseInTwoMonoTracksIsNotTheSameNoise)
 {
     // A stereo file opens as a left and a right mono track: noise made into both was one
     // centred noise, each track's run starting from the same seeds.
-    EmptyDocument();
-    doc_->GetTrack(0)->SetChannels(1);
-    main_->SendMessage(WM_COMMAND, ID_ADD_MONO_TRACK, 0);
-    ASSERT_EQ(2, doc_->GetTrackCount());
-    doc_->GetSelection()->SetTrackSelected(-1, TRUE);
+    ASSERT_NO_FATAL_FAILURE(MonoAndAddedTrack(ID_ADD_MONO_TRACK));
     RunGenerator(ID_EFFECT_NOISE, [&](HWND d) { Click(d, IDOK); });
     const std::vector<int16_t> left = Samples16(ReadTrackBytes(doc_, 0));
     const std::vector<int16_t> right = Samples16(ReadTrackBytes(doc_, 1));
