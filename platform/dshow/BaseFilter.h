@@ -66,6 +66,11 @@ struct BaseFilter : IBaseFilter {
     virtual HRESULT PinBeginFlush(InputPin*) { return S_OK; }
     virtual HRESULT PinEndFlush(InputPin*) { return S_OK; }
     virtual HRESULT PinNewSegment(InputPin*, REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
+    // True when a sample or end of stream reaching an input pin of the stopped filter is held
+    // (outside the stream lock, up to a second) until upstream has decommitted the pin's own
+    // allocator, as its stop does: an upstream filter stopped after this one then cannot stream
+    // on between the two stops (a splitter that meets its end there may miss its own stop).
+    virtual bool PinHoldsRefusalsUntilUpstreamStops() const { return false; }
     // Sets the allocator's properties (SetProperties) from the wanted ones, which may be zero.
     virtual HRESULT PinDecideBufferSize(OutputPin* pin, IMemAllocator* alloc, ALLOCATOR_PROPERTIES* wanted);
     // The IMediaSeeking that an output pin forwards to (with a reference), or nullptr.

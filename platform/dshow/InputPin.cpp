@@ -5,6 +5,14 @@
 
 #include <uuids.h>
 
+namespace {
+
+// Upstream's stop follows this filter's within the graph's one Stop: a hold that lasts longer
+// is one on an upstream filter stopped some other way.
+constexpr DWORD kUpstreamStopWait = 1000;
+
+} // namespace
+
 InputPin::InputPin(BaseFilter* filter, const wchar_t* name)
 {
     Init(filter, name, PINDIR_INPUT);
@@ -68,6 +76,7 @@ STDMETHODIMP InputPin::Disconnect()
     if (hr == S_OK && m_allocator) {
         m_allocator->Release();
         m_allocator = nullptr;
+        m_ownAllocator = false;
     }
     return hr;
 }
@@ -76,13 +85,23 @@ STDMETHODIMP InputPin::EndOfStream()
 {
     if (!m_filter)
         return E_UNEXPECTED;
-    AutoLock lock(m_filter->StreamLock());
-    if (m_flushing)
-        return S_FALSE;
-    if (m_filter->State() == State_Stopped)
-        return VFW_E_WRONG_STATE;
-    m_eos = true;
-    return m_filter->PinEndOfStream(this);
+    {
+        AutoLock lock(m_filter->StreamLock());
+        if (m_flushing)
+            return S_FALSE;
+        if (m_filter->State() != State_Stopped) {
+            m_eos = true;
+            return m_filter->PinEndOfStream(this);
+        }
+    }
+    return RefuseStopped();
+}
+
+HRESULT InputPin::RefuseStopped()
+{
+    if (m_ownAllocator && m_filter->PinHoldsRefusalsUntilUpstreamStops())
+        static_cast<MemAllocator*>(m_allocator)->WaitDecommitted(kUpstreamStopWait);
+    return VFW_E_WRONG_STATE;
 }
 
 STDMETHODIMP InputPin::BeginFlush()
@@ -123,6 +142,7 @@ STDMETHODIMP InputPin::GetAllocator(IMemAllocator** alloc)
         HRESULT hr = MemAllocator::Create(&m_allocator);
         if (FAILED(hr))
             return hr;
+        m_ownAllocator = true;
     }
     *alloc = m_allocator;
     m_allocator->AddRef();
@@ -136,6 +156,8 @@ STDMETHODIMP InputPin::NotifyAllocator(IMemAllocator* alloc, BOOL)
     alloc->AddRef();
     if (m_allocator)
         m_allocator->Release();
+    if (alloc != m_allocator)
+        m_ownAllocator = false;
     m_allocator = alloc;
     return S_OK;
 }
@@ -151,11 +173,18 @@ STDMETHODIMP InputPin::Receive(IMediaSample* sample)
         return E_POINTER;
     if (!m_filter)
         return E_UNEXPECTED;
-    AutoLock lock(m_filter->StreamLock());
-    if (m_flushing)
-        return S_FALSE;
-    if (m_filter->State() == State_Stopped)
-        return VFW_E_WRONG_STATE;
+    {
+        AutoLock lock(m_filter->StreamLock());
+        if (m_flushing)
+            return S_FALSE;
+        if (m_filter->State() != State_Stopped)
+            return ReceiveLocked(sample);
+    }
+    return RefuseStopped();
+}
+
+HRESULT InputPin::ReceiveLocked(IMediaSample* sample)
+{
     if (m_eos)
         return VFW_E_SAMPLE_REJECTED_EOS;
     AM_MEDIA_TYPE* changed = nullptr;

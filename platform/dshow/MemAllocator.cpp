@@ -179,6 +179,7 @@ MemAllocator::MemAllocator()
 {
     InitializeCriticalSection(&m_lock);
     InitializeConditionVariable(&m_returned);
+    InitializeConditionVariable(&m_decommitted);
 }
 
 MemAllocator::~MemAllocator()
@@ -265,7 +266,19 @@ STDMETHODIMP MemAllocator::Decommit()
         FreeBuffers();
     LeaveCriticalSection(&m_lock);
     WakeAllConditionVariable(&m_returned);
+    WakeAllConditionVariable(&m_decommitted);
     return S_OK;
+}
+
+bool MemAllocator::WaitDecommitted(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    EnterCriticalSection(&m_lock);
+    for (DWORD waited = 0; m_committed && waited < ms; waited = GetTickCount() - start)
+        SleepConditionVariableCS(&m_decommitted, &m_lock, ms - waited);
+    const bool decommitted = !m_committed;
+    LeaveCriticalSection(&m_lock);
+    return decommitted;
 }
 
 STDMETHODIMP MemAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD flags)

@@ -31,6 +31,9 @@ public:
     STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end, DWORD flags) override;
     STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override;
 
+    // Waits (up to ms) until the allocator is not committed; true once it is not.
+    bool WaitDecommitted(DWORD ms);
+
 private:
     friend class MediaSample;
     // A sample's last reference went: back to the pool (the sample's hold on us goes after).
@@ -39,6 +42,7 @@ private:
 
     CRITICAL_SECTION m_lock;
     CONDITION_VARIABLE m_returned;
+    CONDITION_VARIABLE m_decommitted;
     ALLOCATOR_PROPERTIES m_props{};
     bool m_committed = false;
     uint8_t* m_memory = nullptr;

@@ -100,7 +100,12 @@ public:
     STDMETHODIMP ReceiveCanBlock() override;
 
 private:
+    HRESULT ReceiveLocked(IMediaSample* sample);
+    // What a sample or end of stream reaching the stopped filter gets, after the filter's hold.
+    HRESULT RefuseStopped();
+
     IMemAllocator* m_allocator = nullptr;
+    bool m_ownAllocator = false; // m_allocator is the MemAllocator this pin made
     volatile bool m_flushing = false;
     volatile bool m_eos = false;
 };

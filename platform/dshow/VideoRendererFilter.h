@@ -19,6 +19,10 @@ struct VideoRendererFilter : RendererFilter {
     bool Step(DWORD ms, HANDLE cancel = nullptr);
     bool WaitHeld(DWORD ms, HANDLE cancel = nullptr);
 
+    // Stopped, it holds what upstream still sends until upstream stops too (a splitter that
+    // streams on to its end between the two stops may never end its own stop).
+    bool PinHoldsRefusalsUntilUpstreamStops() const override { return true; }
+
 protected:
     HRESULT PinReceive(InputPin* pin, IMediaSample* sample) override;
     HRESULT PinBeginFlush(InputPin* pin) override;

@@ -23,6 +23,7 @@ constexpr LONGLONG kPeriod = 400000;
 
 ClipSourceSettings g_settings;
 std::atomic<int> g_slowFramesBegun{0};
+std::atomic<int> g_runsEndedBeforeStop{0};
 
 struct ClipSource : FilterObject<SourceFilter, IFileSourceFilter> {
     // IFileSourceFilter: the file only names the clip.
@@ -45,11 +46,22 @@ struct ClipSource : FilterObject<SourceFilter, IFileSourceFilter> {
         return S_OK;
     }
 
+    // As when the graph's thread is kept from the splitter's stop after the renderer's.
+    STDMETHODIMP Stop() override
+    {
+        if (State() != State_Stopped && g_settings.slowStopMs)
+            Sleep(g_settings.slowStopMs);
+        m_stopBegun = true;
+        return SourceFilter::Stop();
+    }
+
     // Restarts the stream at the key frame before position, timed from position.
     HRESULT Seek(LONGLONG position)
     {
         Output()->DeliverBeginFlush();
+        m_stopBegun = true;
         OnStop();
+        m_stopBegun = false;
         m_segmentStart = position;
         m_next = static_cast<int>(position / kPeriod) / kKeyEvery * kKeyEvery;
         Output()->DeliverEndFlush();
@@ -60,6 +72,12 @@ struct ClipSource : FilterObject<SourceFilter, IFileSourceFilter> {
     }
 
 protected:
+    HRESULT OnPause(FILTER_STATE from) override
+    {
+        if (from == State_Stopped)
+            m_stopBegun = false;
+        return SourceFilter::OnPause(from);
+    }
     HRESULT GetMediaType(int i, MediaType& out) override
     {
         if (i != 0)
@@ -109,9 +127,15 @@ protected:
         m_next = f + 1;
         return S_OK;
     }
+    void OnThreadStop() override
+    {
+        if (!m_stopBegun)
+            ++g_runsEndedBeforeStop;
+    }
     IMediaSeeking* PinUpstreamSeeking(OutputPin*) override;
 
 private:
+    std::atomic<bool> m_stopBegun{false};
     std::wstring m_name;
     std::atomic<int> m_next{0};
     std::atomic<LONGLONG> m_segmentStart{0};
@@ -168,6 +192,7 @@ ClipSourceRegistration::ClipSourceRegistration(const ClipSourceSettings& setting
 {
     g_settings = settings;
     g_slowFramesBegun = 0;
+    g_runsEndedBeforeStop = 0;
     static const kvcom::ClassEntry entry{&kClipSourceId, &kvcom::CreateInstanceOf<ClipSource>};
     ComRef<kvcom::ClassFactory> factory(kvcom::ClassFactory::Create<kvcom::ClassFactory>(entry));
     if (FAILED(
@@ -197,6 +222,11 @@ ClipSourceRegistration::ClipSourceRegistration(const ClipSourceSettings& setting
 int ClipSourceRegistration::SlowFramesBegun()
 {
     return g_slowFramesBegun;
+}
+
+int ClipSourceRegistration::RunsEndedBeforeStop()
+{
+    return g_runsEndedBeforeStop;
 }
 
 ClipSourceRegistration::~ClipSourceRegistration()

@@ -2,7 +2,7 @@
 // 160 x 120 RGB24 at 25 fps, frame n grey 8n + 4 all over (as the fixtures), a key frame every
 // fourth. A seek restarts the stream at the key frame before the position, timed from the
 // position, so the frames before it come first (marked preroll or not). A stream can also be
-// made slow from one frame on. The graph finds it through ClipSourceRegistration for a file
+// made slow from one frame on, and its stop slow to begin. The graph finds it through ClipSourceRegistration for a file
 // that begins with its mark, as it finds a splitter for a file.
 #pragma once
 #include "DShowBase.h"
@@ -13,6 +13,7 @@ struct ClipSourceSettings {
     bool markPreroll = true; // frames before the seek's position carry the preroll mark
     int slowFrom = -1;       // from this frame on each frame takes slowMs (-1: none)
     DWORD slowMs = 0;
+    DWORD slowStopMs = 0; // the source's stop begins this long after it is asked for
 };
 
 // While it lives, files named *.kvclip open in graphs as such a clip, with these settings.
@@ -27,6 +28,9 @@ public:
     const std::string& Path() const { return m_path; }
     // Slow frames whose making has begun.
     static int SlowFramesBegun();
+    // Runs of the stream that ended (at its end, or on a frame turned away) before the
+    // source's own stop had begun.
+    static int RunsEndedBeforeStop();
 
 private:
     DWORD m_cookie = 0;

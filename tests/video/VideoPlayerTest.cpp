@@ -68,6 +68,38 @@ TEST(VideoPlayer, APlayerClosedWhileItStepsThroughSlowFramesGoesAtOnce)
     CoUninitialize();
 }
 
+// The graph stops the renderer before the splitter. A splitter whose stream went on (to its end,
+// or past a frame turned away) before its own stop had begun may miss that stop: the system's
+// splitter then waited for its streaming thread for ever, and closing the video hung.
+TEST(VideoPlayer, APlayerClosedOnAFrameLetsItsSourceGoOnOnlyOnceTheSourceIsStopping)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ClipSourceSettings settings;
+    settings.slowStopMs = 300;
+    ClipSourceRegistration clip(settings);
+    DrawWindow w;
+    struct Case {
+        const char* next;
+        int frame;
+    } cases[] = {{"the end of the stream", 11}, {"a frame", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        DWORD closing = 0;
+        const int before = ClipSourceRegistration::RunsEndedBeforeStop();
+        {
+            CDShowVideoSource source;
+            ASSERT_TRUE(source.Open(clip.Path().c_str()));
+            source.SetWindow(w.Window());
+            ASSERT_EQ(DrawnFrame(source, w, c.frame), c.frame);
+            closing = GetTickCount();
+        }
+        EXPECT_EQ(ClipSourceRegistration::RunsEndedBeforeStop(), before);
+        // Let go by the source's stop, not by a wait running out.
+        EXPECT_LT(GetTickCount() - closing, settings.slowStopMs + 600);
+    }
+    CoUninitialize();
+}
+
 TEST(VideoPlayer, AFirstFrameDrawnWhileTheWindowIsBusyLeavesThePlayerDrawing)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
