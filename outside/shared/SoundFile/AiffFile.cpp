@@ -73,6 +73,8 @@ void ReadAiff(const ByteSource& file, SoundFile* sound)
         s.loop.end = d.loopEnd;
     }
     for (const AiffText& t : d.texts) {
+        if (t.text.empty())
+            continue; // an empty text would take a place a later text needs
         if (s.info.size() >= kFioMaxInfoEntries)
             break;
         FioInfoEntry e{};

@@ -128,9 +128,11 @@ void WalkList(const std::vector<uint8_t>& b, Fn fn)
     }
 }
 
+// An empty text is no entry: writers that list every field empty would fill the places
+// the texts after them need.
 void AddInfo(std::vector<FioInfoEntry>* info, uint32_t id, const std::string& text)
 {
-    if (info->size() >= kFioMaxInfoEntries)
+    if (text.empty() || info->size() >= kFioMaxInfoEntries)
         return;
     FioInfoEntry e{};
     e.id = id;

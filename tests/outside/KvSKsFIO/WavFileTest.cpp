@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace fiotest;
 
@@ -260,6 +261,51 @@ TEST(FioAiff, WrittenAiffReadsBackToTheSameSamplesMarksAndLoop)
         const std::string againPath = folder.File("again.wav");
         ASSERT_EQ(S_OK, WriteEngine(fio.Get(), again.Set(), againPath, wavRecord, back.markers, &back.loop, nullptr));
         EXPECT_TRUE(RiffChunk(ReadBytes(againPath), "data") == wav.data);
+    }
+}
+
+// Taggers that write every field, most of them empty: only the texts count toward the 24
+// entries a file's texts are read into, so none after the empty ones is lost.
+TEST(FioTexts, EmptyFieldsTakeNoPlaceFromTheTextsAfterThem)
+{
+    Fio fio;
+    ASSERT_TRUE(fio.Get());
+    kvtest::ScratchFolder folder;
+    WavSpec wav;
+    wav.form = kForms[1];
+    wav.channels = 1;
+    wav.rate = 8000;
+    wav.data = {0, 0};
+    for (int i = 0; i < 10; ++i)
+        wav.info.push_back({"IE" + std::to_string(10 + i), ""});
+    for (int i = 0; i < 20; ++i)
+        wav.info.push_back({"IT" + std::to_string(10 + i), "Text " + std::to_string(i)});
+    Bytes aiffBody;
+    aiffBody.id("AIFF").chunk("COMM", Bytes().be16(1).be32(1).be16(16).raw({0x40, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}),
+                              true);
+    for (int i = 0; i < 24; ++i)
+        aiffBody.chunk("ANNO", Bytes(), true);
+    aiffBody.chunk("AUTH", Bytes().text("Artist", false), true)
+        .chunk("SSND", Bytes().be32(0).be32(0).raw({0, 0}), true);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::pair<std::string, std::string>> texts;
+    } cases[] = {
+        {"wav.wav", BuildWav(wav).b, {wav.info.begin() + 10, wav.info.end()}},
+        {"aiff.aif", Bytes().chunk("FORM", aiffBody, true).b, {{"IART", "Artist"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        IUnknown* attributes = nullptr;
+        ASSERT_EQ(S_OK, fio->GetFileAttributes(path.c_str(), nullptr, &attributes));
+        const std::vector<FioInfoEntry> entries = Entries(attributes);
+        attributes->Release();
+        EXPECT_EQ(c.texts.size(), entries.size());
+        for (const auto& text : c.texts)
+            EXPECT_EQ(text.second, EntryText(entries, text.first.c_str())) << text.first;
     }
 }
 
