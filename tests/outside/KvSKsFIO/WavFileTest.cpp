@@ -39,6 +39,17 @@ WavSpec RichSpec(const WavForm& form, uint16_t channels, size_t frames)
     return s;
 }
 
+// A 16-bit mono file of one silent frame at 8000 Hz, for tests of what lies beside the sound.
+WavSpec OneFrameSpec()
+{
+    WavSpec s;
+    s.form = kForms[1];
+    s.channels = 1;
+    s.rate = 8000;
+    s.data = {0, 0};
+    return s;
+}
+
 std::vector<FioInfoEntry> Entries(IUnknown* attributes)
 {
     std::vector<FioInfoEntry> out;
@@ -87,11 +98,7 @@ TEST(FioWav, WrittenFileHasItsMarksLoopAndTextsByteForByte)
     ASSERT_TRUE(fio.Get());
     kvtest::ScratchFolder folder;
     // The attribute object of a file holding the texts, as a load hands it over.
-    WavSpec source;
-    source.form = kForms[1];
-    source.channels = 1;
-    source.rate = 8000;
-    source.data = {0, 0};
+    WavSpec source = OneFrameSpec();
     source.info = {{"INAM", "Song"}, {"ICOP", "Us"}};
     source.disp = "Title";
     const std::string sourcePath = folder.File("source.wav");
@@ -271,11 +278,7 @@ TEST(FioTexts, EmptyFieldsTakeNoPlaceFromTheTextsAfterThem)
     Fio fio;
     ASSERT_TRUE(fio.Get());
     kvtest::ScratchFolder folder;
-    WavSpec wav;
-    wav.form = kForms[1];
-    wav.channels = 1;
-    wav.rate = 8000;
-    wav.data = {0, 0};
+    WavSpec wav = OneFrameSpec();
     for (int i = 0; i < 10; ++i)
         wav.info.push_back({"IE" + std::to_string(10 + i), ""});
     for (int i = 0; i < 20; ++i)
