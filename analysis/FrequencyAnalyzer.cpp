@@ -307,22 +307,40 @@ long CSpectrumAnalyzer::Finish()
         for (int k = half + 1; k < n; ++k)
             m_powerSum[size_t(k) * channels + c] = p[n - k];
     }
-    BuildBands(1, std::sqrt(2.0) - std::sqrt(0.5), &m_octaveFirst, &m_octaveLast, &m_octaveBands);
-    BuildBands(3, std::pow(2.0, 1.0 / 6.0) - std::pow(2.0, -1.0 / 6.0), &m_thirdOctaveFirst, &m_thirdOctaveLast,
-               &m_thirdOctaveBands);
+    BuildBands(1, &m_octaveFirst, &m_octaveLast, &m_octaveBands);
+    BuildBands(3, &m_thirdOctaveFirst, &m_thirdOctaveLast, &m_thirdOctaveBands);
     m_running = false;
     return 1;
 }
 
-void CSpectrumAnalyzer::BuildBands(int fraction, double widthFactor, int* first, int* last, std::vector<double>* bands)
+void CSpectrumAnalyzer::ClearResult()
 {
-    const int n = m_runSize, half = n / 2, channels = m_runChannels;
-    const double spacing = double(m_runRate) / n;
-    *last = BandIndexOf(double(m_runRate / 2), fraction);
+    m_powerSum.clear();
+    m_octaveBands.clear();
+    m_thirdOctaveBands.clear();
+    if (m_sampleRate > 0) {
+        BandRange(1, m_sampleRate, m_fftSize, &m_octaveFirst, &m_octaveLast);
+        BandRange(3, m_sampleRate, m_fftSize, &m_thirdOctaveFirst, &m_thirdOctaveLast);
+    }
+}
+
+void CSpectrumAnalyzer::BandRange(int fraction, int rate, int n, int* first, int* last)
+{
+    const double widthFactor = fraction == 1
+                                   ? std::sqrt(2.0) - std::sqrt(0.5)
+                                   : std::pow(2.0, 1.0 / (2.0 * fraction)) - std::pow(2.0, -1.0 / (2.0 * fraction));
+    const double spacing = double(rate) / n;
+    *last = BandIndexOf(double(rate / 2), fraction);
     int b = *last;
     while (b > -1000 && BandCentre(b, fraction) * widthFactor >= spacing)
         --b;
     *first = b + 1;
+}
+
+void CSpectrumAnalyzer::BuildBands(int fraction, int* first, int* last, std::vector<double>* bands)
+{
+    const int n = m_runSize, half = n / 2, channels = m_runChannels;
+    BandRange(fraction, m_runRate, n, first, last);
     const int count = *last >= *first ? *last - *first + 1 : 0;
     Allocate(*bands, size_t(count) * channels, this);
     const double down = std::pow(2.0, -1.0 / (2.0 * fraction)), up = std::pow(2.0, 1.0 / (2.0 * fraction));

@@ -64,6 +64,9 @@ public:
     long AddSamples(const void* bytes, int frames);
     // Completes the last frame, normalises, calibrates and fills the bands; returns 1.
     long Finish();
+    // Forgets the last result: nothing is drawn, read under the mouse or exported until the next
+    // Finish. The band ranges follow the rate and size now set, for the empty graph's axis.
+    void ClearResult();
 
     // Bins 0 .. N/2 of channel c at k * channels + c are valid after Finish (N * channels values).
     const double* GetPowerSpectrum() const { return m_powerSum.empty() ? nullptr : m_powerSum.data(); }
@@ -99,7 +102,9 @@ public:
 private:
     void ProcessFrame();
     void WindowAndConvert(int channel, double* out, int step) const;
-    void BuildBands(int fraction, double widthFactor, int* first, int* last, std::vector<double>* bands);
+    // The bands of 1/fraction octave from the first one bin wide to the one at half the rate.
+    static void BandRange(int fraction, int rate, int n, int* first, int* last);
+    void BuildBands(int fraction, int* first, int* last, std::vector<double>* bands);
 
     int m_bytesPerSample = 2;
     int m_signedBytes = 0;

@@ -93,15 +93,21 @@ void CNyAnalizeWnd::SetView(CNyMultiTrackView* view)
     // The value under the mouse was read from the last document's curve; the pointer shows this
     // one's when it moves.
     m_cursorFrequency = m_cursorLevel = -1.0;
+    // The spectrum and the track named are the last document's: shown under this one's name,
+    // they put its frequencies and levels into this one's export whenever the size is above what
+    // a refresh analyses.
+    // The empty graph's axis runs to this document's half rate.
+    if (CNyMultiTrackDoc* doc = view ? view->GetMultiTrackDoc() : nullptr)
+        m_analyzer->SetSampleRate(int(doc->GetSamplesPerSec()));
+    m_analyzer->ClearResult();
     CNyAnalizeFrame* frame = GetFrame();
-    if (frame)
+    if (frame) {
         frame->SetStatusText(0, "");
+        frame->SetStatusText(1, "");
+    }
     if (!view) {
         if (HWND list = frame ? frame->GetChannelList() : nullptr)
             ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
-        // The track shown belongs to a document that is gone.
-        if (frame)
-            frame->SetStatusText(1, "");
     }
     if (m_hWnd)
         Invalidate(FALSE);

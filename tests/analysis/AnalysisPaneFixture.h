@@ -196,6 +196,17 @@ protected:
         CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
         return pane && pane->AnalyzeSelection(TRUE) == S_OK ? pane : nullptr;
     }
+    // Size and the rectangular window set, a 48 kHz document of a half-scale sine on this bin,
+    // and the Frequency Analysis pane chosen over it; the pane, or null; the document in *doc.
+    CNyAnalizeWnd* PaneOverRectangularSine(int size, int bin, CNyMultiTrackDoc** doc = nullptr)
+    {
+        SetSettingInt(kSettingsSection, "AnalizeTapSize", size);
+        SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
+        CNyMultiTrackDoc* opened = OpenWav("first.wav", 1, 48000, 16, Sine(4096, 1, 48000.0 * bin / size, 48000, 0.5));
+        if (doc)
+            *doc = opened;
+        return opened ? ChooseFrequencyAnalysis() : nullptr;
+    }
     static HWND PaneFrame(CNyAnalizeWnd* pane) { return ::GetParent(pane->m_hWnd); }
     static HWND ChannelList(CNyAnalizeWnd* pane) { return pane->GetFrame()->GetChannelList(); }
     static std::vector<std::string> Entries(CNyAnalizeWnd* pane)

@@ -1,6 +1,7 @@
 // The analysis pane in the program's main frame on real documents: opened through command 1074,
 // driven by the messages its controls send, reading tracks of every storage form.
 #include "AnalysisPaneFixture.h"
+#include "FrequencyGraph.h"
 
 #include "NyMiniFrame.h"
 #include "RealInput.h"
@@ -104,16 +105,6 @@ TEST_F(AnalysisPaneTest, FrequencyAnalysisOpensThePaneBesideTheMainWindowWhileAD
 // caption at all: nothing to drag it by, no close button.
 TEST_F(AnalysisPaneTest, ThePaintedCaptionIsThePanesOnlyOneAndMovesAndClosesIt)
 {
-    // The program's own pump: the painted caption takes its presses before they are dispatched.
-    auto AppPump = [this](DWORD ms) {
-        const DWORD until = ::GetTickCount() + ms;
-        do {
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-                app_.PumpMessage();
-            ::Sleep(5);
-        } while (::GetTickCount() < until);
-    };
     frame_->SendMessage(WM_COMMAND, ID_FILE_NEW, 0);
     CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
     ASSERT_NE(pane, nullptr);
@@ -488,16 +479,49 @@ TEST_F(AnalysisPaneTest, ATrackOffsetChangedInPropertiesIsAnalysedAtOnce)
     EXPECT_LT(LevelAt(pane, 16), -100.0) << "the pane still shows the tone the track no longer has there";
 }
 
+// Above the size that a refresh analyses, the pane bound to another document shows nothing of the
+// last one (frequencies, levels, export, the track named) until Refresh.
+TEST_F(AnalysisPaneTest, AboveTheAutoRefreshSizeAnotherDocumentShowsNothingOfTheLastUntilRefreshed)
+{
+    CNyAnalizeWnd* pane = PaneOverRectangularSine(2048, 80);
+    ASSERT_NE(pane, nullptr);
+    ::SendMessageA(PaneFrame(pane), WM_COMMAND, ID_ANALYSIS_REFRESH, 0);
+    ASSERT_EQ(pane->GetAnalyzer().GetSampleRate(), 48000);
+    ASSERT_NEAR(LevelAt(pane, 80), 20 * std::log10(0.5), 0.05);
+    CNyMultiTrackDoc* second = OpenWav("second.wav", 1, 8000, 16, Sine(4096, 1, 8000.0 * 100 / 2048, 8000, 0.25));
+    ASSERT_NE(second, nullptr);
+    Pump();
+    ASSERT_EQ(pane->GetView()->GetMultiTrackDoc(), second);
+    // Bound to the second document, the pane drew, read and exported the first one's spectrum
+    // under the second one's name.
+    const std::string last = "Frequency(Hz),Amplitude(dB)\n";
+    ASSERT_EQ(pane->ExportCsv(scratch_.File("switched.csv").c_str()), S_OK);
+    const std::string switched = FileText(scratch_.File("switched.csv"));
+    EXPECT_EQ(switched.rfind("Filename,second\n", 0), 0u);
+    EXPECT_EQ(switched.find(last) + last.size(), switched.size()) << "no points expected:\n" << switched.substr(0, 400);
+    EXPECT_EQ(StatusText(pane, 1), "");
+    EXPECT_EQ(pane->GetAnalyzer().GetSampleRate(), 8000) << "the empty graph's axis";
+    GraphState state;
+    const SpectrumGraph octaves(pane->GetAnalyzer(), {0, -130, kAxisLog, kGraphOctave}, state);
+    EXPECT_EQ(octaves.HighLabel(), 4000.0) << "the empty octave graph's axis";
+    ::SendMessageA(PaneFrame(pane), WM_COMMAND, ID_ANALYSIS_REFRESH, 0);
+    EXPECT_EQ(pane->GetAnalyzer().GetSampleRate(), 8000);
+    EXPECT_NEAR(LevelAt(pane, 100), 20 * std::log10(0.25), 0.05);
+    EXPECT_EQ(StatusText(pane, 1), "TRACK 1");
+    ASSERT_EQ(pane->ExportCsv(scratch_.File("refreshed.csv").c_str()), S_OK);
+    const std::string refreshed = FileText(scratch_.File("refreshed.csv"));
+    EXPECT_NE(refreshed.find("Track Label,second.wav\nFFT size,2048\n"), std::string::npos);
+    EXPECT_NE(refreshed.find(last + " 0.00,"), std::string::npos);
+    EXPECT_NE(refreshed.find("\n390.62,"), std::string::npos);
+}
+
 // A document that becomes the active one while the pane is shown (opened, or chosen in the
 // Window menu) is analysed at once: the pane followed it but kept the last document's spectrum,
 // its rate and its "TRACK" text, and exported that under the new document's name.
 TEST_F(AnalysisPaneTest, ADocumentOpenedOrChosenInTheWindowMenuIsAnalysedAtOnce)
 {
-    SetSettingInt(kSettingsSection, "AnalizeTapSize", 1024);
-    SetSettingInt(kSettingsSection, "AnalizeWindowType", 4);
-    CNyMultiTrackDoc* first = OpenWav("first.wav", 1, 48000, 16, Sine(4096, 1, 48000.0 * 40 / 1024, 48000, 0.5));
-    ASSERT_NE(first, nullptr);
-    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    CNyMultiTrackDoc* first = nullptr;
+    CNyAnalizeWnd* pane = PaneOverRectangularSine(1024, 40, &first);
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->GetAnalyzer().GetSampleRate(), 48000);
     ASSERT_NEAR(LevelAt(pane, 40), 20 * std::log10(0.5), 0.05);
