@@ -124,6 +124,10 @@ BOOL CNyAnalizeFrame::PreTranslateMessage(MSG* msg)
 void CNyAnalizeFrame::OnSize(UINT type, int cx, int cy)
 {
     CFrameWnd::OnSize(type, cx, cy);
+    // A taller pane moves the status bar down whole, and under Wine its new place was left
+    // unpainted: the track it names showed again only at the next change of width.
+    if (m_statusBar.m_hWnd)
+        m_statusBar.Invalidate(TRUE);
     if (m_captionPainter)
         m_captionPainter->OnNcPaint(m_captionPainter->GetCurrentCode());
 }

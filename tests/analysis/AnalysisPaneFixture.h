@@ -231,6 +231,18 @@ protected:
         const int c = channel < 0 ? pane->GetChannel() : channel;
         return 10.0 * std::log10(a.GetPowerSpectrum()[size_t(bin) * a.GetChannels() + c]);
     }
+    // The program's own pump for a while: the painted frame takes its presses before they are
+    // dispatched.
+    void AppPump(DWORD ms)
+    {
+        const DWORD until = ::GetTickCount() + ms;
+        do {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                app_.PumpMessage();
+            ::Sleep(5);
+        } while (::GetTickCount() < until);
+    }
     static void Pump()
     {
         MSG msg;

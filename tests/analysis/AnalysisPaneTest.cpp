@@ -151,6 +151,49 @@ TEST_F(AnalysisPaneTest, ThePaintedCaptionIsThePanesOnlyOneAndMovesAndClosesIt)
     EXPECT_TRUE(::IsWindow(paneFrame));
 }
 
+TEST_F(AnalysisPaneTest, ThePaneDraggedTallerDrawsItsStatusBarAtItsNewPlace)
+{
+    CNyMultiTrackDoc* doc = NewDocument(44100, {{1, Sine16(4096, 1, {1000}, 44100, 0.5)}});
+    ASSERT_NE(doc, nullptr);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    HWND paneFrame = PaneFrame(pane);
+    ::SetWindowPos(paneFrame, HWND_TOP, 200, 150, 320, 240, SWP_SHOWWINDOW);
+    AppPump(200);
+    ASSERT_EQ(StatusText(pane, 1), "TRACK 1");
+    RECT window;
+    ::GetWindowRect(paneFrame, &window);
+    const int middle = (window.left + window.right) / 2;
+    POINT edge = {-1, -1};
+    for (int y = window.bottom - 1; y > window.bottom - 10 && edge.y < 0; --y)
+        if (::SendMessageA(paneFrame, WM_NCHITTEST, 0, MAKELPARAM(middle, y)) == HTBOTTOM)
+            edge = {middle, y};
+    ASSERT_GE(edge.y, 0) << "no bottom edge to size the pane by";
+    std::vector<INPUT> gesture = {kvtest::MouseInput(edge, MOUSEEVENTF_MOVE),
+                                  kvtest::MouseInput(edge, MOUSEEVENTF_LEFTDOWN)};
+    for (int step = 1; step <= 4; ++step)
+        gesture.push_back(kvtest::MouseInput({edge.x, edge.y + 30 * step}, MOUSEEVENTF_MOVE));
+    gesture.push_back(kvtest::MouseInput({edge.x, edge.y + 120}, MOUSEEVENTF_LEFTUP));
+    ::SendInput(UINT(gesture.size()), gesture.data(), sizeof(INPUT));
+    AppPump(500);
+    RECT sized;
+    ::GetWindowRect(paneFrame, &sized);
+    ASSERT_EQ(sized.bottom - window.bottom, 120);
+    // Part 1 still names the track on screen: the bar moved down with the edge and showed
+    // nothing until another size.
+    HWND bar = pane->GetFrame()->GetStatusBar().m_hWnd;
+    RECT part = {};
+    ::SendMessageA(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part));
+    HDC dc = ::GetDC(bar);
+    ::GdiFlush();
+    int ink = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left + 2; x < part.right - 2; ++x)
+            ink += ::GetPixel(dc, x, y) == ::GetSysColor(COLOR_BTNTEXT);
+    ::ReleaseDC(bar, dc);
+    EXPECT_GT(ink, 10);
+}
+
 // With nothing to save, the context menu's File entry still opens, and its Close closes the pane.
 TEST_F(AnalysisPaneTest, TheContextMenusFileEntryReachesCloseWhenThereIsNothingToSave)
 {
