@@ -35,11 +35,13 @@ void VideoRendererFilter::LetGo()
     SetEvent(m_release);
 }
 
-STDMETHODIMP VideoRendererFilter::Stop()
+void VideoRendererFilter::OnStop()
 {
-    // A held sample keeps the stream lock, which the stop takes: let it go first.
+    // A held sample keeps the stream lock, which the stop takes: let it go first, now that the
+    // filter is stopped, so that what upstream sends next is held until upstream stops too.
     LetGo();
-    return RendererFilter::Stop();
+    AutoLock stream(StreamLock());
+    RendererFilter::OnStop();
 }
 
 HRESULT VideoRendererFilter::OnPause(FILTER_STATE from)

@@ -12,7 +12,6 @@ struct VideoRendererFilter : RendererFilter {
     VideoRendererFilter();
     ~VideoRendererFilter() override;
 
-    STDMETHODIMP Stop() override;
     // Paused: once a sample is held (waited for up to ms; false when none came), lets it go;
     // WaitHeld then waits (up to ms) until the next one is held (or the stream has ended).
     // Both give up at once (false) when cancel, an event, is set.
@@ -31,6 +30,8 @@ protected:
     HRESULT OnPause(FILTER_STATE from) override;
     HRESULT OnRun(REFERENCE_TIME start) override;
     HRESULT StateReady(DWORD timeoutMs) override;
+    void OnStop() override;
+    bool StopTakesStreamLock() const override { return false; }
 
 private:
     void LetGo();

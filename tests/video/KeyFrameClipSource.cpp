@@ -58,8 +58,9 @@ struct ClipSource : FilterObject<SourceFilter, IFileSourceFilter> {
     // Restarts the stream at the key frame before position, timed from position.
     HRESULT Seek(LONGLONG position)
     {
-        Output()->DeliverBeginFlush();
+        // The flush turns the frame on its way away, which ends the run.
         m_stopBegun = true;
+        Output()->DeliverBeginFlush();
         OnStop();
         m_stopBegun = false;
         m_segmentStart = position;

@@ -85,12 +85,13 @@ TEST(VideoPlayer, APlayerClosedOnAFrameLetsItsSourceGoOnOnlyOnceTheSourceIsStopp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
         DWORD closing = 0;
-        const int before = ClipSourceRegistration::RunsEndedBeforeStop();
+        int before = 0;
         {
             CDShowVideoSource source;
             ASSERT_TRUE(source.Open(clip.Path().c_str()));
             source.SetWindow(w.Window());
             ASSERT_EQ(DrawnFrame(source, w, c.frame), c.frame);
+            before = ClipSourceRegistration::RunsEndedBeforeStop();
             closing = GetTickCount();
         }
         EXPECT_EQ(ClipSourceRegistration::RunsEndedBeforeStop(), before);
