@@ -25,10 +25,15 @@ HRESULT RecordingCommand::Do()
             if (!set)
                 throw CKvSSException(E_POINTER);
             ThrowIfFailed(m_takes->ResetItems(0));
+            // The takes come in the engine's list, emptied once the step is made: an Undo and
+            // Redo write the step to the journal again, and it must still name its takes then.
+            ComRef<IMtItemList> own;
+            ThrowIfFailed(MtEngine::CreateItemList(own));
             int64_t replaced = Magnitude(m_range.end, m_range.start);
             ComRef<IUnknown> item;
             LONG trackId = -1;
             while (m_takes->NextItem(item.Out(), &trackId) == S_OK) {
+                ThrowIfFailed(own->AddItem(item.Get(), trackId));
                 LONG index = -1;
                 if (FAILED(set->TrackIdToIndex(trackId, &index)))
                     index = -1;
@@ -59,6 +64,7 @@ HRESULT RecordingCommand::Do()
                     throw CKvSSException(added);
                 }
             }
+            m_takes = std::move(own);
         } catch (...) {
             UndoChildrenBackwards(this);
             throw;

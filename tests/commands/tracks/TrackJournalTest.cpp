@@ -8,6 +8,8 @@
 #include "CopyTrackCommand.h"
 #include "CrossfadeCommand.h"
 #include "DeleteTrackCommand.h"
+#include "FileCommands.h"
+#include "KsMultiTrackLoader.h"
 #include "FadeInOutCommand.h"
 #include "MoveTrackCommand.h"
 #include "OffsetTrackCommand.h"
@@ -16,6 +18,7 @@
 #include "SelectionGroupCommand.h"
 #include "TrimCommand.h"
 
+#include <fstream>
 #include <functional>
 
 using namespace kvtest;
@@ -112,5 +115,51 @@ TEST_F(TrackCommandTest, AJournalOfTheseEditsReplaysToTheSameDocument)
     ASSERT_EQ(again->Open(path.c_str()), S_OK);
     while (replayed->GetHistory()->Undo() == S_OK) {}
     EXPECT_EQ(Fingerprint(replayed), start);
+    again->Close();
+}
+
+// The controller empties the engine's take list once the recording is a step. A Record step
+// undone and redone was journalled again from that list, without its take: the recovery after
+// a crash then refused the whole journal and brought nothing back.
+TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedReplaysWithItsTake)
+{
+    const std::vector<WORD> channels{1};
+    const std::vector<int> frames{2000};
+    CNyMultiTrackDoc* doc = Build(channels, frames);
+    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(doc->GetHistory());
+    const std::string path = files_.File("KVC1.tmp");
+    ASSERT_EQ(journal->Open(path.c_str()), S_OK);
+    WriteDocumentRecord(journal.Get());
+
+    std::vector<int16_t> sound(1000);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = int16_t(i * 7 - 3000);
+    const std::string take = files_.File("take.raw");
+    std::ofstream(take, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), 2000);
+    MtFileItemRecord record{};
+    std::strncpy(record.path, take.c_str(), sizeof record.path - 1);
+    record.channels = 1;
+    record.bitsPerSample = 16;
+    record.samplesPerSec = doc->GetSamplesPerSec();
+    ComRef<IMtItemList> takes;
+    ASSERT_EQ(S_OK, MtEngine::CreateItemList(takes));
+    ASSERT_EQ(S_OK, takes->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)));
+    doc->SetSelectionRange(500, 500, FALSE);
+    ComRef<IEditCommand> recording(NewCommand<RecordingCommand>(doc, takes.Get()));
+    ASSERT_EQ(doc->GetHistory()->Do(recording.Get(), TRUE), S_OK);
+    ASSERT_EQ(S_OK, takes->Clear());
+    ASSERT_EQ(doc->GetHistory()->Undo(), S_OK);
+    ASSERT_EQ(doc->GetHistory()->Redo(), S_OK);
+    ASSERT_EQ(doc->GetTrackExtent(0, 0), 3000);
+    const std::string edited = Fingerprint(doc);
+    ASSERT_EQ(journal->Close(), S_OK);
+
+    const Bytes bytes = ReadFileBytes(path);
+    CNyMultiTrackDoc* replayed = Build(channels, frames);
+    WriteFileBytes(path, bytes);
+    ComRef<IJournalFile> again = QueryCom<IJournalFile>(replayed->GetHistory());
+    ASSERT_EQ(again->Open(path.c_str()), S_OK);
+    EXPECT_EQ(Fingerprint(replayed), edited);
+    EXPECT_EQ(DescribeUndo(replayed->GetHistory()).size(), 1u);
     again->Close();
 }
