@@ -85,11 +85,7 @@ TEST_F(TrackCommandTest, EngineStoreFindsAnItemByItsRecord)
     std::vector<int16_t> samples(64, 7);
     WriteFileBytes(path,
                    Bytes(reinterpret_cast<uint8_t*>(samples.data()), reinterpret_cast<uint8_t*>(samples.data()) + 128));
-    MtFileItemRecord record{};
-    std::strncpy(record.path, path.c_str(), sizeof record.path - 1);
-    record.channels = 1;
-    record.bitsPerSample = 16;
-    record.samplesPerSec = doc->GetSamplesPerSec();
+    MtFileItemRecord record = RawFileRecord(path, 1, 16, doc->GetSamplesPerSec());
     ComRef<IMtItemList> list;
     ASSERT_EQ(MtEngine::CreateItemList(list), S_OK);
     ASSERT_EQ(list->AddFileItem(&record, path.c_str(), nullptr, 0), S_OK);

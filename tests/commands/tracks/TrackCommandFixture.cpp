@@ -39,11 +39,7 @@ void TrackCommandTest::InsertSamples(CNyMultiTrackDoc* doc, int track, const voi
     const DWORD rate = doc->GetSamplesPerSec();
     std::string path = files_.File("item" + std::to_string(fileCount_++) + ".raw");
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(samples), static_cast<std::streamsize>(bytes));
-    MtFileItemRecord record{};
-    std::strncpy(record.path, path.c_str(), sizeof(record.path) - 1);
-    record.channels = channels;
-    record.bitsPerSample = bits;
-    record.samplesPerSec = rate;
+    MtFileItemRecord record = RawFileRecord(path, channels, bits, rate);
     ComRef<IMtItemList> list;
     ASSERT_EQ(S_OK, MtEngine::CreateItemList(list));
     ASSERT_EQ(S_OK, list->AddFileItem(&record, path.c_str(), nullptr, 0));
@@ -56,6 +52,16 @@ void TrackCommandTest::InsertSamples(CNyMultiTrackDoc* doc, int track, const voi
     ASSERT_EQ(S_OK, clip->SetFormat(&format));
     ASSERT_EQ(S_OK, clip->SetSource(item.Get(), 0, -1));
     ASSERT_EQ(S_OK, doc->GetTrack(track)->InsertClip(clip.Get(), start, 0, 0));
+}
+
+MtFileItemRecord TrackCommandTest::RawFileRecord(const std::string& path, WORD channels, WORD bits, DWORD rate)
+{
+    MtFileItemRecord record{};
+    std::strncpy(record.path, path.c_str(), sizeof(record.path) - 1);
+    record.channels = channels;
+    record.bitsPerSample = bits;
+    record.samplesPerSec = rate;
+    return record;
 }
 
 std::vector<std::pair<int64_t, float>> TrackCommandTest::Points(IMtEnvelope* envelope)

@@ -79,6 +79,8 @@ protected:
     void Fill(CNyMultiTrackDoc* doc, int track, int frames, int64_t start, int seed);
     // Puts samples (interleaved, of the document's rate) into a track at start, from a raw item file.
     void InsertSamples(CNyMultiTrackDoc* doc, int track, const void* samples, size_t bytes, WORD bits, int64_t start);
+    // The engine's record of a raw sound file of this format.
+    static MtFileItemRecord RawFileRecord(const std::string& path, WORD channels, WORD bits, DWORD rate);
 
     static std::vector<int> SelectedTracks(CNyMultiTrackDoc* doc);
     static void Select(CNyMultiTrackDoc* doc, std::initializer_list<int> tracks);

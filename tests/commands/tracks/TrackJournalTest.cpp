@@ -136,11 +136,7 @@ TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedRepl
         sound[i] = int16_t(i * 7 - 3000);
     const std::string take = files_.File("take.raw");
     std::ofstream(take, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), 2000);
-    MtFileItemRecord record{};
-    std::strncpy(record.path, take.c_str(), sizeof record.path - 1);
-    record.channels = 1;
-    record.bitsPerSample = 16;
-    record.samplesPerSec = doc->GetSamplesPerSec();
+    MtFileItemRecord record = RawFileRecord(take, 1, 16, doc->GetSamplesPerSec());
     ComRef<IMtItemList> takes;
     ASSERT_EQ(S_OK, MtEngine::CreateItemList(takes));
     ASSERT_EQ(S_OK, takes->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)));
