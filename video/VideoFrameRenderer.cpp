@@ -110,6 +110,13 @@ HRESULT CVideoFrameRenderer::PinBeginFlush(InputPin* pin)
     return VideoRendererFilter::PinBeginFlush(pin);
 }
 
+HRESULT CVideoFrameRenderer::PinEndOfStream(InputPin* pin)
+{
+    if (m_player)
+        m_player->OnEndOfStream();
+    return VideoRendererFilter::PinEndOfStream(pin);
+}
+
 HRESULT CVideoFrameRenderer::PinReceive(InputPin* pin, IMediaSample* sample)
 {
     // Sample times count from the seek's position: a frame that ends by 0 lies before the

@@ -41,6 +41,7 @@ protected:
     HRESULT RenderSample(IMediaSample* sample) override;
     HRESULT PinCompleteConnect(BasePin* pin, IPin* peer) override;
     HRESULT PinBeginFlush(InputPin* pin) override;
+    HRESULT PinEndOfStream(InputPin* pin) override;
 
 private:
     void Draw(HDC dc, int x, int y, int width, int height, const uint8_t* bits, int frame);

@@ -41,6 +41,7 @@ bool IsOwnContext(HDC dc)
 
 CVideoPlayer::CVideoPlayer()
     : m_frameDone(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_streamEnded(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       m_requestWaiting(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
       m_stopped(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
@@ -64,6 +65,7 @@ CVideoPlayer::~CVideoPlayer()
         DrawDibClose(m_drawDib);
     DeleteCriticalSection(&m_lock);
     CloseHandle(m_frameDone);
+    CloseHandle(m_streamEnded);
     CloseHandle(m_stopped);
 }
 
@@ -270,6 +272,14 @@ void CVideoPlayer::OnFlush()
     LeaveCriticalSection(&m_lock);
 }
 
+void CVideoPlayer::OnEndOfStream()
+{
+    EnterCriticalSection(&m_lock);
+    if (m_seekPending && m_flushed)
+        SetEvent(m_streamEnded);
+    LeaveCriticalSection(&m_lock);
+}
+
 bool CVideoPlayer::TakeRequest(VideoDrawRequest* request)
 {
     // Only the frame of the worker's seek answers a request: a sample that was on its way
@@ -295,6 +305,45 @@ bool CVideoPlayer::WaitUnlessStopped(HANDLE event, DWORD ms) const
     return WaitForMultipleObjects(2, events, FALSE, ms) == WAIT_OBJECT_0;
 }
 
+LONGLONG CVideoPlayer::PositionOf(int frame) const
+{
+    if (m_timeFormat != TIME_FORMAT_MEDIA_TIME)
+        return frame;
+    // A period in whole 100 ns units may be short by less than one (333333 at 30 fps): one unit
+    // a frame keeps the position inside the frame asked for, not the one before.
+    const LONGLONG period = m_renderer->FramePeriod();
+    return frame * period + std::min<LONGLONG>(frame, period / 2);
+}
+
+bool CVideoPlayer::WaitFrameDrawn(bool* ended) const
+{
+    const HANDLE events[3] = {m_frameDone, m_streamEnded, m_stopped};
+    const DWORD which = WaitForMultipleObjects(3, events, FALSE, kFrameWait);
+    *ended = which == WAIT_OBJECT_0 + 1;
+    return which == WAIT_OBJECT_0;
+}
+
+HRESULT CVideoPlayer::StepFromFrameBefore(int frame)
+{
+    // The frame before answers nothing: the renderer only holds it.
+    EnterCriticalSection(&m_lock);
+    m_seekPending = false;
+    LeaveCriticalSection(&m_lock);
+    LONGLONG position = PositionOf(frame - 1);
+    HRESULT hr = m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    if (SUCCEEDED(hr) && !m_renderer->WaitHeld(kFrameWait, m_stopped))
+        hr = VFW_E_TIMEOUT;
+    EnterCriticalSection(&m_lock);
+    m_seekPending = true;
+    m_flushed = true;
+    LeaveCriticalSection(&m_lock);
+    ResetEvent(m_frameDone);
+    ResetEvent(m_streamEnded);
+    if (SUCCEEDED(hr) && !m_renderer->Step(kFrameWait, m_stopped))
+        hr = VFW_E_TIMEOUT;
+    return hr;
+}
+
 void CVideoPlayer::Run()
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -316,6 +365,7 @@ void CVideoPlayer::Run()
         m_flushed = false;
         LeaveCriticalSection(&m_lock);
         ResetEvent(m_frameDone);
+        ResetEvent(m_streamEnded);
         HRESULT hr = S_OK;
         if (step) {
             // The frames between go by undrawn; the last one answers the request.
@@ -330,17 +380,16 @@ void CVideoPlayer::Run()
             if (SUCCEEDED(hr) && !m_renderer->Step(kFrameWait, m_stopped))
                 hr = VFW_E_TIMEOUT;
         } else {
-            // A period in whole 100 ns units may be short by less than one (333333 at 30 fps):
-            // one unit a frame keeps the position inside the frame asked for, not the one before.
-            LONGLONG position = frame;
-            if (m_timeFormat == TIME_FORMAT_MEDIA_TIME) {
-                const LONGLONG period = m_renderer->FramePeriod();
-                position = frame * period + std::min<LONGLONG>(frame, period / 2);
-            }
             // No stop: the stream goes on after the frame, for the steps that may follow.
+            LONGLONG position = PositionOf(frame);
             hr = m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
         }
-        const bool done = SUCCEEDED(hr) && WaitUnlessStopped(m_frameDone, kFrameWait);
+        bool ended = false;
+        bool done = SUCCEEDED(hr) && WaitFrameDrawn(&ended);
+        // A last frame that tells no length of its own (a WMV's) is cut away by a seek to a
+        // position inside it: the stream ends without it. A step from the frame before reaches it.
+        if (ended && !step && frame > 0 && SUCCEEDED(StepFromFrameBefore(frame)))
+            done = WaitFrameDrawn(&ended);
         // The renderer holds the frame drawn; after anything else where it stands is unknown.
         m_heldFrame = done ? frame : -1;
         // A failed seek, or a frame that never came: the request goes, or the worker would

@@ -73,6 +73,8 @@ public:
     bool TakeRequest(VideoDrawRequest* request);
     // From the renderer: the graph flushed (a seek began).
     void OnFlush();
+    // From the renderer: the stream ended.
+    void OnEndOfStream();
     HDRAWDIB DrawDib() const { return m_drawDib; }
 
     void Run() override;
@@ -89,8 +91,16 @@ private:
 
     // True when event was set within ms; false on a timeout or the stop.
     bool WaitUnlessStopped(HANDLE event, DWORD ms) const;
+    // The graph position inside frame.
+    LONGLONG PositionOf(int frame) const;
+    // After a seek or a step: true once its frame is drawn; false when the stream ended without
+    // it (*ended set), on a timeout or the stop.
+    bool WaitFrameDrawn(bool* ended) const;
+    // Seeks to the frame before frame, held undrawn, and steps on from it to frame.
+    HRESULT StepFromFrameBefore(int frame);
 
     HANDLE m_frameDone;
+    HANDLE m_streamEnded; // the stream ended after the worker's seek or last step
     CRITICAL_SECTION m_lock;
     ComRef<IGraphBuilder> m_graph;
     ComRef<IMediaSeeking> m_seeking;

@@ -122,7 +122,12 @@ protected:
         std::memset(bits, 8 * f + 4, kFrameBytes);
         sample->SetActualDataLength(kFrameBytes);
         REFERENCE_TIME start = f * kPeriod - m_segmentStart, stop = start + kPeriod;
-        sample->SetTime(&start, &stop);
+        const bool untimed = g_settings.lastFrameUntimed && f == kFrames - 1;
+        if (untimed && start < 0) {
+            m_next = f + 1;
+            return S_FALSE;
+        }
+        sample->SetTime(&start, untimed ? nullptr : &stop);
         sample->SetSyncPoint(f % kKeyEvery == 0);
         sample->SetPreroll(g_settings.markPreroll && stop <= 0);
         m_next = f + 1;

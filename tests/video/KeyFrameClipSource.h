@@ -2,7 +2,7 @@
 // 160 x 120 RGB24 at 25 fps, frame n grey 8n + 4 all over (as the fixtures), a key frame every
 // fourth. A seek restarts the stream at the key frame before the position, timed from the
 // position, so the frames before it come first (marked preroll or not). A stream can also be
-// made slow from one frame on, and its stop slow to begin. The graph finds it through ClipSourceRegistration for a file
+// made slow from one frame on, its stop slow to begin, and its last frame without a length. The graph finds it through ClipSourceRegistration for a file
 // that begins with its mark, as it finds a splitter for a file.
 #pragma once
 #include "DShowBase.h"
@@ -14,6 +14,9 @@ struct ClipSourceSettings {
     int slowFrom = -1;       // from this frame on each frame takes slowMs (-1: none)
     DWORD slowMs = 0;
     DWORD slowStopMs = 0; // the source's stop begins this long after it is asked for
+    // The last frame tells no stop time, and a seek to a position inside it cuts it away (as
+    // the system's decoders do with a WMV's last frame).
+    bool lastFrameUntimed = false;
 };
 
 // While it lives, files named *.kvclip open in graphs as such a clip, with these settings.

@@ -2,6 +2,7 @@
 // two requests of one place, a lost frame freeing the worker); the track pane and the preview
 // window as windows of their own.
 #include "DShowVideoSource.h"
+#include "KeyFrameClipSource.h"
 #include "VideoFixtures.h"
 #include "VideoIds.h"
 #include "VideoLayout.h"
@@ -191,12 +192,16 @@ TEST(VideoPreviewWnd, AZoomLargerThanTheWorkAreaKeepsTheCaptionOnTheScreen)
 TEST(VideoPlayer, TwoRequestsForOnePlaceDrawOnceAndALostFrameFreesTheWorker)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The clip's last frame takes longer than the worker waits: its request goes after 5 s.
+    ClipSourceSettings settings;
+    settings.slowFrom = 11;
+    settings.slowMs = 8000;
+    ClipSourceRegistration clip(settings);
     ParentWnd parent;
     CDShowVideoSource source;
-    ASSERT_TRUE(source.Open(VideoFixture("wmv2.wmv").c_str()));
+    ASSERT_TRUE(source.Open(clip.Path().c_str()));
     source.SetWindow(parent.m_hWnd);
     CVideoPlayer* player = source.Player();
-    // The last frame of this file never comes out of the graph: its request goes after 5 s.
     const DWORD start = GetTickCount();
     player->RequestFrame(nullptr, 0, 0, 80, 60, 11, 0);
     Pump(200);

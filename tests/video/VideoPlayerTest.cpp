@@ -101,6 +101,29 @@ TEST(VideoPlayer, APlayerClosedOnAFrameLetsItsSourceGoOnOnlyOnceTheSourceIsStopp
     CoUninitialize();
 }
 
+// A WMV's last frame tells no length, and a seek to a position inside it ends the stream without
+// it: the preview at the video's end stayed empty while the player waited 5 s for that frame.
+TEST(VideoPlayer, ALastFrameWithoutALengthIsDrawnWhenTheStreamEndsBeforeIt)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ClipSourceSettings settings;
+    settings.lastFrameUntimed = true;
+    ClipSourceRegistration clip(settings);
+    DrawWindow w;
+    CDShowVideoSource source;
+    ASSERT_TRUE(source.Open(clip.Path().c_str()));
+    source.SetWindow(w.Window());
+    ASSERT_EQ(source.GetFrameCount(), 12);
+    // Sought from the start, then stepped into from frames before it.
+    for (int frame : {11, 2, 11, 10, 11}) {
+        SCOPED_TRACE(frame);
+        const DWORD asked = GetTickCount();
+        EXPECT_EQ(DrawnFrame(source, w, frame), frame);
+        EXPECT_LT(GetTickCount() - asked, 2000u);
+    }
+    CoUninitialize();
+}
+
 TEST(VideoPlayer, AFirstFrameDrawnWhileTheWindowIsBusyLeavesThePlayerDrawing)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
