@@ -154,6 +154,17 @@ bool WriteSongWithCue(const std::string& path)
     return std::fclose(f) == 0;
 }
 
+// A six-channel 16-bit WAV of kFrames frames at 44.1 kHz whose channel c holds
+// (c + 1) * 1000 + i % 100 at frame i: each sample tells its channel.
+bool WriteChannelTaggedSixWav(const std::string& path)
+{
+    std::vector<int16_t> interleaved;
+    for (int i = 0; i < kFrames; ++i)
+        for (int c = 0; c < 6; ++c)
+            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
+    return kvtest::WriteWav16(path, 6, 44100, interleaved);
+}
+
 // A WAV file of interleaved 24-bit samples (tag 1) or 32-bit floats (tag 3); false when it
 // cannot be written.
 bool WriteWavOf(const std::string& path, uint16_t tag, uint16_t bits, uint16_t channels, uint32_t rate,
@@ -1167,13 +1178,8 @@ TEST_F(ProgramFilesTest, AFivePointOneWavOpenedAsSixMonoTracksExportsEveryChanne
 {
     ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType", "ChannelSplit"}));
 
-    // Channel c of frame i holds (c + 1) * 1000 + i % 100: each sample tells its channel.
-    std::vector<int16_t> interleaved;
-    for (int i = 0; i < kFrames; ++i)
-        for (int c = 0; c < 6; ++c)
-            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
     const std::string six = scratch_.File("six.wav"), mix = scratch_.File("mix.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(six, 6, 44100, interleaved));
+    ASSERT_TRUE(WriteChannelTaggedSixWav(six));
     {
         ProgramProcess program(Program());
         HWND frame = Start(program);
@@ -1306,12 +1312,8 @@ TEST_F(ProgramFilesTest, AQuadWavInAFivePointOneSongExportsItsRearPairInTheRear)
 TEST_F(ProgramFilesTest, AnEditedFivePointOneWavIsSavedInPlace)
 {
     ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType"}));
-    std::vector<int16_t> interleaved;
-    for (int i = 0; i < kFrames; ++i)
-        for (int c = 0; c < 6; ++c)
-            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
     const std::string six = scratch_.File("six.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(six, 6, 44100, interleaved));
+    ASSERT_TRUE(WriteChannelTaggedSixWav(six));
     {
         ProgramProcess program(Program(), "\"" + six + "\"");
         HWND frame = Start(program);
@@ -1680,14 +1682,9 @@ TEST_F(ProgramFilesTest, AfterARecoveryACleanExitLeavesNoScratchFilesOfTheKilled
 TEST_F(ProgramFilesTest, AFivePointOneFileImportedIntoAKilledProgramsSongComesBackAtItsSpeakers)
 {
     ASSERT_NO_FATAL_FAILURE(SwitchOn({"DefaultDocumentType", "ChannelSplit"}));
-    // Channel c of frame i holds (c + 1) * 1000 + i % 100: each sample tells its channel.
-    std::vector<int16_t> interleaved;
-    for (int i = 0; i < kFrames; ++i)
-        for (int c = 0; c < 6; ++c)
-            interleaved.push_back(int16_t((c + 1) * 1000 + i % 100));
     const std::string file = scratch_.File("six.wav");
     const std::string before = scratch_.File("before.wav"), recovered = scratch_.File("recovered.wav");
-    ASSERT_TRUE(kvtest::WriteWav16(file, 6, 44100, interleaved));
+    ASSERT_TRUE(WriteChannelTaggedSixWav(file));
     {
         ProgramProcess program(Program());
         HWND frame = Start(program);
