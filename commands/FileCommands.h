@@ -119,7 +119,9 @@ public:
     STDMETHODIMP Do() override;
     STDMETHODIMP Redo() override;
     STDMETHODIMP Undo() override;
-    STDMETHODIMP OnLoaded() override { return Do(); }
+    // A journalled step with no sound to bring back (its takes emptied, or none named) is a
+    // damaged record: its Do would answer as a cancel, which a recovery shows as nothing.
+    STDMETHODIMP OnLoaded() override { return HasTakes() ? Do() : kBadJournal; }
     // False for a store left by a crash before the release: its takes hold no sound.
     bool HasTakes() const { return m_takes && !m_takes->IsEmpty(); }
     STDMETHODIMP Load(IJournalFile* stream) override { return EditCommand::Load(stream); }

@@ -1,6 +1,8 @@
 #include "TrackCommandFixture.h"
 
 #include "DocumentPrint.h"
+#include "FileCommands.h"
+#include "KsMultiTrackLoader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +64,20 @@ MtFileItemRecord TrackCommandTest::RawFileRecord(const std::string& path, WORD c
     record.bitsPerSample = bits;
     record.samplesPerSec = rate;
     return record;
+}
+
+void TrackCommandTest::RecordTake(CNyMultiTrackDoc* doc, const std::string& take, ComRef<IMtItemList>* takes)
+{
+    std::vector<int16_t> sound(1000);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = int16_t(i * 7 - 3000);
+    std::ofstream(take, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), 2000);
+    MtFileItemRecord record = RawFileRecord(take, 1, 16, doc->GetSamplesPerSec());
+    ASSERT_EQ(S_OK, MtEngine::CreateItemList(*takes));
+    ASSERT_EQ(S_OK, (*takes)->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)));
+    doc->SetSelectionRange(500, 500, FALSE);
+    ComRef<IEditCommand> recording(NewCommand<RecordingCommand>(doc, takes->Get()));
+    ASSERT_EQ(doc->GetHistory()->Do(recording.Get(), TRUE), S_OK);
 }
 
 std::vector<std::pair<int64_t, float>> TrackCommandTest::Points(IMtEnvelope* envelope)

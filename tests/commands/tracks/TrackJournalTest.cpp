@@ -18,6 +18,7 @@
 #include "SelectionGroupCommand.h"
 #include "TrimCommand.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -131,18 +132,8 @@ TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedRepl
     ASSERT_EQ(journal->Open(path.c_str()), S_OK);
     WriteDocumentRecord(journal.Get());
 
-    std::vector<int16_t> sound(1000);
-    for (size_t i = 0; i < sound.size(); ++i)
-        sound[i] = int16_t(i * 7 - 3000);
-    const std::string take = files_.File("take.raw");
-    std::ofstream(take, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), 2000);
-    MtFileItemRecord record = RawFileRecord(take, 1, 16, doc->GetSamplesPerSec());
     ComRef<IMtItemList> takes;
-    ASSERT_EQ(S_OK, MtEngine::CreateItemList(takes));
-    ASSERT_EQ(S_OK, takes->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)));
-    doc->SetSelectionRange(500, 500, FALSE);
-    ComRef<IEditCommand> recording(NewCommand<RecordingCommand>(doc, takes.Get()));
-    ASSERT_EQ(doc->GetHistory()->Do(recording.Get(), TRUE), S_OK);
+    ASSERT_NO_FATAL_FAILURE(RecordTake(doc, files_.File("take.raw"), &takes));
     ASSERT_EQ(S_OK, takes->Clear());
     ASSERT_EQ(doc->GetHistory()->Undo(), S_OK);
     ASSERT_EQ(doc->GetHistory()->Redo(), S_OK);
@@ -158,4 +149,37 @@ TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedRepl
     EXPECT_EQ(Fingerprint(replayed), edited);
     EXPECT_EQ(DescribeUndo(replayed->GetHistory()).size(), 1u);
     again->Close();
+}
+
+// A Record step whose take holds no sound any more (its file emptied, as a crash before the
+// take reached the disk leaves it; or named no take, as an older journal may) brings nothing
+// back. It is refused as a damaged record, which the recovery names, and not as a cancel,
+// which it shows as nothing: the whole journal went without a word.
+TEST_F(TrackCommandTest, ARecordingWhoseTakeHoldsNoSoundIsRefusedAsADamagedRecord)
+{
+    const std::vector<WORD> channels{1};
+    const std::vector<int> frames{2000};
+    CNyMultiTrackDoc* doc = Build(channels, frames);
+    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(doc->GetHistory());
+    const std::string path = files_.File("KVC1.tmp");
+    ASSERT_EQ(journal->Open(path.c_str()), S_OK);
+    WriteDocumentRecord(journal.Get());
+    ComRef<IMtItemList> takes;
+    ASSERT_NO_FATAL_FAILURE(RecordTake(doc, files_.File("take.raw"), &takes));
+    ASSERT_EQ(journal->Close(), S_OK);
+
+    // The step names another take of the same name's length, whose file is empty.
+    Bytes bytes = ReadFileBytes(path);
+    const std::string name = "take.raw", emptied = "void.raw";
+    auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+    ASSERT_NE(at, bytes.end());
+    std::copy(emptied.begin(), emptied.end(), at);
+    ASSERT_TRUE(std::ofstream(files_.File(emptied), std::ios::binary));
+    CNyMultiTrackDoc* replayed = Build(channels, frames);
+    const std::string before = Fingerprint(replayed);
+    WriteFileBytes(path, bytes);
+    ComRef<IJournalFile> again = QueryCom<IJournalFile>(replayed->GetHistory());
+    EXPECT_EQ(again->Open(path.c_str()), kBadJournal);
+    EXPECT_EQ(Fingerprint(replayed), before);
+    EXPECT_TRUE(DescribeUndo(replayed->GetHistory()).empty());
 }
