@@ -66,18 +66,32 @@ MtFileItemRecord TrackCommandTest::RawFileRecord(const std::string& path, WORD c
     return record;
 }
 
-void TrackCommandTest::RecordTake(CNyMultiTrackDoc* doc, const std::string& take, ComRef<IMtItemList>* takes)
+CNyMultiTrackDoc* TrackCommandTest::JournalARecording(const std::string& path, ComRef<IJournalFile>* journal,
+                                                      ComRef<IMtItemList>* takes)
 {
+    CNyMultiTrackDoc* doc = Build({1}, {2000});
+    *journal = QueryCom<IJournalFile>(doc->GetHistory());
+    EXPECT_EQ((*journal)->Open(path.c_str()), S_OK);
+    WriteDocumentRecord(journal->Get());
+
     std::vector<int16_t> sound(1000);
     for (size_t i = 0; i < sound.size(); ++i)
         sound[i] = int16_t(i * 7 - 3000);
+    const std::string take = files_.File("take.raw");
     std::ofstream(take, std::ios::binary).write(reinterpret_cast<const char*>(sound.data()), 2000);
     MtFileItemRecord record = RawFileRecord(take, 1, 16, doc->GetSamplesPerSec());
-    ASSERT_EQ(S_OK, MtEngine::CreateItemList(*takes));
-    ASSERT_EQ(S_OK, (*takes)->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)));
+    if (FAILED(MtEngine::CreateItemList(*takes)) ||
+        FAILED((*takes)->AddFileItem(&record, take.c_str(), nullptr, doc->GetTrackId(0)))) {
+        ADD_FAILURE() << "no take list";
+        return nullptr;
+    }
     doc->SetSelectionRange(500, 500, FALSE);
     ComRef<IEditCommand> recording(NewCommand<RecordingCommand>(doc, takes->Get()));
-    ASSERT_EQ(doc->GetHistory()->Do(recording.Get(), TRUE), S_OK);
+    if (doc->GetHistory()->Do(recording.Get(), TRUE) != S_OK) {
+        ADD_FAILURE() << "the recording was not done";
+        return nullptr;
+    }
+    return doc;
 }
 
 std::vector<std::pair<int64_t, float>> TrackCommandTest::Points(IMtEnvelope* envelope)

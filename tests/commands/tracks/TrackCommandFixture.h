@@ -81,9 +81,11 @@ protected:
     void InsertSamples(CNyMultiTrackDoc* doc, int track, const void* samples, size_t bytes, WORD bits, int64_t start);
     // The engine's record of a raw sound file of this format.
     static MtFileItemRecord RawFileRecord(const std::string& path, WORD channels, WORD bits, DWORD rate);
-    // A take of 1,000 frames recorded at 500 into the first track of doc from the raw file take:
-    // the step done, and the engine's take list it came in.
-    static void RecordTake(CNyMultiTrackDoc* doc, const std::string& take, ComRef<IMtItemList>* takes);
+    // A mono document of 2,000 frames whose history is journalled into path, after the document's
+    // record, and a take of 1,000 frames (the raw file take.raw) recorded into it at 500 with the
+    // journal still open: the engine's take list it came in is in takes.
+    CNyMultiTrackDoc* JournalARecording(const std::string& path, ComRef<IJournalFile>* journal,
+                                        ComRef<IMtItemList>* takes);
 
     static std::vector<int> SelectedTracks(CNyMultiTrackDoc* doc);
     static void Select(CNyMultiTrackDoc* doc, std::initializer_list<int> tracks);

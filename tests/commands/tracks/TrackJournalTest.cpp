@@ -124,16 +124,11 @@ TEST_F(TrackCommandTest, AJournalOfTheseEditsReplaysToTheSameDocument)
 // a crash then refused the whole journal and brought nothing back.
 TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedReplaysWithItsTake)
 {
-    const std::vector<WORD> channels{1};
-    const std::vector<int> frames{2000};
-    CNyMultiTrackDoc* doc = Build(channels, frames);
-    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(doc->GetHistory());
     const std::string path = files_.File("KVC1.tmp");
-    ASSERT_EQ(journal->Open(path.c_str()), S_OK);
-    WriteDocumentRecord(journal.Get());
-
+    ComRef<IJournalFile> journal;
     ComRef<IMtItemList> takes;
-    ASSERT_NO_FATAL_FAILURE(RecordTake(doc, files_.File("take.raw"), &takes));
+    CNyMultiTrackDoc* doc = JournalARecording(path, &journal, &takes);
+    ASSERT_TRUE(doc);
     ASSERT_EQ(S_OK, takes->Clear());
     ASSERT_EQ(doc->GetHistory()->Undo(), S_OK);
     ASSERT_EQ(doc->GetHistory()->Redo(), S_OK);
@@ -142,7 +137,7 @@ TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedRepl
     ASSERT_EQ(journal->Close(), S_OK);
 
     const Bytes bytes = ReadFileBytes(path);
-    CNyMultiTrackDoc* replayed = Build(channels, frames);
+    CNyMultiTrackDoc* replayed = Build({1}, {2000});
     WriteFileBytes(path, bytes);
     ComRef<IJournalFile> again = QueryCom<IJournalFile>(replayed->GetHistory());
     ASSERT_EQ(again->Open(path.c_str()), S_OK);
@@ -157,15 +152,10 @@ TEST_F(TrackCommandTest, ARecordingUndoneAndRedoneAfterItsTakeListWasEmptiedRepl
 // which it shows as nothing: the whole journal went without a word.
 TEST_F(TrackCommandTest, ARecordingWhoseTakeHoldsNoSoundIsRefusedAsADamagedRecord)
 {
-    const std::vector<WORD> channels{1};
-    const std::vector<int> frames{2000};
-    CNyMultiTrackDoc* doc = Build(channels, frames);
-    ComRef<IJournalFile> journal = QueryCom<IJournalFile>(doc->GetHistory());
     const std::string path = files_.File("KVC1.tmp");
-    ASSERT_EQ(journal->Open(path.c_str()), S_OK);
-    WriteDocumentRecord(journal.Get());
+    ComRef<IJournalFile> journal;
     ComRef<IMtItemList> takes;
-    ASSERT_NO_FATAL_FAILURE(RecordTake(doc, files_.File("take.raw"), &takes));
+    ASSERT_TRUE(JournalARecording(path, &journal, &takes));
     ASSERT_EQ(journal->Close(), S_OK);
 
     // The step names another take of the same name's length, whose file is empty.
@@ -175,7 +165,7 @@ TEST_F(TrackCommandTest, ARecordingWhoseTakeHoldsNoSoundIsRefusedAsADamagedRecor
     ASSERT_NE(at, bytes.end());
     std::copy(emptied.begin(), emptied.end(), at);
     ASSERT_TRUE(std::ofstream(files_.File(emptied), std::ios::binary));
-    CNyMultiTrackDoc* replayed = Build(channels, frames);
+    CNyMultiTrackDoc* replayed = Build({1}, {2000});
     const std::string before = Fingerprint(replayed);
     WriteFileBytes(path, bytes);
     ComRef<IJournalFile> again = QueryCom<IJournalFile>(replayed->GetHistory());
