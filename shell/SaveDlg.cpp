@@ -246,7 +246,14 @@ void CSaveDlg::OnFormatChanged()
     }
     try {
         ThrowIfFailed(m_converter->SetOutputChannels(MixChannels()));
-        ThrowIfFailed(m_converter->SetFormat(FileName().c_str(), code, m_settings.Get(), &m_bitsValue));
+        const HRESULT set = m_converter->SetFormat(FileName().c_str(), code, m_settings.Get(), &m_bitsValue);
+        // A format without settings of its own (AVI) is written as the file module makes it:
+        // its refusal of settings is no fault of the user's.
+        if (set == kErrFormatSettings) {
+            ShowDescription("", FALSE);
+            return;
+        }
+        ThrowIfFailed(set);
         char text[1024] = {};
         m_converter->GetDescription(text, sizeof text);
         std::string description = text;

@@ -400,6 +400,53 @@ TEST_F(SaveFormatsTest, MixAllTracksInAdvancedSettingsLetsASessionOfMoreChannels
     EXPECT_EQ(bytes, 3000u * 2 * 2);
 }
 
+// AVI is written with the mix as its sound and has no settings of its own: choosing it in the
+// export dialog says nothing of settings that cannot be saved, and Advanced Settings is off.
+// Back on WAV the description is the file's again.
+TEST_F(SaveFormatsTest, ChoosingAviToExportShowsNoSettingsFault)
+{
+    OpenedSong opened(Wav("clip.wav", kPcm16, 2, 3000));
+    ASSERT_TRUE(opened.opened);
+    SaveAsChoice choice;
+    struct Shown {
+        std::string type, description;
+        BOOL advanced = TRUE;
+    };
+    std::vector<Shown> shown;
+    int step = 0;
+    const BOOL saved = RunDialog(opened.doc, 0, &choice, [&](HWND explorer) {
+        HWND types = GetDlgItem(explorer, cmb1);
+        HWND description = DialogWith(IDC_SAVE_DESCRIPTION);
+        if (!types || !description)
+            return false;
+        if (step == 2) {
+            PostMessageA(explorer, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+        // The choice as the combo box's own selection sends it.
+        const int index = int(SendMessageA(types, CB_FINDSTRING, WPARAM(-1), LPARAM(step == 0 ? "AVI" : "Wave")));
+        if (index < 0)
+            return false;
+        SendMessageA(types, CB_SETCURSEL, WPARAM(index), 0);
+        SendMessageA(explorer, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), LPARAM(types));
+        SendMessageA(explorer, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), LPARAM(types));
+        char text[512] = {}, type[128] = {};
+        GetWindowTextA(description, text, sizeof text);
+        GetWindowTextA(types, type, sizeof type);
+        shown.push_back({type, text, IsWindowEnabled(DialogWith(IDC_SAVE_ADVANCED))});
+        ++step;
+        return false;
+    });
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].type.rfind("AVI", 0), 0u) << shown[0].type;
+    EXPECT_EQ(shown[0].description, "");
+    EXPECT_FALSE(shown[0].advanced);
+    EXPECT_EQ(shown[1].type.rfind("Wave", 0), 0u) << shown[1].type;
+    EXPECT_NE(shown[1].description.find("Stereo"), std::string::npos) << shown[1].description;
+    EXPECT_TRUE(shown[1].advanced);
+}
+
 // A file whose name entry is a copy of its title, as this program writes it, is exported with a
 // new title: the name follows, or readers would still show the old title. A name of its own, or
 // one typed in the same dialog, stays as it is.
