@@ -82,6 +82,9 @@ void WriteAviFile(HWND owner, const char* path, const std::string& videoPath, IM
         return false;
     };
     WriteAvi([&save](const void* data, size_t bytes) { save.Write(data, bytes); }, video, audio, options);
+    // The video may come from the file being replaced: a file still open cannot be replaced.
+    video.file = nullptr;
+    source.reset();
     save.Commit();
     progress.Finish();
 }
