@@ -17,6 +17,7 @@
 #include "TimeRulerPane.h"
 
 #include <algorithm>
+#include <climits>
 
 BEGIN_MESSAGE_MAP(CTrackAreaPane, CBaseWin)
     ON_WM_PAINT()
@@ -282,7 +283,8 @@ void CTrackAreaPane::DrawTrackTitle(HDC dc, const RECT& clip, int track)
         double x2 = std::min(m_view->SampleToPixel(end - first) + strip.left, 2147483647.0);
         int64_t spp = int64_t(m_view->GetSamplesPerPixel(0));
         int right = int(x2);
-        if (spp && ((end - start) < 0 ? start - end : end - start) % spp != 0)
+        // The part pixel of an uneven length, not past the largest pixel the end is held to.
+        if (spp && ((end - start) < 0 ? start - end : end - start) % spp != 0 && right < INT_MAX)
             right += 1;
         RECT clipBar{int(x1), bar.top, right, bar.bottom}, drawn;
         if (Meets(clipBar, strip, &drawn)) {

@@ -184,3 +184,29 @@ TEST_F(TrackOffsetTest, WithAltAClipSeenFarFromItsStartSnapsToTheTickBeforeItsNe
     EXPECT_NEAR(double(Offset(0)), double(tick), 1.0) << "40 pixels to the right, snapped back to a tick";
     EXPECT_EQ(UndoSteps(doc_->GetHistory()), 1);
 }
+
+// A clip bar reaching more than 2^31 pixels past the window's left edge still shows: its end,
+// held at the largest pixel, overflowed when the part pixel of a length that is no whole number
+// of pixels was added to it, and the bar went.
+TEST_F(TrackOffsetTest, AClipBarReachingPastTheLargestPixelStillShows)
+{
+    view_->SetTimeZoom(2 * 64);
+    const RECT title = view_->GetTrackTitleRect(0);
+    const auto barRow = [&] {
+        ::InvalidateRect(area_, nullptr, TRUE);
+        ::UpdateWindow(area_);
+        HDC dc = ::GetDC(area_);
+        std::vector<COLORREF> pixels;
+        for (int x = left_; x < left_ + 200; ++x)
+            pixels.push_back(::GetPixel(dc, x, (title.top + title.bottom) / 2));
+        ::ReleaseDC(area_, dc);
+        return pixels;
+    };
+    const std::vector<COLORREF> shown = barRow();
+    // A sample 5,000,000,002 samples in: the track runs an odd count, 2.5e9 pixels at 2 a pixel.
+    ASSERT_NO_FATAL_FAILURE(FillTrackRaw(0, std::vector<uint8_t>(2, 0), 16, 1, 5000000002LL));
+    int64_t start = 0, end = 0;
+    doc_->GetTrackSpan(0, &start, &end);
+    ASSERT_EQ(end, 5000000003LL);
+    EXPECT_EQ(barRow(), shown) << "the clip bar is gone";
+}

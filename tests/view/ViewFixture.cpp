@@ -141,7 +141,7 @@ void ViewTest::FillTrack(int track, const std::vector<int32_t>& frames, WORD bit
     FillTrackRaw(track, bytes, bits, channels);
 }
 
-void ViewTest::FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD bits, int channels)
+void ViewTest::FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD bits, int channels, int64_t start)
 {
     static int serial = 0;
     std::string path = scratch_.File("fill" + std::to_string(++serial) + ".raw");
@@ -162,7 +162,7 @@ void ViewTest::FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD b
     ASSERT_EQ(S_OK, list->NextItem(item.Out(), nullptr));
     IMtTrack* target = doc_->GetTrack(track);
     ASSERT_NE(target, nullptr);
-    ASSERT_EQ(S_OK, target->FillRange(item.Get(), 0, 0));
+    ASSERT_EQ(S_OK, target->FillRange(item.Get(), start, 0));
     view_->UpdateScrollBars();
 }
 

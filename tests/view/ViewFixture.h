@@ -83,7 +83,7 @@ protected:
     void FillTrack(int track, const std::vector<int32_t>& frames, WORD bits, int channels = 1);
     // Puts interleaved frames of the engine's raw form (16-bit samples, or floats for 20 and 24
     // bits) into a track from its start.
-    void FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD bits, int channels);
+    void FillTrackRaw(int track, const std::vector<uint8_t>& bytes, WORD bits, int channels, int64_t start = 0);
     // A WAV file of mono 16-bit frames, with a raw copy the host imports.
     std::string WriteWav(const std::string& name, const std::vector<int16_t>& frames, DWORD rate = 44100);
     // Sends a key as the keyboard would, with Shift and Ctrl as given.
