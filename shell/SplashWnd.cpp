@@ -66,15 +66,18 @@ BOOL SplashWnd::Create(CWnd* parent)
         return FALSE;
     const CSize size = m_image->GetSize();
     const char* windowClass = AfxRegisterWndClass(0, AfxArrowCursor());
-    return CreateEx(WS_EX_TOOLWINDOW, windowClass, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy,
-                    parent ? parent->m_hWnd : nullptr, nullptr);
+    // Made in its centred place: made in the corner and centred, it was moved once more before
+    // it showed, a top-level move Wine makes dear.
+    HWND owner = parent ? parent->m_hWnd : nullptr;
+    const CPoint at = CenteredPosition(owner, size);
+    return CreateEx(WS_EX_TOOLWINDOW, windowClass, nullptr, WS_POPUP | WS_VISIBLE, at.x, at.y, size.cx, size.cy, owner,
+                    nullptr);
 }
 
 int SplashWnd::OnCreate(LPCREATESTRUCTA create)
 {
     if (CWnd::OnCreate(create) == -1)
         return -1;
-    CenterWindow();
     SetTimer(kHideTimer, 10000);
     return 0;
 }

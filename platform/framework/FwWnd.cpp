@@ -520,16 +520,24 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     GetWindowRect(&own);
     HWND center = alternateOwner ? alternateOwner->m_hWnd
                                  : ((GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER));
+    CPoint at;
     if (GetStyle() & WS_CHILD) {
         ::GetClientRect(center, &area);
-    } else if (center && ::IsWindowVisible(center) && !::IsIconic(center)) {
-        ::GetWindowRect(center, &area);
+        at = {area.left + (area.Width() - own.Width()) / 2, area.top + (area.Height() - own.Height()) / 2};
     } else {
-        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        at = CenteredPosition(center, own.Size());
     }
-    int x = area.left + (area.Width() - own.Width()) / 2;
-    int y = area.top + (area.Height() - own.Height()) / 2;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CPoint CWnd::CenteredPosition(HWND owner, SIZE size)
+{
+    CRect area;
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
+        ::GetWindowRect(owner, &area);
+    else
+        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return {area.left + (area.Width() - size.cx) / 2, area.top + (area.Height() - size.cy) / 2};
 }
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type)

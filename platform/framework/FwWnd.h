@@ -172,6 +172,8 @@ public:
     BOOL SetMenu(HMENU menu) { return ::SetMenu(m_hWnd, menu); }
     void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
     void CenterWindow(CWnd* alternateOwner = nullptr);
+    // Where CenterWindow puts a top-level window of this size with this owner (or none).
+    static CPoint CenteredPosition(HWND owner, SIZE size);
     // The style is all the shell's call sets: set here, it spares the start the loading of the
     // shell's modules (about 9 ms under Wine).
     void DragAcceptFiles(BOOL accept = TRUE)
