@@ -304,7 +304,8 @@ BOOL CNyApp::InitInstance()
     // The bars take their command states before their first paint: shown with every button
     // enabled and every key indicator lit, both drew again at the first idle update.
     frame->SendMessageToObjectDescendants(WM_IDLEUPDATECMDUI, TRUE, 0);
-    SplashWnd::ShowOnTop(0);
+    // The splash, made after the frame, lies above it already and is painted: it is raised
+    // once the frame has shown over it.
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
 
