@@ -254,6 +254,13 @@ void CaptionFrameHelper::AttachClient(CWnd* pane)
     // A frame still hidden is only sized: asked to activate too, it went through an activation
     // that nothing wants before it shows.
     const UINT activation = m_frame->IsWindowVisible() ? 0 : SWP_NOACTIVATE;
+    // A hidden frame of that size already (a pane's frame made with its client, attached again
+    // as the pane) has nothing to change: under Wine the call still cost a server round trip and
+    // a look at the screen.
+    RECT frame;
+    m_frame->GetWindowRect(&frame);
+    if (activation && frame.right - frame.left == width && frame.bottom - frame.top == height)
+        return;
     m_frame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | activation);
 }
 
