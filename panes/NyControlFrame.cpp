@@ -62,8 +62,10 @@ CNyControlFrame* CreateControllerPane(CWnd* mainFrame)
         return nullptr;
     }
     frame->SetControlView(view);
-    frame->SetPane(view);
+    // Fitted before it is attached: attached first, the frame was sized to the view before it
+    // had its size limits, came out higher than the view, and was sized again, the view twice.
     frame->FitToView();
+    frame->SetPane(view);
     view->InitEngine(false);
     return frame;
 }
