@@ -272,6 +272,8 @@ public:
     // Availability is decided on a snapshot of the state (DocCommandRules.h).
     DocCommandState CaptureCommandState();
     BOOL IsTransportBusy();
+    // The engine's loop range set to the live loop mark, or to none without one.
+    void PassLoopToEngine();
     BOOL IsEmpty();
     BOOL AreAllChannelsSelected(int track);
     BOOL IsWholeTrackSelection();
@@ -396,6 +398,8 @@ public:
 
 private:
     void EnterHandleEditMode(int command);
+    // PassLoopToEngine while the transport runs, when the mark of this id is the loop.
+    void FollowLoopLabel(int id);
     MtGroupRecord ReadGroupRecord(IMtTrack* track);
     // Writes bytes at `at` in the journal this document opened, then goes back to its end;
     // false when it has none or the write failed.

@@ -34,22 +34,64 @@ int CNyMultiTrackDoc::IsAllTracksMode()
     return m_selection->IsAllTracksMode();
 }
 
+namespace {
+
+bool IsLoopLabel(const CLabelTable& labels, int id)
+{
+    LabelRecord r{};
+    return labels.FindById(id, &r) && (r.kind & 0xFF) == kLabelLoop;
+}
+
+} // namespace
+
+void CNyMultiTrackDoc::PassLoopToEngine()
+{
+    if (!m_engine)
+        return;
+    LONGLONG start = 0, end = 0;
+    LabelRecord r{};
+    for (int i = 0; i < m_labels.GetSize(); ++i) {
+        if (m_labels.GetAt(i, &r) && (r.kind & 0xFF) == kLabelLoop && r.id > 0) {
+            start = r.start;
+            end = r.end;
+            break;
+        }
+    }
+    m_engine->SetLoopRange(&start, &end);
+}
+
+// The engine reads its loop range as it plays: a loop moved, added or removed meanwhile (its
+// flag dragged, an Undo) is heard where it is shown.
+void CNyMultiTrackDoc::FollowLoopLabel(int id)
+{
+    if (m_engine && IsLoopLabel(m_labels, id) && IsTransportBusy())
+        PassLoopToEngine();
+}
+
 int CNyMultiTrackDoc::AddLabel(LabelRecord& record)
 {
-    return m_labels.Add(record);
+    int done = m_labels.Add(record);
+    if (done)
+        FollowLoopLabel(record.id);
+    return done;
 }
 
 int CNyMultiTrackDoc::SetLabelAt(const LabelRecord& record)
 {
     int done = m_labels.SetAt(record);
-    if (done)
+    if (done) {
         SetModifiedFlag(TRUE);
+        FollowLoopLabel(record.id);
+    }
     return done;
 }
 
 int CNyMultiTrackDoc::RemoveLabel(const LabelRecord& record)
 {
-    return m_labels.Remove(record);
+    int done = m_labels.Remove(record);
+    if (done)
+        FollowLoopLabel(record.id);
+    return done;
 }
 
 bool CNyMultiTrackDoc::FindLabelById(int id, LabelRecord* out)

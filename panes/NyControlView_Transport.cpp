@@ -73,18 +73,8 @@ void CNyControlView::Play()
         IMtTrackSet* engine = DocumentEngine();
         ComRef<IMtSourceLink> link = Ask<IMtSourceLink>(m_engine.Get());
         Check(link->Attach(engine, 1));
-        if (engine) {
-            const LONGLONG none = 0;
-            engine->SetLoopRange(&none, &none);
-            CLabelTable& labels = Document()->GetLabels();
-            LabelRecord record{};
-            for (int i = 0; i < labels.GetSize(); ++i) {
-                if (labels.GetAt(i, &record) && (record.kind & 0xFF) == kLabelLoop && record.id > 0) {
-                    engine->SetLoopRange(&record.start, &record.end);
-                    break;
-                }
-            }
-        }
+        if (engine)
+            Document()->PassLoopToEngine();
         m_position = Ask<IMtPlayPosition>(m_engine.Get());
         ComRef<IMtNotify> notify = Ask<IMtNotify>(m_engine.Get());
         notify->SetNotifyWindow(m_hWnd, kMsgPlayEnd, 0);

@@ -2,6 +2,7 @@
 // null sink, driven as a user drives it: keys into the multitrack view, which reach the
 // controller through the program's hosts.
 #include "AudioRig.h"
+#include "BaseWin.h"
 #include "RawClip.h"
 #include "RealInput.h"
 #include "ProgramProcess.h"
@@ -1947,6 +1948,87 @@ TEST_F(ProgramAudioTest, NextMarkerPastALoopedSelectionComesRoundToItsStart)
         EXPECT_NEAR(pieces[i].firstPosition, double(start), kRate * 0.02) << Describe(pieces);
         EXPECT_LE(pieces[i].lastPosition, double(end) + kRate * 0.002) << Describe(pieces);
     }
+}
+
+// Looping a loop marker, its flag dragged on the time ruler to a later place while the sound
+// plays: the sound plays on to the marker's new end and comes round to its new start. The
+// engine kept the place the marker had when Play was pressed, so the old range went on
+// playing round while the ruler showed the loop elsewhere.
+TEST_F(ProgramAudioTest, ALoopMarkerDraggedWhilePlayingLoopsWhereItWasDropped)
+{
+    const int64_t length = 4 * kRate;
+    const int64_t loopStart = kRate / 2, loopEnd = kRate * 3 / 2;
+    AddTrack(StereoRamp(length), 2, 0);
+    doc_->GetSelection()->SetSelection(loopStart, loopEnd, TRUE);
+    Char('l'); // New Loop over the selection
+    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
+    if (IInPlaceEditHost* host = GetInPlaceEditHost())
+        host->EndInPlaceEdit();
+    SwitchLoopOn();
+    kvtest::MakeRoom(frame_);
+    view_->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
+    view_->SendMessage(WM_HSCROLL, SB_LEFT, 0);
+    ASSERT_EQ(view_->GetFirstVisibleSample(), 0);
+    HWND area = view_->GetTrackArea().m_hWnd, ruler = view_->GetTimeRuler().m_hWnd;
+    ::UpdateWindow(area);
+    ::UpdateWindow(ruler);
+    // The ruler's pixels of a sample are the track area's.
+    const int left = view_->GetTrackWaveRect(-1).left;
+    const double spp = view_->GetSamplesPerPixel(0);
+    RECT r{};
+    ::GetClientRect(ruler, &r);
+    auto onRuler = [&](int64_t sample) {
+        POINT at = kvtest::ScreenPoint(area, left + int(sample / spp), 0);
+        at.y = kvtest::ScreenPoint(ruler, 0, (r.top + r.bottom) / 2).y;
+        return at;
+    };
+    const POINT press = onRuler(loopStart), drop = onRuler(loopStart + kRate * 3 / 2);
+    ASSERT_EQ(::WindowFromPoint(press), ruler);
+    ASSERT_EQ(::WindowFromPoint(drop), ruler);
+
+    const LONGLONG mark = PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    kvtest::MouseDown(press);
+    kvtest::MouseMove(onRuler(loopStart + kRate / 10));
+    kvtest::MouseMove(drop);
+    kvtest::MouseUp(drop);
+    LabelRecord loop{};
+    auto liveLoop = [&] {
+        for (int i = 0; i < doc_->GetLabels().GetSize(); ++i)
+            if (doc_->GetLabels().GetAt(i, &loop) && (loop.kind & 0xFF) == kLabelLoop && loop.id > 0)
+                return true;
+        return false;
+    };
+    for (DWORD started = ::GetTickCount(); ::GetTickCount() - started < 1000; Run(10))
+        if (liveLoop() && loop.start > loopEnd && !::GetCapture())
+            break;
+    const int64_t reached = Position();
+    ASSERT_GT(loop.start, loopEnd) << "the loop marker was not moved";
+    ASSERT_LT(reached, loopEnd) << "the drag took until the old loop's end";
+    // On to the new end, then a second round.
+    Run(DWORD((loop.end - reached) * 1000 / kRate + 1200));
+    EXPECT_TRUE(controller_->IsPlaying()) << "the loop ended";
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+
+    const auto pieces = HeardSince(mark, length);
+    ASSERT_GE(pieces.size(), 2u) << Describe(pieces);
+    // From the start on past the old end to the new one, then round the marker where it lies.
+    // A piece that goes on later in the sound is what the capture lost under load (up to 0.1 s
+    // at the seam); each turn back is the loop's.
+    int turns = 0;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        EXPECT_LE(pieces[i].lastPosition, double(loop.end) + kRate * 0.002) << Describe(pieces);
+        if (pieces[i].firstPosition > pieces[i - 1].lastPosition)
+            continue;
+        ++turns;
+        EXPECT_GE(pieces[i - 1].lastPosition, double(loop.end) - kRate * 0.1) << Describe(pieces);
+        EXPECT_GE(pieces[i].firstPosition, double(loop.start) - kRate * 0.002) << Describe(pieces);
+        EXPECT_LE(pieces[i].firstPosition, double(loop.start) + kRate * 0.1) << Describe(pieces);
+    }
+    EXPECT_GE(turns, 1) << "the sound never came round: " << Describe(pieces);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 // A recording into an opened sound, saved into that file as a mixdown and closed while another
