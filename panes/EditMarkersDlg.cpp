@@ -366,6 +366,11 @@ void CEditMarkersDlg::TogglePreview()
         return;
     if (failed(range->SetRange(record.start, HasEnd() ? record.end : record.start)))
         return;
+    // The label's own range goes round: a loop mark's range left from the last Play would cut
+    // it to the part inside the loop. Play gives the engine its loop again.
+    const LONGLONG none = 0;
+    if (failed(engine->SetLoopRange(&none, &none)))
+        return;
     HRESULT hr = MtEngine::StartPlayer(engine, m_hWnd, g_tracksStop, m_player);
     if (failed(hr)) {
         m_player.Reset();

@@ -283,6 +283,60 @@ protected:
         view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
         ASSERT_TRUE(controller_->IsLooping());
     }
+    // What Edit Markers' Preview did: the capture's frames at its two clicks and the captions
+    // the button showed after each.
+    struct PreviewRun {
+        LONGLONG started = -1, stopped = -1;
+        std::string playingCaption, stoppedCaption;
+    };
+    // Edit Markers opened from the shown marker list on the row of the mark id: Preview
+    // clicked, clicked again 1.4 s later, then Cancel.
+    void PreviewFromMarkerList(int id, PreviewRun* run)
+    {
+        frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
+        CMarkerListDlg* markers = frame_->GetMarkerListPane();
+        ASSERT_NE(markers, nullptr);
+        int row = 0;
+        while (row < markers->GetRowCount() && markers->GetRowLabelId(row) != id)
+            ++row;
+        ASSERT_LT(row, markers->GetRowCount());
+        LVITEMA item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendDlgItemMessageA(markers->m_hWnd, IDC_MARKER_LIST, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+        HWND edit = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_EDIT);
+        ASSERT_TRUE(::IsWindowEnabled(edit));
+
+        rig::Capture& capture = rig::Capture::Get();
+        DWORD clicked = 0;
+        int step = 0;
+        kvtest::TimerScript script([&] {
+            HWND dialog = ::FindWindowA(nullptr, "Edit Markers");
+            if (!dialog || !::IsWindowVisible(dialog))
+                return false;
+            // Preview clicked: when, and the caption the button then shows.
+            const auto clickPreview = [&](LONGLONG* mark, std::string* caption) {
+                HWND preview = ::GetDlgItem(dialog, IDC_EDITMARK_PREVIEW);
+                *mark = capture.Now();
+                ::SendMessageA(preview, BM_CLICK, 0, 0);
+                char text[32] = {};
+                ::GetWindowTextA(preview, text, sizeof text);
+                *caption = text;
+                clicked = ::GetTickCount();
+                ++step;
+            };
+            if (step == 0)
+                clickPreview(&run->started, &run->playingCaption);
+            else if (step == 1 && ::GetTickCount() - clicked >= 1400)
+                clickPreview(&run->stopped, &run->stoppedCaption);
+            else if (step == 2 && ::GetTickCount() - clicked >= 100) {
+                ::SendMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+                return true;
+            }
+            return false;
+        });
+        ::SendMessageA(edit, BM_CLICK, 0, 0);
+        ASSERT_EQ(step, 2) << "the dialog did not come up, or closed early";
+    }
     // The ramp heard from mark on once what is still on its way has arrived, joined across the
     // server's stalls and the capture's drops: a piece per jump.
     std::vector<rig::RampPiece> HeardSince(LONGLONG mark, int64_t length)
@@ -791,50 +845,13 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
     section.end = kRate + kRate / 2;
     std::strcpy(section.name, "chorus");
     ASSERT_GT(doc_->AddLabel(section), 0);
-    frame_->SendMessage(WM_COMMAND, ID_VIEW_MARKER_LIST, 0);
-    CMarkerListDlg* markers = frame_->GetMarkerListPane();
-    ASSERT_NE(markers, nullptr);
-    ASSERT_EQ(markers->GetRowCount(), 1);
-    LVITEMA item{};
-    item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendDlgItemMessageA(markers->m_hWnd, IDC_MARKER_LIST, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
-    HWND edit = ::GetDlgItem(markers->m_hWnd, IDC_MARKER_EDIT);
-    ASSERT_TRUE(::IsWindowEnabled(edit));
-
+    PreviewRun run;
+    ASSERT_NO_FATAL_FAILURE(PreviewFromMarkerList(section.id, &run));
+    EXPECT_EQ(frame_->GetMarkerListPane()->GetRowCount(), 1);
+    const LONGLONG started = run.started, stopped = run.stopped;
     rig::Capture& capture = rig::Capture::Get();
-    LONGLONG started = -1, stopped = -1;
-    std::string playingCaption, stoppedCaption;
-    DWORD clicked = 0;
-    int step = 0;
-    kvtest::TimerScript script([&] {
-        HWND dialog = ::FindWindowA(nullptr, "Edit Markers");
-        if (!dialog || !::IsWindowVisible(dialog))
-            return false;
-        // Preview clicked: when, and the caption the button then shows.
-        const auto clickPreview = [&](LONGLONG* mark, std::string* caption) {
-            HWND preview = ::GetDlgItem(dialog, IDC_EDITMARK_PREVIEW);
-            *mark = capture.Now();
-            ::SendMessageA(preview, BM_CLICK, 0, 0);
-            char text[32] = {};
-            ::GetWindowTextA(preview, text, sizeof text);
-            *caption = text;
-            clicked = ::GetTickCount();
-            ++step;
-        };
-        if (step == 0)
-            clickPreview(&started, &playingCaption);
-        else if (step == 1 && ::GetTickCount() - clicked >= 1400)
-            clickPreview(&stopped, &stoppedCaption);
-        else if (step == 2 && ::GetTickCount() - clicked >= 100) {
-            ::SendMessageA(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
-            return true;
-        }
-        return false;
-    });
-    ::SendMessageA(edit, BM_CLICK, 0, 0);
-    ASSERT_EQ(step, 2) << "the dialog did not come up, or closed early";
-    EXPECT_EQ(playingCaption, "Sto&p");
-    EXPECT_EQ(stoppedCaption, "&Preview");
+    EXPECT_EQ(run.playingCaption, "Sto&p");
+    EXPECT_EQ(run.stoppedCaption, "&Preview");
 
     const LONGLONG until = stopped + kRate * 6 / 10;
     ASSERT_TRUE(capture.WaitFor(until, 3400));
@@ -879,6 +896,53 @@ std::string TestData(const std::string& name)
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string folder(path);
     return folder.substr(0, folder.find_last_of('\\') + 1) + "testdata\\" + name;
+}
+
+// A document with a loop marker played once: Edit Markers' Preview of a section that reaches
+// past the loop's end still plays the whole section round. The engine kept the loop marker's
+// range from the Play, and the preview went round only the part of the section inside it.
+TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheWholeSectionAfterALoopMarkerWasPlayed)
+{
+    const int64_t length = 4 * kRate;
+    AddTrack(StereoRamp(length), 2, 0);
+    LabelRecord loop{};
+    loop.kind = kLabelLoop;
+    loop.trackId = -1;
+    loop.start = kRate / 2;
+    loop.end = kRate * 5 / 4;
+    std::strcpy(loop.name, "LOOP");
+    ASSERT_GT(doc_->AddLabel(loop), 0);
+    LabelRecord section = loop;
+    section.kind = kLabelSection;
+    section.start = kRate;
+    section.end = kRate * 3 / 2;
+    std::strcpy(section.name, "chorus");
+    ASSERT_GT(doc_->AddLabel(section), 0);
+    PlayFromStart();
+    ASSERT_TRUE(controller_->IsPlaying());
+    Run(300);
+    Key(VK_SPACE);
+    ASSERT_FALSE(controller_->IsPlaying());
+
+    PreviewRun run;
+    ASSERT_NO_FATAL_FAILURE(PreviewFromMarkerList(section.id, &run));
+    EXPECT_EQ(run.playingCaption, "Sto&p");
+    const auto pieces = HeardSince(run.started, length);
+    // Each round from the section's start to its end, past the loop's end; what the capture
+    // lost under load (up to 0.1 s at the wrap) aside.
+    ASSERT_GE(pieces.size(), 2u) << Describe(pieces);
+    int rounds = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        EXPECT_GE(pieces[i].firstPosition, double(section.start) - kRate * 0.002) << Describe(pieces);
+        EXPECT_LE(pieces[i].lastPosition, double(section.end) + kRate * 0.002) << Describe(pieces);
+        if (i + 1 < pieces.size() && pieces[i + 1].firstPosition < pieces[i].lastPosition) {
+            ++rounds;
+            EXPECT_GE(pieces[i].lastPosition, double(section.end) - kRate * 0.1) << Describe(pieces);
+        }
+    }
+    EXPECT_GE(rounds, 1) << "the preview never came round: " << Describe(pieces);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 // The program's own panel inside the Open dialog (the one with Preview), or null.
