@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "DocCommandIds.h"
 #include "HistorySteps.h"
+#include "LabelMarks.h"
 #include "LabelRecord.h"
 #include "ProgramFixture.h"
 #include "Settings.h"
@@ -208,12 +209,7 @@ protected:
     }
     void AddLabel(int kind, int64_t start, int64_t end, const char* name)
     {
-        LabelRecord r{};
-        r.kind = kind;
-        r.trackId = -1;
-        r.start = start;
-        r.end = end;
-        std::snprintf(r.name, sizeof r.name, "%s", name);
+        LabelRecord r = kvtest::AllTracksLabel(kind, start, end, name);
         ASSERT_EQ(1, doc_->AddLabel(r));
     }
 

@@ -9,6 +9,7 @@
 #include "ComRef.h"
 #include "CommandInterfaces.h"
 #include "KsMultiTrackLoader.h"
+#include "LabelMarks.h"
 #include "LabelRecord.h"
 #include "MainFrame.h"
 #include "MixerView.h"
@@ -283,6 +284,22 @@ protected:
         view_->SendMessage(WM_COMMAND, kCmdLoop, 0);
         ASSERT_TRUE(controller_->IsLooping());
     }
+    // A mark of all tracks added to the label table; its id is 0 when it was refused.
+    LabelRecord AllTracksMark(int32_t kind, int64_t start, int64_t end, const char* name)
+    {
+        LabelRecord record = kvtest::AllTracksLabel(kind, start, end, name);
+        if (!doc_->AddLabel(record))
+            record.id = 0;
+        return record;
+    }
+    // L over the selection start..end (New Loop), then Loop switched on.
+    void LoopMarkerOn(int64_t start, int64_t end)
+    {
+        doc_->GetSelection()->SetSelection(start, end, TRUE);
+        Char('l');
+        ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
+        SwitchLoopOn();
+    }
     // What Edit Markers' Preview did: the capture's frames at its two clicks and the captions
     // the button showed after each.
     struct PreviewRun {
@@ -440,10 +457,7 @@ TEST_F(ProgramAudioTest, SpacePlaysShiftSpacePausesAndTheShuttleRewindsASecondEv
 TEST_F(ProgramAudioTest, WindingBackPastTheLoopStartGoesOnBackFromASecondBeforeItsEnd)
 {
     AddTrack(10 * kRate, 2, 0);
-    doc_->GetSelection()->SetSelection(2 * kRate, 6 * kRate, TRUE);
-    Char('l'); // New Loop over the selection
-    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
-    SwitchLoopOn();
+    ASSERT_NO_FATAL_FAILURE(LoopMarkerOn(2 * kRate, 6 * kRate));
 
     Key(VK_SPACE);
     ASSERT_TRUE(controller_->IsPlaying()) << (boxes_.empty() ? "" : boxes_.front());
@@ -838,13 +852,8 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheSectionRoundUntilStopped)
 {
     const int64_t length = 4 * kRate;
     AddTrack(StereoRamp(length), 2, 0);
-    LabelRecord section{};
-    section.kind = kLabelSection;
-    section.trackId = -1;
-    section.start = kRate;
-    section.end = kRate + kRate / 2;
-    std::strcpy(section.name, "chorus");
-    ASSERT_GT(doc_->AddLabel(section), 0);
+    const LabelRecord section = AllTracksMark(kLabelSection, kRate, kRate + kRate / 2, "chorus");
+    ASSERT_GT(section.id, 0);
     PreviewRun run;
     ASSERT_NO_FATAL_FAILURE(PreviewFromMarkerList(section.id, &run));
     EXPECT_EQ(frame_->GetMarkerListPane()->GetRowCount(), 1);
@@ -905,19 +914,9 @@ TEST_F(ProgramAudioTest, EditMarkersPreviewPlaysTheWholeSectionAfterALoopMarkerW
 {
     const int64_t length = 4 * kRate;
     AddTrack(StereoRamp(length), 2, 0);
-    LabelRecord loop{};
-    loop.kind = kLabelLoop;
-    loop.trackId = -1;
-    loop.start = kRate / 2;
-    loop.end = kRate * 5 / 4;
-    std::strcpy(loop.name, "LOOP");
-    ASSERT_GT(doc_->AddLabel(loop), 0);
-    LabelRecord section = loop;
-    section.kind = kLabelSection;
-    section.start = kRate;
-    section.end = kRate * 3 / 2;
-    std::strcpy(section.name, "chorus");
-    ASSERT_GT(doc_->AddLabel(section), 0);
+    ASSERT_GT(AllTracksMark(kLabelLoop, kRate / 2, kRate * 5 / 4, "LOOP").id, 0);
+    const LabelRecord section = AllTracksMark(kLabelSection, kRate, kRate * 3 / 2, "chorus");
+    ASSERT_GT(section.id, 0);
     PlayFromStart();
     ASSERT_TRUE(controller_->IsPlaying());
     Run(300);
@@ -1949,10 +1948,7 @@ TEST_F(ProgramAudioTest, AWindPastTheLoopMarkerComesRoundToItAtTheEndOfTheDocume
     const int64_t length = 3 * kRate;
     const int64_t loopStart = kRate / 2, loopEnd = kRate * 3 / 2;
     AddTrack(StereoRamp(length), 2, 0);
-    doc_->GetSelection()->SetSelection(loopStart, loopEnd, TRUE);
-    Char('l'); // New Loop over the selection
-    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
-    SwitchLoopOn();
+    ASSERT_NO_FATAL_FAILURE(LoopMarkerOn(loopStart, loopEnd));
 
     const LONGLONG mark = PlayFromStart();
     ASSERT_TRUE(controller_->IsPlaying());
@@ -2023,12 +2019,9 @@ TEST_F(ProgramAudioTest, ALoopMarkerDraggedWhilePlayingLoopsWhereItWasDropped)
     const int64_t length = 4 * kRate;
     const int64_t loopStart = kRate / 2, loopEnd = kRate * 3 / 2;
     AddTrack(StereoRamp(length), 2, 0);
-    doc_->GetSelection()->SetSelection(loopStart, loopEnd, TRUE);
-    Char('l'); // New Loop over the selection
-    ASSERT_EQ(1, doc_->GetLabels().GetCount(4));
+    ASSERT_NO_FATAL_FAILURE(LoopMarkerOn(loopStart, loopEnd));
     if (IInPlaceEditHost* host = GetInPlaceEditHost())
         host->EndInPlaceEdit();
-    SwitchLoopOn();
     kvtest::MakeRoom(frame_);
     view_->SendMessage(WM_COMMAND, IDC_VIEW_FIT, 0);
     view_->SendMessage(WM_HSCROLL, SB_LEFT, 0);
