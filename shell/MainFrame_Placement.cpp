@@ -5,6 +5,7 @@
 #include "MainFrameWiring.h"
 #include "MultiTrackDoc.h"
 #include "NyMiniFrame.h"
+#include "UiUtilities.h"
 #include "ViewGeometry.h"
 
 #include <commctrl.h>
@@ -43,7 +44,9 @@ void CMainFrame::SavePanePlacements()
         placement.length = sizeof placement;
         if (!::GetWindowPlacement(frame->m_hWnd, &placement))
             continue;
-        AdjustPanePlacement(&placement, frame->IsWindowVisible(), rolledUp, rolledUp ? miniFrame->GetFullHeight() : 0);
+        // A pane hidden only because this window is minimised comes back shown.
+        AdjustPanePlacement(&placement, IsShownWithOwner(frame->m_hWnd), rolledUp,
+                            rolledUp ? miniFrame->GetFullHeight() : 0);
         const BOOL layout = miniFrame ? miniFrame->GetLayoutFlag() : FALSE;
         SavePanePlacement(info.valueName, placement, PaneExtraValue(kind, rolledUp, layout));
     }

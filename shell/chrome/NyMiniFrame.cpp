@@ -1,4 +1,5 @@
 #include "NyMiniFrame.h"
+#include "UiUtilities.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@ BEGIN_MESSAGE_MAP(CNyMiniFrame, CMiniFrameWnd)
     ON_WM_WINDOWPOSCHANGING()
     ON_WM_SETCURSOR()
     ON_WM_SYSCOMMAND()
+    ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CNyMiniFrame::CNyMiniFrame() : m_caption(new CaptionFrameHelper) {}
@@ -341,4 +343,10 @@ void CNyMiniFrame::OnSysCommand(UINT id, LPARAM lParam)
     if (m_skinned)
         m_caption->OnNcPaint(kCaptionNothing);
     CMiniFrameWnd::OnSysCommand(id, lParam);
+}
+
+void CNyMiniFrame::OnShowWindow(BOOL show, UINT status)
+{
+    CMiniFrameWnd::OnShowWindow(show, status);
+    NoteOwnerHide(m_hWnd, show, status);
 }

@@ -62,6 +62,7 @@ public:
     void OnWindowPosChanging(WINDOWPOS* pos);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnSysCommand(UINT id, LPARAM lParam);
+    void OnShowWindow(BOOL show, UINT status);
 
 protected:
     CWnd* m_pane = nullptr;

@@ -80,6 +80,23 @@ POINT PlaceWindowNear(POINT cursor, SIZE window, const RECT& workArea)
     return p;
 }
 
+namespace {
+const char kHiddenWithOwner[] = "KvHiddenWithOwner";
+} // namespace
+
+void NoteOwnerHide(HWND window, BOOL show, UINT status)
+{
+    if (!show && status == SW_PARENTCLOSING)
+        ::SetPropA(window, kHiddenWithOwner, reinterpret_cast<HANDLE>(1));
+    else
+        ::RemovePropA(window, kHiddenWithOwner);
+}
+
+BOOL IsShownWithOwner(HWND window)
+{
+    return ::IsWindowVisible(window) || ::GetPropA(window, kHiddenWithOwner) != nullptr;
+}
+
 void MoveWindowNearCursor(CWnd* window)
 {
     if (!window || !window->m_hWnd)

@@ -11,6 +11,13 @@ void EnableChildrenInRect(CWnd* window, BOOL enable, int left, int top, int righ
 void EnableChildrenInRectAlt(CWnd* window, BOOL enable, int left, int top, int right, int bottom);
 void ShowChildrenInRect(CWnd* window, BOOL show, int left, int top, int right, int bottom);
 
+// A window the system hid with its minimised owner (WM_SHOWWINDOW with SW_PARENTCLOSING) is
+// still the user's shown window: the owner's restore brings it back. NoteOwnerHide goes in the
+// window's WM_SHOWWINDOW handler after the default handling, whose own hide comes in between.
+void NoteOwnerHide(HWND window, BOOL show, UINT status);
+// Shown, or hidden only with its minimised owner.
+BOOL IsShownWithOwner(HWND window);
+
 // Puts the window's top-left corner at the cursor, kept inside the work area.
 void MoveWindowNearCursor(CWnd* window);
 // Where MoveWindowNearCursor puts a window of this size for this cursor and work area: pushed

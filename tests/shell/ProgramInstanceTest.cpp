@@ -380,23 +380,6 @@ TEST(ProgramInstance, AFileHandedOverWhileADialogIsUpOpensWhenTheDialogHasGone)
 namespace {
 
 // The running copy's panes on screen: the visible windows its frame owns.
-std::vector<HWND> ShownPanes(HWND frame)
-{
-    struct Search {
-        HWND frame;
-        std::vector<HWND> panes;
-    } search = {frame, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (GetWindow(window, GW_OWNER) == s->frame && IsWindowVisible(window))
-                s->panes.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.panes;
-}
-
 // Opens a file as the desktop does on a double click: the shell's open verb for its type, run
 // by a process of its own as the desktop's is. Run here, the shell's conversation with the
 // program left a window in this process that takes part in every later start's hand-over and,
@@ -435,17 +418,17 @@ TEST(ProgramInstance, AFileHandedToAMinimisedCopyBringsBackItsPanes)
     ASSERT_NE(frame, nullptr);
     std::vector<HWND> panes;
     for (int i = 0; i < 200 && panes.empty(); ++i, Sleep(50))
-        panes = ShownPanes(frame);
+        panes = kvtest::ShownPanes(frame);
     ASSERT_FALSE(panes.empty()) << "a first start shows no panes";
 
     for (bool fromShell : {false, true}) {
         SCOPED_TRACE(fromShell ? "from the shell" : "by a second start");
         // The caption's Minimize button.
         PostMessageA(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        for (int i = 0; i < 200 && !(IsIconic(frame) && ShownPanes(frame).empty()); ++i)
+        for (int i = 0; i < 200 && !(IsIconic(frame) && kvtest::ShownPanes(frame).empty()); ++i)
             Sleep(50);
         ASSERT_TRUE(IsIconic(frame));
-        ASSERT_TRUE(ShownPanes(frame).empty()) << "minimising left panes on screen";
+        ASSERT_TRUE(kvtest::ShownPanes(frame).empty()) << "minimising left panes on screen";
 
         if (fromShell) {
             ASSERT_TRUE(ShellOpen(shell));

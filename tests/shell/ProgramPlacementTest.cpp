@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "MainFrameIds.h"
 #include "ProgramProcess.h"
 #include "RealInput.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST(ProgramPlacement, TheSavedPositionPlacesTheMainWindow)
 {
@@ -85,4 +88,65 @@ TEST(ProgramPlacement, AWindowSavedMaximisedRestoresToItsSavedPlace)
     EXPECT_EQ(restored.bottom, 530);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(start.WaitForExit(15000));
+}
+
+namespace {
+
+std::vector<std::string> Titles(const std::vector<HWND>& windows)
+{
+    std::vector<std::string> titles;
+    for (HWND window : windows) {
+        char title[64] = {};
+        GetWindowTextA(window, title, sizeof title);
+        titles.push_back(title);
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+std::vector<std::string> ShownPaneTitles(HWND frame, size_t count)
+{
+    std::vector<HWND> panes;
+    for (int i = 0; i < 200 && (panes = kvtest::ShownPanes(frame)).size() < count; ++i)
+        Sleep(50);
+    Sleep(300); // none still on its way
+    return Titles(kvtest::ShownPanes(frame));
+}
+
+} // namespace
+
+// Closed while minimised (from the taskbar), the program keeps the panes that minimising hid as
+// they were shown, and a pane the user had hidden as hidden: the next start shows the same.
+TEST(ProgramPlacement, PanesHiddenByMinimisingAreSavedAsTheUserLeftThem)
+{
+    kvtest::ClearProgramKey();
+    std::vector<std::string> shown;
+    {
+        kvtest::ProgramProcess first(kvtest::BinFolder() + "KvSound5EU.exe");
+        HWND frame = first.WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        const size_t atStart = ShownPaneTitles(frame, 1).size();
+        ASSERT_GE(atStart, 2u) << "a first start shows its panes";
+        // The mixer hidden by its menu item: it stays hidden.
+        PostMessageA(frame, WM_COMMAND, ID_VIEW_MIXER, 0);
+        for (int i = 0; i < 100 && kvtest::ShownPanes(frame).size() != atStart - 1; ++i)
+            Sleep(50);
+        shown = Titles(kvtest::ShownPanes(frame));
+        ASSERT_EQ(shown.size(), atStart - 1) << "the mixer did not hide";
+        // The caption's Minimize button, then the taskbar's Close.
+        PostMessageA(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        for (int i = 0; i < 200 && !(IsIconic(frame) && kvtest::ShownPanes(frame).empty()); ++i)
+            Sleep(50);
+        ASSERT_TRUE(IsIconic(frame));
+        ASSERT_TRUE(kvtest::ShownPanes(frame).empty()) << "minimising left panes on screen";
+        PostMessageA(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(first.WaitForExit(15000));
+    }
+    kvtest::ProgramProcess second(kvtest::BinFolder() + "KvSound5EU.exe");
+    HWND frame = second.WaitForFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(IsIconic(frame));
+    EXPECT_EQ(ShownPaneTitles(frame, shown.size()), shown);
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(second.WaitForExit(15000));
 }

@@ -144,6 +144,23 @@ HWND ChildTitled(HWND top, const std::string& text)
     return search.found;
 }
 
+std::vector<HWND> ShownPanes(HWND frame)
+{
+    struct Search {
+        HWND frame;
+        std::vector<HWND> panes;
+    } search = {frame, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetWindow(window, GW_OWNER) == s->frame && IsWindowVisible(window))
+                s->panes.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.panes;
+}
+
 std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const std::string& title, int part)
 {
     HWND window = ChildTitled(frame, title);

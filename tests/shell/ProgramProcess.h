@@ -44,6 +44,8 @@ inline bool HasChildTitled(HWND top, const std::string& text)
 {
     return ChildTitled(top, text) != nullptr;
 }
+// The shown windows the main window owns: the panes and any tool window of the program.
+std::vector<HWND> ShownPanes(HWND frame);
 // The text of a status bar part in the program's document window whose title holds `title`
 // (empty when there is none), read through a buffer in the program's memory.
 std::string DocumentStatusPart(const ProgramProcess& program, HWND frame, const std::string& title, int part);
