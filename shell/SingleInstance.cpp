@@ -59,6 +59,10 @@ std::string PathAsStoredOnDisk(const char* path)
         return path;
     if (full.size() >= MAX_PATH)
         return full;
+    // Wildcards name no file: looked up, they took the first file they matched. A name in
+    // letters the code page lacks comes this way too ("??.wav").
+    if (SplitFileName(full).find_first_of("?*") != std::string::npos)
+        return full;
     WIN32_FIND_DATAA found;
     HANDLE find = ::FindFirstFileA(full.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)

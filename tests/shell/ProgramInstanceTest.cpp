@@ -267,7 +267,12 @@ TEST(ProgramInstance, ASecondStartWithAFileThatCannotOpenHasTheRunningCopySayWhy
         {scratch.File(std::string(240, 'd') + "\\long.wav"), "long.wav", "The path name is too long."},
         // Handed over as typed, it named a file in the running copy's folder.
         {"relative_long.wav", "relative_long.wav", "The path name is too long.", deep},
+        // Wildcards, typed or left of letters the system's code page lacks (a Japanese name
+        // comes as "??.wav"), named the first file they matched: "ab.wav" opened in its place.
+        {scratch.File("??.wav"), "??.wav", "name"},
+        {scratch.File("*.wav"), "*.wav", "name"},
     };
+    ASSERT_TRUE(kvtest::WriteWav16(scratch.File("ab.wav"), 1, 44100, std::vector<int16_t>(4410, 1000)));
     ProgramProcess first(Program());
     HWND frame = first.WaitForFrame();
     ASSERT_NE(frame, nullptr);
@@ -286,7 +291,8 @@ TEST(ProgramInstance, ASecondStartWithAFileThatCannotOpenHasTheRunningCopySayWhy
         for (int i = 0; i < 100 && !first.Boxes().empty(); ++i)
             Sleep(50);
     }
-    EXPECT_FALSE(kvtest::HasChildTitled(frame, "noise"));
+    // None of them opened anything, nor another file in their place.
+    EXPECT_EQ(GetWindow(FindWindowExA(frame, nullptr, "MDIClient", nullptr), GW_CHILD), nullptr);
     PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitForExit(20000));
 }
