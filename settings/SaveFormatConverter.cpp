@@ -18,7 +18,10 @@ bool Writes(LONG code)
 
 class FormatConverter : public ComObject<IFormatConverter> {
 public:
-    FormatConverter(DWORD rate, WORD bits, WORD channels) : m_rate(rate), m_bits(bits), m_channels(channels) {}
+    FormatConverter(DWORD rate, WORD bits, WORD formatTag, WORD channels)
+        : m_rate(rate), m_bits(bits), m_formatTag(formatTag), m_channels(channels)
+    {
+    }
 
     STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
     STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
@@ -103,6 +106,7 @@ private:
         OutputSource source;
         source.samplesPerSec = m_rate;
         source.bitsPerSample = m_bits;
+        source.formatTag = m_formatTag;
         const WORD limit = m_mixChannels > 0 ? WORD(m_mixChannels) : kMaxFileChannels;
         source.channels = std::min(m_channels, limit);
         // The mix is written as mono, stereo or all six channels; three to five become the
@@ -115,6 +119,7 @@ private:
 
     DWORD m_rate;
     WORD m_bits;
+    WORD m_formatTag;
     WORD m_channels;
     LONG m_code = -1;
     LONG m_mixChannels = 0;
@@ -123,7 +128,7 @@ private:
 
 } // namespace
 
-IFormatConverter* CreateFormatConverter(DWORD samplesPerSec, WORD bitsPerSample, WORD totalChannels)
+IFormatConverter* CreateFormatConverter(DWORD samplesPerSec, WORD bitsPerSample, WORD formatTag, WORD totalChannels)
 {
-    return ComObject<IFormatConverter>::Create<FormatConverter>(samplesPerSec, bitsPerSample, totalChannels);
+    return ComObject<IFormatConverter>::Create<FormatConverter>(samplesPerSec, bitsPerSample, formatTag, totalChannels);
 }

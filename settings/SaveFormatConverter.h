@@ -3,7 +3,7 @@
 // the file it makes. The save code makes one per dialog with the document's facts; the formats
 // the program writes are WAV (3) and AIFF (2), whose settings are WaveFormatSettings.
 //
-//   ComRef<IFormatConverter> converter(CreateFormatConverter(source, multichannel));
+//   ComRef<IFormatConverter> converter(CreateFormatConverter(rate, bits, tag, channels));
 //   converter->SetOutputChannels(2);                     // a mixdown of two channels, or 0
 //   converter->SetFormat("song.wav", 3, settings, &value);
 //   if (converter->CanConvert()) converter->GetDescription(text, sizeof text);
@@ -46,6 +46,7 @@ KV_DECLARE_IID(IFormatConverter, 0x3d51a6e2, 0x7c0b, 0x4b6e, 0x9a, 0x11, 0x52, 0
 
 constexpr HRESULT kErrFormatSettings = static_cast<HRESULT>(0x83E808A0);
 
-// A converter for a document: its rate and stored bits, and the channels of all its tracks
-// together (the file holds at most six).
-IFormatConverter* CreateFormatConverter(DWORD samplesPerSec, WORD bitsPerSample, WORD totalChannels);
+// A converter for a document: its rate, stored bits and the coding of its file record (float
+// or integer at 32 bits), and the channels of all its tracks together (the file holds at most
+// six).
+IFormatConverter* CreateFormatConverter(DWORD samplesPerSec, WORD bitsPerSample, WORD formatTag, WORD totalChannels);

@@ -223,13 +223,16 @@ const std::vector<SampleFormatChoice>& WaveFormatSettings::SampleFormats(LONG ki
     return kind == kKindAiff ? aiff : wave;
 }
 
-size_t WaveFormatSettings::OwnSampleFormat(LONG kind, WORD documentBits)
+size_t WaveFormatSettings::OwnSampleFormat(LONG kind, const OutputSource& source)
 {
-    // 20-bit sound is kept in 24 bits; 32-bit sound is the engine's float.
-    const WORD bits = documentBits == 20 ? 24 : documentBits;
+    // 20-bit sound is kept in 24 bits; 32-bit sound is written in the coding the document's
+    // file record names, as the writer does when nothing is chosen.
+    const WORD bits = source.bitsPerSample == 20 ? 24 : source.bitsPerSample;
+    const WORD coding =
+        bits == 32 && source.formatTag == WAVE_FORMAT_IEEE_FLOAT ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
     const std::vector<SampleFormatChoice>& formats = SampleFormats(kind);
     for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].bits == bits && (bits != 32 || formats[i].formatTag == WAVE_FORMAT_IEEE_FLOAT))
+        if (formats[i].bits == bits && formats[i].formatTag == coding)
             return i;
     for (size_t i = 0; i < formats.size(); ++i)
         if (formats[i].bits == bits)
@@ -241,7 +244,7 @@ void WaveFormatSettings::SetSampleFormat(size_t index)
 {
     const size_t count = SampleFormats(m_kind).size();
     m_sampleFormat = index < count ? index : count - 1;
-    m_sampleFormatChosen = m_sampleFormat != OwnSampleFormat(m_kind, m_source.bitsPerSample);
+    m_sampleFormatChosen = m_sampleFormat != OwnSampleFormat(m_kind, m_source);
 }
 
 WORD WaveFormatSettings::OutputChannels() const
@@ -315,7 +318,7 @@ HRESULT WaveFormatSettings::SetFormat(LONG kind, WORD bits, const char* name)
     if (kind != m_kind) {
         m_kind = kind;
         // Another kind offers other formats: it starts from the document's samples.
-        m_sampleFormat = OwnSampleFormat(kind, m_source.bitsPerSample);
+        m_sampleFormat = OwnSampleFormat(kind, m_source);
         m_sampleFormatChosen = false;
     }
     m_bitsValue = bits;

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-// What the document gives the output: its rate, its stored bits (8, 16, 20, 24 or 32) and the
-// channels the file holds when nothing else is chosen (1, 2 or 6).
+// What the document gives the output: its rate, its stored bits (8, 16, 20, 24 or 32), the
+// coding of its 32-bit samples (the file is written as float only for WAVE_FORMAT_IEEE_FLOAT)
+// and the channels the file holds when nothing else is chosen (1, 2 or 6).
 struct OutputSource {
     DWORD samplesPerSec = 44100;
     WORD bitsPerSample = 16;
+    WORD formatTag = WAVE_FORMAT_IEEE_FLOAT;
     WORD channels = 2;
 };
 
@@ -31,7 +33,7 @@ struct SampleFormatChoice {
 class WaveFormatSettings : public ComObject<IOutputFormatSettings> {
 public:
     explicit WaveFormatSettings(const OutputSource& source)
-        : m_source(source), m_sampleFormat(OwnSampleFormat(3, source.bitsPerSample))
+        : m_source(source), m_sampleFormat(OwnSampleFormat(3, source))
     {
     }
     // A new object with one reference: the document's own samples and channels.
@@ -40,7 +42,7 @@ public:
     // The sample formats of a kind (WAV: PCM and float; AIFF: PCM) and the one that keeps the
     // document's samples (its index).
     static const std::vector<SampleFormatChoice>& SampleFormats(LONG kind);
-    static size_t OwnSampleFormat(LONG kind, WORD documentBits);
+    static size_t OwnSampleFormat(LONG kind, const OutputSource& source);
 
     STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
     STDMETHODIMP Reserved4() override { return E_NOTIMPL; }

@@ -139,8 +139,9 @@ BOOL RunSaveAsDialog(CNyMultiTrackDoc* document, int mode, SaveAsChoice* choice)
             GlobalUnlockFree(block);
         }
     }
-    ComRef<IFormatConverter> converter(
-        CreateFormatConverter(document->GetSamplesPerSec(), document->GetStoredBits(), WORD(document->GetTotalChannels())));
+    ComRef<IFormatConverter> converter(CreateFormatConverter(document->GetSamplesPerSec(), document->GetStoredBits(),
+                                                             document->GetFileInfo().formatTag,
+                                                             WORD(document->GetTotalChannels())));
     CSaveDlg dialog(mode, document, filter.c_str(), (folder + name).c_str());
     dialog.SetFormats(converter.Get(), formats, selected);
     dialog.SetInfoEntries(info);

@@ -1080,6 +1080,91 @@ TEST_F(ProgramFilesTest, AFloatSongSavedAsAProjectExportsAsTheFloatFileTheDialog
     }
 }
 
+// A 32-bit song of either coding exported as a WAV, with its own samples or with the other
+// 32-bit form chosen in Advanced Settings: the export dialog names the coding the file is
+// written in. An integer song was described as float and written as integers, and a float
+// chosen for it in Advanced Settings was written as integers too.
+TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
+{
+    const std::vector<int32_t> fine = FineSamples();
+    std::vector<uint8_t> integers, floats;
+    for (int32_t v : fine) {
+        const int32_t wide = int32_t(uint32_t(v) << 8);
+        const float f = float(v) / 8388608.0f;
+        integers.insert(integers.end(), reinterpret_cast<const uint8_t*>(&wide),
+                        reinterpret_cast<const uint8_t*>(&wide) + 4);
+        floats.insert(floats.end(), reinterpret_cast<const uint8_t*>(&f), reinterpret_cast<const uint8_t*>(&f) + 4);
+    }
+    const std::string songInt = scratch_.File("songint.wav"), songFloat = scratch_.File("songfloat.wav");
+    ASSERT_TRUE(WriteWavOf(songInt, 1, 32, 2, 44100, integers));
+    ASSERT_TRUE(WriteWavOf(songFloat, 3, 32, 2, 44100, floats));
+
+    // choice: the entry of Advanced Settings' sample formats picked (-1: none, the song's own).
+    struct Case {
+        const char* song;
+        int choice;
+        uint16_t tag;
+        const char* described;
+    };
+    constexpr int kPcm32 = 3, kFloat32 = 4;
+    const Case cases[] = {
+        {"songint.wav", -1, 1, "32-bit PCM"},       {"songint.wav", kFloat32, 3, "32-bit float"},
+        {"songint.wav", kPcm32, 1, "32-bit PCM"},   {"songfloat.wav", -1, 3, "32-bit float"},
+        {"songfloat.wav", kPcm32, 1, "32-bit PCM"}, {"songfloat.wav", kFloat32, 3, "32-bit float"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.song) + " with choice " + std::to_string(c.choice));
+        const std::string exported = scratch_.File("exported" + std::to_string(n++) + ".wav");
+        {
+            ProgramProcess program(Program());
+            HWND frame = Start(program);
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(OpenThroughDialog(program, frame, scratch_.File(c.song), c.song))
+                << AnswerOtherBox(program, IDOK);
+            HWND dialog = FileDialogAfter(program, frame, kExport);
+            ASSERT_NE(dialog, nullptr);
+            std::string description;
+            ASSERT_TRUE(WaitFor([&] { return !(description = FormatDescriptionIn(dialog)).empty(); }));
+            if (c.choice >= 0) {
+                HWND advanced = DescendantWithId(dialog, 5010);
+                ASSERT_NE(advanced, nullptr);
+                PostMessageA(advanced, BM_CLICK, 0, 0);
+                HWND settings = nullptr, formats = nullptr;
+                ASSERT_TRUE(WaitFor([&] {
+                    for (HWND box : program.Boxes())
+                        if ((formats = DescendantWithId(box, 5401)) != nullptr)
+                            return (settings = box) != nullptr;
+                    return false;
+                })) << "no Advanced Settings with the sample formats";
+                // End picks the list's last entry, the float; Up the one above, 32-bit PCM.
+                for (UINT key : c.choice == kPcm32 ? std::vector<UINT>{VK_END, VK_UP} : std::vector<UINT>{VK_END}) {
+                    PostMessageA(formats, WM_KEYDOWN, key, 0);
+                    PostMessageA(formats, WM_KEYUP, key, 0);
+                }
+                ASSERT_TRUE(WaitFor([&] { return SendMessageA(formats, CB_GETCURSEL, 0, 0) == c.choice; }));
+                PostMessageA(GetDlgItem(settings, IDOK), BM_CLICK, 0, 0);
+                ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }));
+                ASSERT_TRUE(WaitFor([&] { return !(description = FormatDescriptionIn(dialog)).empty(); }));
+            }
+            EXPECT_NE(description.find(c.described), std::string::npos) << description;
+            ASSERT_TRUE(ChooseInFileDialog(program, exported));
+            ASSERT_TRUE(WaitFor([&] {
+                AnswerOtherBox(program, IDNO);
+                return Exists(exported) && program.Boxes().empty();
+            }));
+            ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        }
+        const WrittenWav wav = ReadWav(exported);
+        EXPECT_EQ(c.tag, wav.tag) << "not the coding the dialog named";
+        EXPECT_EQ(32, wav.bits);
+        ASSERT_EQ(fine.size() * 4, wav.data.size());
+        if (wav.tag == c.tag) {
+            EXPECT_TRUE(wav.data == (c.tag == 1 ? integers : floats)) << "not the song's samples";
+        }
+    }
+}
+
 // A song zoomed in and saved as a project through Save As opens again at that zoom, in each
 // project form (each saved from the project reopened before it), where a reopened project
 // always showed the whole song.
