@@ -67,6 +67,13 @@ int UndoCount(CDocument* document)
     return count;
 }
 
+// The name the document comes back with: a save under another name after the journal began
+// (an export) renamed it.
+const char* TitleOf(const SessionRecord& record)
+{
+    return record.named && record.identity.title[0] ? record.identity.title : record.header.title;
+}
+
 std::string LoadText(UINT id, const char* otherwise)
 {
     char text[1024] = {};
@@ -188,7 +195,7 @@ BOOL SessionRecoveryDlg::OnInitDialog()
     m_list.SubclassDlgItem(IDC_SESSION_LIST, this);
     HWND list = ::GetDlgItem(m_hWnd, IDC_SESSION_LIST);
     for (const auto& record : m_scan.journals) {
-        LRESULT index = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(record->header.title));
+        LRESULT index = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TitleOf(*record)));
         ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(record.get()));
     }
     ::SendMessageA(list, LB_SETSEL, TRUE, -1);
@@ -244,7 +251,7 @@ CDocument* SessionRecoveryDlg::RebuildDocument(SessionRecord& record)
             const std::string format =
                 LoadText(IDS_NOT_RECOVERED, "The edits of \"%s\" could not be brought back:\n%s");
             char text[2048] = {};
-            snprintf(text, sizeof text, format.c_str(), h.title, record.file.c_str());
+            snprintf(text, sizeof text, format.c_str(), TitleOf(record), record.file.c_str());
             told = text;
             document->OnCloseDocument();
         }

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <atomic>
 #include <initializer_list>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -2222,6 +2223,38 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
     ReadBack back(renamed);
     ASSERT_TRUE(back.Opened());
     EXPECT_EQ(2 * kFrames, back.Length(0));
+}
+
+// The recovery offers a song renamed by an export under the name it comes back with, where
+// the list showed the name the song had when it was opened.
+TEST_F(ProgramFilesTest, TheRecoveryListNamesADocumentRenamedByAnExportByItsNewName)
+{
+    const std::string renamed = scratch_.File("renamed.wav");
+    {
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, renamed));
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav"); }))
+            << "the export did not rename the document";
+        Command(frame, kNewCue);
+        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav *"); }));
+        Kill(program);
+    }
+    ProgramProcess program(Program());
+    HWND box = program.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no recovery dialog";
+    HWND list = GetDlgItem(box, 5341);
+    ASSERT_NE(list, nullptr) << "not the recovery dialog: " << kvtest::BoxText(box);
+    ASSERT_EQ(1, SendMessageA(list, LB_GETCOUNT, 0, 0));
+    wchar_t shown[512] = {};
+    ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, 0, 0), LRESULT(std::size(shown)));
+    SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(L"renamed.wav", shown);
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(CloseAnsweringNo(program, frame));
 }
 
 TEST_F(ProgramFilesTest, AJournalThatCannotBeReplayedPastItsTenthRecordBringsBackNineEditsAndStays)
