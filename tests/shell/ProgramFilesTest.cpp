@@ -1166,6 +1166,50 @@ TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
     }
 }
 
+// A Japanese marker name longer than the 255 bytes a marker holds, in a WAV opened on a
+// Japanese system (code page 932) and exported again: the name is cut before its last whole
+// character, where it was cut after the first byte of a split one, which the export wrote.
+TEST_F(ProgramFilesTest, ALongJapaneseMarkerNameIsCutBeforeItsLastWholeCharacter)
+{
+    std::string name;
+    for (int i = 0; i < 150; ++i)
+        name += "\x82\xa0"; // あ
+    // The song's cue (id 1) named in an "adtl" list after its other chunks.
+    std::vector<uint8_t> wav = FileBytes(song_);
+    ASSERT_FALSE(wav.empty());
+    std::vector<uint8_t> label = {'l', 'a', 'b', 'l', 0, 0, 0, 0, 1, 0, 0, 0};
+    label.insert(label.end(), name.begin(), name.end());
+    label.push_back(0);
+    const uint32_t labelSize = uint32_t(label.size() - 8), listSize = uint32_t(4 + label.size() + (label.size() & 1));
+    std::memcpy(&label[4], &labelSize, 4);
+    if (label.size() & 1)
+        label.push_back(0);
+    const uint8_t head[] = {'L', 'I', 'S', 'T', 0, 0, 0, 0, 'a', 'd', 't', 'l'};
+    wav.insert(wav.end(), head, head + sizeof head);
+    std::memcpy(&wav[wav.size() - 8], &listSize, 4);
+    wav.insert(wav.end(), label.begin(), label.end());
+    const uint32_t riffSize = uint32_t(wav.size() - 8);
+    std::memcpy(&wav[4], &riffSize, 4);
+    WriteBytes(song_, wav);
+
+    const std::string exported = scratch_.File("exported.wav");
+    {
+        ProgramProcess program(Program(), song_, ProgramProcess::HostLocale{"ja_JP.UTF-8"});
+        ASSERT_TRUE(program.Started()) << "the program did not start under the Japanese locale";
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, exported));
+        ASSERT_TRUE(CloseAnsweringNo(program, frame));
+    }
+    const std::vector<uint8_t> written = FileBytes(exported);
+    const std::string text(written.begin(), written.end());
+    const size_t at = text.find("labl");
+    ASSERT_NE(std::string::npos, at) << "the export wrote no marker name";
+    const std::string shown(text.c_str() + at + 12);
+    EXPECT_TRUE(shown == name.substr(0, 254))
+        << shown.size() << " bytes, the last 0x" << std::hex << int(uint8_t(shown.empty() ? 0 : shown.back()));
+}
+
 // A song zoomed in and saved as a project through Save As opens again at that zoom, in each
 // project form (each saved from the project reopened before it), where a reopened project
 // always showed the whole song.

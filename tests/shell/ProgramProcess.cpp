@@ -1,6 +1,10 @@
 #include "ProgramProcess.h"
 
+#include "UnixPath.h"
+
 #include <commctrl.h>
+
+#include <algorithm>
 
 namespace kvtest {
 
@@ -17,7 +21,7 @@ BOOL CALLBACK Collect(HWND wnd, LPARAM lp)
     auto* search = reinterpret_cast<Search*>(lp);
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
-    if (pid != search->pid || !IsWindowVisible(wnd))
+    if ((search->pid && pid != search->pid) || !IsWindowVisible(wnd))
         return TRUE;
     char cls[64] = {};
     GetClassNameA(wnd, cls, sizeof cls);
@@ -26,6 +30,7 @@ BOOL CALLBACK Collect(HWND wnd, LPARAM lp)
     return TRUE;
 }
 
+// The visible frames or boxes of a process (pid 0: of any).
 std::vector<HWND> Find(DWORD pid, bool boxes)
 {
     Search search = {pid, boxes, {}};
@@ -68,6 +73,38 @@ ProgramProcess::ProgramProcess(const std::string& exe, const std::string& argume
         m_info = {};
 }
 
+ProgramProcess::ProgramProcess(const std::string& exe, const std::string& file, const HostLocale& locale)
+{
+    std::vector<HWND> before = Find(0, false);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string data = UnixPath(temp) + "/kv-locales";
+    const std::string source = locale.name.substr(0, locale.name.find('.'));
+    // A shell quits rather than start the program in a locale it could not make.
+    std::string line = "/bin/sh -c \"mkdir -p '" + data + "' && (test -d '" + data + "/" + locale.name +
+                       "' || localedef -i " + source + " -f UTF-8 '" + data + "/" + locale.name + "') && LOCPATH='" +
+                       data + "' LC_ALL=" + locale.name + " exec wine '" + exe + "'" +
+                       (file.empty() ? "" : " '" + file + "'") + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION shell = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &shell))
+        return;
+    CloseHandle(shell.hThread);
+    CloseHandle(shell.hProcess);
+    // The host's shell is no process of this system: the program is found by its frame.
+    for (DWORD waited = 0; waited < 30000 && !m_info.hProcess; waited += 50, Sleep(50))
+        for (HWND frame : Find(0, false)) {
+            if (std::find(before.begin(), before.end(), frame) != before.end())
+                continue;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(frame, &pid);
+            m_info.hProcess = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+            m_info.dwProcessId = m_info.hProcess ? pid : 0;
+            break;
+        }
+}
+
 ProgramProcess::~ProgramProcess()
 {
     if (!m_info.hProcess)
@@ -76,7 +113,8 @@ ProgramProcess::~ProgramProcess()
         TerminateProcess(m_info.hProcess, 1);
         WaitForSingleObject(m_info.hProcess, 5000);
     }
-    CloseHandle(m_info.hThread);
+    if (m_info.hThread)
+        CloseHandle(m_info.hThread);
     CloseHandle(m_info.hProcess);
 }
 

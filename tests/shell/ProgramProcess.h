@@ -15,6 +15,14 @@ class ProgramProcess {
 public:
     // exe: full path of the program; arguments after its quoted name; folder: its working folder.
     ProgramProcess(const std::string& exe, const std::string& arguments = "", const std::string& folder = "");
+    // Started from the host's shell under a host locale ("ja_JP.UTF-8", its data made in the
+    // temporary folder), as on a system of that language: the
+    // program's code page is the locale's. file: a file to open, or empty. Once its main frame
+    // shows it is this object's process; Started() is false when none came.
+    struct HostLocale {
+        std::string name;
+    };
+    ProgramProcess(const std::string& exe, const std::string& file, const HostLocale& locale);
     ~ProgramProcess(); // ends a copy still running
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -1,5 +1,6 @@
 #include "FileIO.h"
 
+#include "AnsiText.h"
 #include "Attributes.h"
 #include "CdTrack.h"
 #include "FileNames.h"
@@ -134,7 +135,7 @@ std::vector<FioMarkerRecord> MarkerRecords(const SoundFile& s)
         r.start = m.start;
         r.end = m.start + m.length;
         if (!m.name.empty())
-            lstrcpynA(r.name, m.name.c_str(), sizeof r.name);
+            std::snprintf(r.name, sizeof r.name, "%s", CutAtCharacter(m.name, sizeof r.name - 1).c_str());
         else if (r.kind == 1)
             std::snprintf(r.name, sizeof r.name, "CUE-%04d", ++cues);
         else
