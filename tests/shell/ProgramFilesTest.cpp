@@ -456,6 +456,19 @@ protected:
         return opened ? frame : nullptr;
     }
 
+    // The song opened from the shell and exported as `name` in the scratch folder, which the
+    // document takes as its name: the main frame, or null when a step did not come.
+    HWND StartOnSongRenamedByExport(ProgramProcess& program, const std::string& name)
+    {
+        HWND frame = StartOnSong(program);
+        EXPECT_NE(frame, nullptr) << "no main frame or no song window";
+        if (!frame || !SaveThroughDialog(program, frame, kExport, scratch_.File(name)))
+            return nullptr;
+        const bool renamed = WaitFor([&] { return kvtest::HasChildTitled(frame, name); });
+        EXPECT_TRUE(renamed) << "the export did not rename the document";
+        return renamed ? frame : nullptr;
+    }
+
     // The song opened from the shell, a mono track added, and the program killed.
     void KillWithAnAddedTrack()
     {
@@ -2238,11 +2251,8 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
     const std::string renamed = scratch_.File("renamed.wav");
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = StartOnSong(program);
-        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, renamed));
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav"); }))
-            << "the export did not rename the document";
+        HWND frame = StartOnSongRenamedByExport(program, "renamed.wav");
+        ASSERT_NE(frame, nullptr);
         for (UINT id : {UINT(ID_EDIT_SELECT_ALL), UINT(ID_EDIT_COPY), kGoToEnd})
             Command(frame, id);
         ASSERT_TRUE(HandlePosted(program, frame));
@@ -2273,14 +2283,10 @@ TEST_F(ProgramFilesTest, ADocumentRenamedByAnExportComesBackUnderItsNewNameAndSa
 // the list showed the name the song had when it was opened.
 TEST_F(ProgramFilesTest, TheRecoveryListNamesADocumentRenamedByAnExportByItsNewName)
 {
-    const std::string renamed = scratch_.File("renamed.wav");
     {
         ProgramProcess program(Program(), "\"" + song_ + "\"");
-        HWND frame = StartOnSong(program);
-        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
-        ASSERT_TRUE(SaveThroughDialog(program, frame, kExport, renamed));
-        ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav"); }))
-            << "the export did not rename the document";
+        HWND frame = StartOnSongRenamedByExport(program, "renamed.wav");
+        ASSERT_NE(frame, nullptr);
         Command(frame, kNewCue);
         ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "renamed.wav *"); }));
         Kill(program);
