@@ -13,19 +13,15 @@
 
 namespace {
 
-constexpr LONG kKindAiff = 2;
 constexpr DWORD kNoMask = 0x80000000;
 
-const SampleFormatChoice kWaveFormats[] = {
-    {WAVE_FORMAT_PCM, 8, "8-bit PCM"},         {WAVE_FORMAT_PCM, 16, "16-bit PCM"},
-    {WAVE_FORMAT_PCM, 24, "24-bit PCM"},       {WAVE_FORMAT_PCM, 32, "32-bit PCM"},
-    {WAVE_FORMAT_IEEE_FLOAT, 32, "32-bit float"},
-};
-const SampleFormatChoice kAiffFormats[] = {
+// Both kinds: float goes into an AIFF as AIFF-C, as a float AIFF is saved in place.
+const SampleFormatChoice kSampleFormats[] = {
     {WAVE_FORMAT_PCM, 8, "8-bit PCM"},
     {WAVE_FORMAT_PCM, 16, "16-bit PCM"},
     {WAVE_FORMAT_PCM, 24, "24-bit PCM"},
     {WAVE_FORMAT_PCM, 32, "32-bit PCM"},
+    {WAVE_FORMAT_IEEE_FLOAT, 32, "32-bit float"},
 };
 
 int BitCount(DWORD mask)
@@ -215,12 +211,11 @@ WaveFormatSettings* WaveFormatSettings::Create(const OutputSource& source)
     return ComObject<IOutputFormatSettings>::Create<WaveFormatSettings>(source);
 }
 
-const std::vector<SampleFormatChoice>& WaveFormatSettings::SampleFormats(LONG kind)
+const std::vector<SampleFormatChoice>& WaveFormatSettings::SampleFormats(LONG)
 {
-    // Lists that live as long as the program: an entry read from them never dangles.
-    static const std::vector<SampleFormatChoice> aiff(std::begin(kAiffFormats), std::end(kAiffFormats));
-    static const std::vector<SampleFormatChoice> wave(std::begin(kWaveFormats), std::end(kWaveFormats));
-    return kind == kKindAiff ? aiff : wave;
+    // A list that lives as long as the program: an entry read from it never dangles.
+    static const std::vector<SampleFormatChoice> formats(std::begin(kSampleFormats), std::end(kSampleFormats));
+    return formats;
 }
 
 size_t WaveFormatSettings::OwnSampleFormat(LONG kind, const OutputSource& source)

@@ -39,7 +39,7 @@ public:
     // A new object with one reference: the document's own samples and channels.
     static WaveFormatSettings* Create(const OutputSource& source);
 
-    // The sample formats of a kind (WAV: PCM and float; AIFF: PCM) and the one that keeps the
+    // The sample formats of a kind (PCM and float for both) and the one that keeps the
     // document's samples (its index).
     static const std::vector<SampleFormatChoice>& SampleFormats(LONG kind);
     static size_t OwnSampleFormat(LONG kind, const OutputSource& source);

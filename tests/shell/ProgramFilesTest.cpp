@@ -1094,10 +1094,11 @@ TEST_F(ProgramFilesTest, AFloatSongSavedAsAProjectExportsAsTheFloatFileTheDialog
     }
 }
 
-// A 32-bit song of either coding exported as a WAV, with its own samples or with the other
-// 32-bit form chosen in Advanced Settings: the export dialog names the coding the file is
-// written in. An integer song was described as float and written as integers, and a float
-// chosen for it in Advanced Settings was written as integers too.
+// A 32-bit song of either coding exported as a WAV or an AIFF, with its own samples or with
+// another 32-bit form chosen in Advanced Settings: the export dialog names the coding the file
+// is written in. An integer song was described as float and written as integers, a float
+// chosen for it was written as integers too, and a float song exported as an AIFF was
+// described as 32-bit PCM and written as float.
 TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
 {
     const std::vector<int32_t> fine = FineSamples();
@@ -1109,27 +1110,34 @@ TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
                         reinterpret_cast<const uint8_t*>(&wide) + 4);
         floats.insert(floats.end(), reinterpret_cast<const uint8_t*>(&f), reinterpret_cast<const uint8_t*>(&f) + 4);
     }
-    const std::string songInt = scratch_.File("songint.wav"), songFloat = scratch_.File("songfloat.wav");
-    ASSERT_TRUE(WriteWavOf(songInt, 1, 32, 2, 44100, integers));
-    ASSERT_TRUE(WriteWavOf(songFloat, 3, 32, 2, 44100, floats));
+    ASSERT_TRUE(WriteWavOf(scratch_.File("songint.wav"), 1, 32, 2, 44100, integers));
+    ASSERT_TRUE(WriteWavOf(scratch_.File("songfloat.wav"), 3, 32, 2, 44100, floats));
 
-    // choice: the entry of Advanced Settings' sample formats picked (-1: none, the song's own).
+    // choice: the sample format picked in Advanced Settings (null: none, the song's own);
+    // tag: the coding written, 1 integer or 3 float.
     struct Case {
         const char* song;
-        int choice;
+        const char* type;
+        const char* choice;
         uint16_t tag;
         const char* described;
     };
-    constexpr int kPcm32 = 3, kFloat32 = 4;
     const Case cases[] = {
-        {"songint.wav", -1, 1, "32-bit PCM"},       {"songint.wav", kFloat32, 3, "32-bit float"},
-        {"songint.wav", kPcm32, 1, "32-bit PCM"},   {"songfloat.wav", -1, 3, "32-bit float"},
-        {"songfloat.wav", kPcm32, 1, "32-bit PCM"}, {"songfloat.wav", kFloat32, 3, "32-bit float"},
+        {"songint.wav", "Wave", nullptr, 1, "32-bit PCM"},
+        {"songint.wav", "Wave", "32-bit float", 3, "32-bit float"},
+        {"songint.wav", "Wave", "32-bit PCM", 1, "32-bit PCM"},
+        {"songfloat.wav", "Wave", nullptr, 3, "32-bit float"},
+        {"songfloat.wav", "Wave", "32-bit PCM", 1, "32-bit PCM"},
+        {"songfloat.wav", "Wave", "32-bit float", 3, "32-bit float"},
+        {"songfloat.wav", "AIFF", nullptr, 3, "32-bit float"},
+        {"songfloat.wav", "AIFF", "32-bit PCM", 1, "32-bit PCM"},
+        {"songint.wav", "AIFF", nullptr, 1, "32-bit PCM"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.song) + " with choice " + std::to_string(c.choice));
-        const std::string exported = scratch_.File("exported" + std::to_string(n++) + ".wav");
+        SCOPED_TRACE(std::string(c.song) + " as " + c.type + " with " + (c.choice ? c.choice : "no choice"));
+        const bool aiff = std::strcmp(c.type, "AIFF") == 0;
+        const std::string exported = scratch_.File("exported" + std::to_string(n++) + (aiff ? ".aif" : ".wav"));
         {
             ProgramProcess program(Program());
             HWND frame = Start(program);
@@ -1138,9 +1146,10 @@ TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
                 << AnswerOtherBox(program, IDOK);
             HWND dialog = FileDialogAfter(program, frame, kExport);
             ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(ChooseFileType(dialog, c.type));
             std::string description;
             ASSERT_TRUE(WaitFor([&] { return !(description = FormatDescriptionIn(dialog)).empty(); }));
-            if (c.choice >= 0) {
+            if (c.choice) {
                 HWND advanced = DescendantWithId(dialog, 5010);
                 ASSERT_NE(advanced, nullptr);
                 PostMessageA(advanced, BM_CLICK, 0, 0);
@@ -1151,12 +1160,16 @@ TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
                             return (settings = box) != nullptr;
                     return false;
                 })) << "no Advanced Settings with the sample formats";
-                // End picks the list's last entry, the float; Up the one above, 32-bit PCM.
-                for (UINT key : c.choice == kPcm32 ? std::vector<UINT>{VK_END, VK_UP} : std::vector<UINT>{VK_END}) {
+                const LRESULT entry =
+                    SendMessageA(formats, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(c.choice));
+                ASSERT_NE(CB_ERR, entry) << "not offered";
+                // Home picks the list's first entry, each Down the next.
+                for (LRESULT k = -1; k < entry; ++k) {
+                    const UINT key = k < 0 ? VK_HOME : VK_DOWN;
                     PostMessageA(formats, WM_KEYDOWN, key, 0);
                     PostMessageA(formats, WM_KEYUP, key, 0);
                 }
-                ASSERT_TRUE(WaitFor([&] { return SendMessageA(formats, CB_GETCURSEL, 0, 0) == c.choice; }));
+                ASSERT_TRUE(WaitFor([&] { return SendMessageA(formats, CB_GETCURSEL, 0, 0) == entry; }));
                 PostMessageA(GetDlgItem(settings, IDOK), BM_CLICK, 0, 0);
                 ASSERT_TRUE(WaitFor([&] { return !IsWindow(settings); }));
                 ASSERT_TRUE(WaitFor([&] { return !(description = FormatDescriptionIn(dialog)).empty(); }));
@@ -1168,6 +1181,15 @@ TEST_F(ProgramFilesTest, AThirtyTwoBitSongExportsInTheCodingTheDialogNames)
                 return Exists(exported) && program.Boxes().empty();
             }));
             ASSERT_TRUE(CloseAnsweringNo(program, frame));
+        }
+        if (aiff) {
+            // A float AIFF is an AIFF-C of "fl32" samples.
+            const std::vector<uint8_t> bytes = FileBytes(exported);
+            ASSERT_GT(bytes.size(), 12u);
+            const std::string form(bytes.begin() + 8, bytes.begin() + 12), text(bytes.begin(), bytes.end());
+            const bool isFloat = form == "AIFC" && text.find("fl32") != std::string::npos;
+            EXPECT_EQ(c.tag, isFloat ? 3 : 1) << "not the coding the dialog named: " << form;
+            continue;
         }
         const WrittenWav wav = ReadWav(exported);
         EXPECT_EQ(c.tag, wav.tag) << "not the coding the dialog named";
