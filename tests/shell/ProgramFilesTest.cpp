@@ -620,6 +620,51 @@ protected:
         return WaitFor([&] { return kvtest::HasChildTitled(frame, title); });
     }
 
+    // What File Open made of a file: "" when its window came (it is closed again), else the
+    // text of the box that refused it.
+    std::string OpenedOrRefusal(const ProgramProcess& program, HWND frame, const std::string& path,
+                                const std::string& title)
+    {
+        PostMessageA(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+        if (!ChooseInFileDialog(program, path))
+            return "the open dialog stayed: " + AnswerOtherBox(program, IDOK);
+        std::string said;
+        WaitFor([&] {
+            said = AnswerOtherBox(program, IDOK);
+            return !said.empty() || kvtest::HasChildTitled(frame, title);
+        });
+        if (said.empty()) {
+            Command(frame, ID_FILE_CLOSE);
+            WaitFor([&] { return !kvtest::HasChildTitled(frame, title); });
+        }
+        return said;
+    }
+
+    // What File Import made of a file in the song: "" when it went in (the import is undone
+    // again), else the text of the box that refused it, in the open dialog or after it.
+    std::string ImportedOrRefusal(const ProgramProcess& program, HWND frame, const std::string& path)
+    {
+        PostMessageA(frame, WM_COMMAND, kImport, 0);
+        if (!ChooseInFileDialog(program, path)) {
+            std::string said;
+            WaitFor([&] { return !(said = AnswerOtherBox(program, IDOK)).empty(); });
+            WaitFor([&] { return program.Boxes().size() == 1; }); // the open dialog alone
+            PostMessageA(FileDialogOf(program), WM_COMMAND, IDCANCEL, 0);
+            WaitFor([&] { return !FileDialogOf(program); });
+            return said;
+        }
+        std::string said;
+        WaitFor([&] {
+            said = AnswerOtherBox(program, IDOK);
+            return !said.empty() || kvtest::HasChildTitled(frame, "song.wav *");
+        });
+        if (said.empty()) {
+            Command(frame, ID_EDIT_UNDO);
+            WaitFor([&] { return !kvtest::HasChildTitled(frame, "song.wav *"); });
+        }
+        return said;
+    }
+
     // Save As (or Export) through the program's save dialog; true once the file is there and
     // the program is idle again. A question after the save is awaited when `asked` is given,
     // and answered with `answer`.
@@ -2239,6 +2284,37 @@ TEST_F(ProgramFilesTest, AWavOfNoFramesSaysItHoldsNoSound)
         }));
         EXPECT_EQ("Unable to load " + empty + ", as this file does not have any sound track.", said);
         EXPECT_FALSE(kvtest::HasChildTitled(frame, "empty"));
+    }
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
+}
+
+// A rate the engine cannot hold is refused by Open and by Import in words that name the rate
+// (they said only that the format was not supported), and the song stays as it was. Above the
+// import check's 192,000 Hz Import refuses what Open takes: the program writes such files itself.
+TEST_F(ProgramFilesTest, ARateTheEngineCannotHoldIsRefusedInWordsThatNameIt)
+{
+    ProgramProcess program(Program(), "\"" + song_ + "\"");
+    HWND frame = StartOnSong(program);
+    ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+    const struct {
+        uint32_t rate;
+        bool opens, imports;
+    } cases[] = {{999, false, false}, {1000, true, true}, {192000, true, true}, {192001, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz");
+        const std::string name = "rate" + std::to_string(c.rate) + ".wav";
+        const std::string path = scratch_.File(name);
+        ASSERT_TRUE(kvtest::WriteWav16(path, 1, c.rate, std::vector<int16_t>(2000, 1000)));
+        const std::string opened = OpenedOrRefusal(program, frame, path, name);
+        const std::string imported = ImportedOrRefusal(program, frame, path);
+        EXPECT_EQ(c.opens, opened.empty()) << opened;
+        EXPECT_EQ(c.imports, imported.empty()) << imported;
+        if (c.rate < 1000) {
+            EXPECT_NE(std::string::npos, opened.find("sample rate")) << opened;
+            EXPECT_NE(std::string::npos, imported.find("sample rate")) << imported;
+        }
+        EXPECT_TRUE(program.Boxes().empty()) << AnswerOtherBox(program, IDOK);
+        EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.wav *")) << "the song was changed";
     }
     EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }

@@ -213,7 +213,7 @@ void CheckEngineLimits(const SoundFile& s)
 {
     const DWORD rate = s.format.rate;
     if (s.format.channels && (rate < kMtMinRate || rate > kMtMaxRate))
-        throw CKvSSException(kMtErrFormatNotSupported);
+        throw CKvSSException(kErrRateNotSupported);
     if (s.hasLoopBlock && s.loop.loopCount && (s.loop.start > 0x7FFFFFFFu || s.loop.end > 0x7FFFFFFFu))
         throw CKvSSException(kMtErrFormatNotSupported);
 }

@@ -27,6 +27,7 @@ constexpr LONG kTypeMultichannel = 20;
 constexpr HRESULT kErrInvalidFormat = static_cast<HRESULT>(0x83E800DE); // "Invalid file format."
 constexpr HRESULT kErrDamagedRiff = static_cast<HRESULT>(0x83EA0011);   // a chunk cut short or lying
 constexpr HRESULT kErrNotSupported = static_cast<HRESULT>(0x83E804B4);  // channels, bits or coding
+constexpr HRESULT kErrRateNotSupported = static_cast<HRESULT>(0x83E804B5); // "Specified sample rate is not supported."
 constexpr HRESULT kErrSizeLimit = static_cast<HRESULT>(0x83EA006F);     // past the format's 4 GB
 constexpr HRESULT kErrNoDecoder = static_cast<HRESULT>(0x83EA000D);     // no system decoder
 constexpr HRESULT kErrCannotOpen = static_cast<HRESULT>(0x83EA0002);    // "The specified file cannot be opened."

@@ -365,9 +365,9 @@ TEST(FioDamaged, EveryDamagedFileIsRefusedWithItsTextAndLeavesNothing)
     mutate("cut in the sound's header", 0x83E800DE, [&](std::vector<uint8_t>& b) { b.resize(data + 6); });
     mutate("cut before a whole frame", 0x83EA0011, [&](std::vector<uint8_t>& b) { b.resize(data + 8 + 3); });
     mutate("cut in the format chunk", 0x83EA0011, [&](std::vector<uint8_t>& b) { b.resize(fmt + 8 + 10); });
-    // What the engine cannot hold is refused with its text.
-    mutate("rate beyond the engine", 0x83E804B4, [&](std::vector<uint8_t>& b) { Put32At(b, fmt + 12, 768001); });
-    mutate("rate below the engine", 0x83E804B4, [&](std::vector<uint8_t>& b) { Put32At(b, fmt + 12, 999); });
+    // What the engine cannot hold is refused with its text; a rate by the text that names it.
+    mutate("rate beyond the engine", 0x83E804B5, [&](std::vector<uint8_t>& b) { Put32At(b, fmt + 12, 768001); });
+    mutate("rate below the engine", 0x83E804B5, [&](std::vector<uint8_t>& b) { Put32At(b, fmt + 12, 999); });
     mutate("loop at 2^31", 0x83E804B4, [&](std::vector<uint8_t>& b) { Put32At(b, smpl + 8 + 48, 0x80000000u); });
     mutate("no format chunk", 0x83E800DE, [&](std::vector<uint8_t>& b) { std::memcpy(&b[fmt], "fmX ", 4); });
     mutate("negative chunk length", 0x83EA0011, [&](std::vector<uint8_t>& b) { Put32At(b, info + 4, 0xFFFFFFF0u); });
