@@ -232,7 +232,8 @@ void FillRecord(const SoundFile& s, FileInfoRecord* r)
     r->samplesPerSec = f.rate;
     r->bitsPerSample = f.EngineBits();
     r->signedSamples = f.EngineBits() != 8;
-    r->soundTracks = f.channels ? 1 : 0;
+    // A sound stream of no frames has nothing to play or load.
+    r->soundTracks = f.channels && s.frames ? 1 : 0;
     r->channelMask = f.channelMask;
     r->validBits = f.validBits;
     r->formatTag =

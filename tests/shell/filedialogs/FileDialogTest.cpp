@@ -577,6 +577,21 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = uint8_t(i * 7919 >> 3);
     ASSERT_TRUE(WriteBytes(scratch_.File("noise.wav"), noise));
+    // Files that describe a sound of no frames: nothing to preview.
+    {
+        WavSpec silent = Pcm16Spec(2, {});
+        ASSERT_TRUE(WriteBytes(scratch_.File("silent.wav"), BuildWav(silent).b));
+        Bytes avih, strh, strf, hdrl;
+        avih.u32(22676).u32(176400).u32(0).u32(0x10).u32(0).u32(0).u32(1).u32(0).u32(0).u32(0);
+        avih.u32(0).u32(0).u32(0).u32(0);
+        strh.id("auds").u32(0).u32(0).u16(0).u16(0).u32(0).u32(4).u32(176400).u32(0).u32(0).u32(0).u32(0xFFFFFFFF);
+        strh.u32(4).u16(0).u16(0).u16(0).u16(0);
+        strf.u16(1).u16(2).u32(44100).u32(176400).u16(4).u16(16).u16(0);
+        hdrl.id("hdrl").chunk("avih", avih).chunk("LIST", Bytes().id("strl").chunk("strh", strh).chunk("strf", strf));
+        ASSERT_TRUE(WriteBytes(
+            scratch_.File("silent.avi"),
+            Bytes().chunk("RIFF", Bytes().id("AVI ").chunk("LIST", hdrl).chunk("LIST", Bytes().id("movi"))).b));
+    }
     {
         CNyMultiTrackDoc doc;
         doc.m_bAutoDelete = FALSE;
@@ -602,6 +617,8 @@ TEST_F(FileDialogTest, ChosenFilesAreDescribedAndOnlyPlayableSoundsOfferPreview)
         {"song.kvs", "Project V2", "", "", false},
         {"empty.wav", "", "", "", false},
         {"noise.wav", "", "", "", false},
+        {"silent.wav", "Wave", "0", "00:00.000", false},
+        {"silent.avi", "AVI", "0", "00:00.000", false},
     };
     struct Seen {
         std::string format, samples, time;
