@@ -20,6 +20,9 @@ constexpr HRESULT kKvErrorOutOfMemory = static_cast<HRESULT>(0x83E80064);
 constexpr HRESULT kKvErrorFileNotFound = static_cast<HRESULT>(0x83E800C9);
 constexpr HRESULT kKvErrorNoPlaybackDevice = static_cast<HRESULT>(0x83E80450);
 
+// The program's name: the caption of its message boxes, and of the questions its modules ask.
+constexpr const char kProgramCaption[] = "KorvaneSound5 Tarn US";
+
 constexpr DWORD kFacilityMask = 0x1FFF0000;
 constexpr DWORD kFacilityWaveIn = 0x03ED0000;
 constexpr DWORD kFacilityWaveOut = 0x03EE0000;

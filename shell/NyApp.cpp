@@ -3,6 +3,7 @@
 #include "KsMultiTrack.h"
 #include "ProgressDlg.h"
 #include "ChildFrame.h"
+#include "ErrorText.h"
 #include "FontSet.h"
 #include "KsMultiTrackLoader.h"
 #include "MainFrame.h"
@@ -15,7 +16,7 @@
 #include "TracksStopMessage.h"
 #include "resource.h"
 
-CNyApp::CNyApp() : CWinApp("KorvaneSound5 Tarn US") {}
+CNyApp::CNyApp() : CWinApp(kProgramCaption) {}
 
 CNyApp::~CNyApp()
 {

@@ -273,6 +273,111 @@ bool ChooseInFileDialog(const ProgramProcess& program, const std::string& path)
     return !IsWindow(dialog) || !IsWindowVisible(dialog);
 }
 
+// An AVI of `frames` black 1920 x 1080 RGB frames at 25 fps with a 44.1 kHz stereo sound as long.
+// The frames are left as holes in the file, which read as zeros: 350 frames take it past 2 GB
+// without writing them.
+bool WriteLargeAvi(const std::string& path, uint32_t frames)
+{
+    const uint32_t width = 1920, height = 1080, frameBytes = width * height * 3, soundBytes = 44100 / 25 * 4;
+    std::vector<uint8_t> out;
+    auto u16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    auto id = [&](const char* fourcc) { out.insert(out.end(), fourcc, fourcc + 4); };
+    // A chunk's size is written once its body is there.
+    auto open = [&](const char* fourcc) {
+        id(fourcc);
+        u32(0);
+        return out.size();
+    };
+    auto close = [&](size_t body) {
+        const uint32_t size = uint32_t(out.size() - body);
+        std::memcpy(&out[body - 4], &size, 4);
+    };
+    id("RIFF");
+    u32(0);
+    id("AVI ");
+    const size_t hdrl = open("LIST");
+    id("hdrl");
+    const size_t avih = open("avih");
+    for (uint32_t v : {40000u, 0u, 0u, 0x10u, frames, 0u, 2u, frameBytes, width, height, 0u, 0u, 0u, 0u})
+        u32(v);
+    close(avih);
+    size_t list = open("LIST");
+    id("strl");
+    size_t chunk = open("strh");
+    id("vids");
+    id("DIB ");
+    for (uint32_t v : {0u, 0u, 0u, 1u, 25u, 0u, frames, frameBytes, 0xFFFFFFFFu, 0u})
+        u32(v);
+    u16(0), u16(0), u16(width), u16(height);
+    close(chunk);
+    chunk = open("strf");
+    for (uint32_t v : {40u, width, height})
+        u32(v);
+    u16(1), u16(24);
+    for (uint32_t v : {0u, frameBytes, 0u, 0u, 0u, 0u})
+        u32(v);
+    close(chunk);
+    close(list);
+    list = open("LIST");
+    id("strl");
+    chunk = open("strh");
+    id("auds");
+    for (uint32_t v : {0u, 0u, 0u, 0u, 4u, 44100u * 4, 0u, frames * soundBytes / 4, soundBytes, 0xFFFFFFFFu, 4u})
+        u32(v);
+    u16(0), u16(0), u16(0), u16(0);
+    close(chunk);
+    chunk = open("strf");
+    u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+    close(chunk);
+    close(list);
+    close(hdrl);
+
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool written = true;
+    auto write = [&](const std::vector<uint8_t>& bytes, uint64_t at) {
+        LARGE_INTEGER to;
+        to.QuadPart = LONGLONG(at);
+        DWORD done = 0;
+        written = written && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
+                  WriteFile(file, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
+    };
+    const uint64_t movi = out.size();
+    std::vector<uint8_t> index, head(8), sound(soundBytes, 0);
+    uint64_t at = movi + 12;
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (const bool video : {true, false}) {
+            const uint32_t size = video ? frameBytes : soundBytes;
+            std::memcpy(head.data(), video ? "00db" : "01wb", 4);
+            std::memcpy(head.data() + 4, &size, 4);
+            write(head, at);
+            if (!video)
+                write(sound, at + 8);
+            const uint32_t entry[4] = {0, 0x10, uint32_t(at - movi - 8), size};
+            index.insert(index.end(), head.begin(), head.begin() + 4);
+            index.insert(index.end(), reinterpret_cast<const uint8_t*>(entry) + 4,
+                         reinterpret_cast<const uint8_t*>(entry) + 16);
+            at += 8 + size;
+        }
+    }
+    const uint32_t moviSize = uint32_t(at - movi - 8), indexSize = uint32_t(index.size());
+    std::vector<uint8_t> tail = {'i', 'd', 'x', '1'};
+    tail.insert(tail.end(), reinterpret_cast<const uint8_t*>(&indexSize),
+                reinterpret_cast<const uint8_t*>(&indexSize) + 4);
+    tail.insert(tail.end(), index.begin(), index.end());
+    write(tail, at);
+    const uint32_t riffSize = uint32_t(at + tail.size() - 8);
+    std::memcpy(&out[4], &riffSize, 4);
+    out.insert(out.end(), {'L', 'I', 'S', 'T'});
+    out.insert(out.end(), reinterpret_cast<const uint8_t*>(&moviSize), reinterpret_cast<const uint8_t*>(&moviSize) + 4);
+    out.insert(out.end(), {'m', 'o', 'v', 'i'});
+    write(out, 0);
+    CloseHandle(file);
+    return written;
+}
+
 // Runs a command as choosing its menu item does, and returns once the program has run it.
 void Command(HWND frame, UINT id)
 {
@@ -2261,6 +2366,42 @@ TEST_F(ProgramFilesTest, AProjectWhoseLabelChunkRunsPastTheFileOpensNothingAndSa
     Sleep(500);
     EXPECT_FALSE(kvtest::HasChildTitled(frame, "song.kvs")) << "opened without its labels";
 
+    EXPECT_TRUE(CloseAnsweringNo(program, frame));
+}
+
+// Export of a song whose video is an AVI past 2 GB asks whether to write the larger form. The
+// question came in a box captioned "Error"; it now carries the program's name, as its other
+// questions do. No writes nothing.
+TEST_F(ProgramFilesTest, TheQuestionBeforeALargeAviIsWrittenCarriesTheProgramsName)
+{
+    const std::string video = scratch_.File("large.avi"), saved = scratch_.File("saved.avi");
+    ASSERT_TRUE(WriteLargeAvi(video, 360));
+    ProgramProcess program(Program(), "\"" + video + "\"");
+    HWND frame = Start(program);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, "large.avi"); }, 60000))
+        << AnswerOtherBox(program, IDOK);
+    PostMessageA(frame, WM_COMMAND, kExport, 0);
+    ASSERT_TRUE(ChooseInFileDialog(program, saved)) << AnswerOtherBox(program, IDOK);
+    std::string caption, asked;
+    ASSERT_TRUE(WaitFor([&] {
+        for (HWND box : program.Boxes()) {
+            if (!GetDlgItem(box, IDYES) || !GetDlgItem(box, IDNO))
+                continue;
+            char text[128] = {};
+            GetWindowTextA(box, text, sizeof text);
+            caption = text;
+            asked = kvtest::BoxText(box);
+            PostMessageA(box, WM_COMMAND, IDNO, 0);
+            return true;
+        }
+        return false;
+    })) << "no question: "
+        << AnswerOtherBox(program, IDOK);
+    EXPECT_NE(std::string::npos, asked.find("2 GB")) << asked;
+    EXPECT_EQ("KorvaneSound5 Tarn US", caption);
+    EXPECT_TRUE(WaitFor([&] { return program.Boxes().empty(); })) << AnswerOtherBox(program, IDOK);
+    EXPECT_FALSE(Exists(saved));
     EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 

@@ -75,7 +75,7 @@ void WriteAviFile(HWND owner, const char* path, const std::string& videoPath, IM
     options.partLimit = partLimit;
     options.allowOpenDml = [owner] {
         ErrorText text(GetModuleHandleA(nullptr));
-        return MessageBoxA(owner, text.GetText(kAskOpenDml), nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES;
+        return MessageBoxA(owner, text.GetText(kAskOpenDml), kProgramCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
     options.progress = [&progress](uint64_t done, uint64_t total) {
         progress.Step(done, total);
