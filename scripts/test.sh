@@ -15,6 +15,8 @@ prefixes=("$build/wine/headless")
 for ((i = 1; i < ${desktops:-1}; i++)); do prefixes+=("$build/wine/headless-$i"); done
 pids=()
 for p in "${prefixes[@]}"; do "$root/scripts/wine-prefix.sh" "$p" headless & pids+=($!); done
+# The sound tests' prefix too: made by the first of them, it took some 20 s of their serial run.
+"$root/scripts/wine-prefix.sh" "$build/wine/audio" audio & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
 # One wineserver per prefix for the whole run, detached from our pipes so that the run can end.
 # A server still up from the prefix's creation or an earlier run may be on its way out: it is
