@@ -98,7 +98,11 @@ TEST(HelpPages, AHelpFolderThatIsNotThereIsToldOnceForEachHelpCommand)
         for (int i = 0; i < 200 && !program.Boxes().empty(); ++i)
             ::Sleep(50);
         EXPECT_TRUE(program.Boxes().empty()) << command << ": one message, not more";
+        // Answered once the command's handler is back in the message loop: whatever it opened
+        // after the message, the shell has started by then.
+        DWORD_PTR result = 0;
+        EXPECT_NE(::SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result), 0);
     }
-    EXPECT_EQ(browser.Opened(), "");
+    EXPECT_FALSE(browser.Started()) << "a browser was started for " << (browser.Asked() ? browser.Opened() : "a page");
     EXPECT_TRUE(::IsWindow(frame));
 }

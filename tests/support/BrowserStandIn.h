@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,6 +54,10 @@ public:
     }
     // Whether a page has been noted since the last Forget, without waiting.
     bool Asked() const { return ::GetFileAttributesA(Record().c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // Whether the shell started the stand-in since the last Forget, without waiting: it has
+    // noted a page or runs still. ShellExecute returns once the process is made, so after the
+    // call that would have opened a page this tells at once that none was opened.
+    bool Started() const { return Asked() || Running(); }
     // Forgets the page opened last, before the next is asked for.
     void Forget() const { ::DeleteFileA(Record().c_str()); }
 
@@ -59,6 +65,19 @@ private:
     static constexpr char kClass[] = "KvTest.HelpPage";
     bool m_hadHtml = false;
     std::string m_previous;
+    static bool Running()
+    {
+        HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE)
+            return true; // unknown: taken as started, so that the check fails rather than passes
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        bool found = false;
+        for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry))
+            found = ::lstrcmpiA(entry.szExeFile, "KvRecordOpen.exe") == 0;
+        ::CloseHandle(snapshot);
+        return found;
+    }
     static std::string Record()
     {
         char temp[MAX_PATH] = {};
