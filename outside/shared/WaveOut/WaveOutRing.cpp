@@ -132,6 +132,13 @@ MMRESULT WaveOutRing::Pause()
 void WaveOutRing::Resume()
 {
     m_paused = false;
+    if (m_held > 0) {
+        // In their order; a device that forgot its pause starts on the first, the others follow
+        // within the same moment (paused again first, it started some 10 ms later).
+        const size_t n = m_headers.size();
+        for (size_t i = (m_next + n - static_cast<size_t>(m_held)) % n; m_held > 0; i = (i + 1) % n, --m_held)
+            Queue(m_headers[i]);
+    }
     waveOutRestart(m_handle);
 }
 
@@ -145,6 +152,7 @@ void WaveOutRing::Reset()
     m_fill = 0;
     m_written = 0;
     m_queued = 0;
+    m_held = 0;
     m_draining = false;
     MMTIME t{};
     t.wType = TIME_SAMPLES;
@@ -161,7 +169,7 @@ void WaveOutRing::SetDraining(bool draining)
 bool WaveOutRing::Drained()
 {
     Collect();
-    return m_queued == 0 && m_fill == 0;
+    return m_queued == 0 && m_held == 0 && m_fill == 0;
 }
 
 void WaveOutRing::Send()
@@ -169,17 +177,25 @@ void WaveOutRing::Send()
     WAVEHDR& h = m_headers[m_next];
     h.dwBufferLength = static_cast<DWORD>(m_fill * m_frameBytes);
     h.dwFlags &= ~WHDR_DONE;
-    if (waveOutWrite(m_handle, &h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
-        h.dwFlags |= WHDR_DONE;
+    if (m_paused)
+        ++m_held;
     else
-        ++m_queued;
+        Queue(h);
     m_fill = 0;
     m_next = (m_next + 1) % m_headers.size();
 }
 
+void WaveOutRing::Queue(WAVEHDR& h)
+{
+    if (waveOutWrite(m_handle, &h, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
+        h.dwFlags |= WHDR_DONE;
+    else
+        ++m_queued;
+}
+
 void WaveOutRing::Collect()
 {
-    int queued = 0;
+    int queued = -m_held;
     for (const WAVEHDR& h : m_headers)
         if (!(h.dwFlags & WHDR_DONE))
             ++queued;

@@ -1,6 +1,9 @@
 // waveOut through a ring of equal buffers written ahead of the device; the event wakes the
 // writer when a buffer comes back. One writer thread drives it. PlayThroughWaveOut is the
 // whole loop of a player that feeds it until its source ends or it is stopped.
+// A paused ring keeps the buffers it fills and gives them to the device at Resume: Wine's
+// waveOut forgets a pause once the device has nothing queued (its thread takes the idle device
+// for a stopped one within one period), and its next waveOutWrite starts it playing.
 #pragma once
 #include <windows.h>
 #include <mmsystem.h>
@@ -45,6 +48,8 @@ public:
 
 private:
     void Send();
+    // Hands a filled buffer to the device.
+    void Queue(WAVEHDR& h);
     // Counts the buffers out at the device; none out while playing on is an underrun.
     void Collect();
 
@@ -57,6 +62,8 @@ private:
     size_t m_next = 0;
     size_t m_fill = 0;
     int m_queued = 0;
+    // Buffers filled while paused, not yet given to the device: the last ones before m_next.
+    int m_held = 0;
     LONG m_underruns = 0;
     LONGLONG m_written = 0;
     DWORD m_positionBase = 0;

@@ -93,6 +93,57 @@ TEST_F(WaveOutRingTest, ASourceSlowAtFirstIsHeardWithoutAGapAtTheStart)
         << rig::CaptureLossNote(mark, until);
 }
 
+// A ring paused and emptied after its device has played (a stopped play kept for the next, the
+// engine's warm-up) holds what is written until Resume. Wine's driver takes a paused device
+// with nothing queued for a stopped one at its next period, and the next write started it: a
+// recording armed while the tracks played had them run on by themselves before the release.
+TEST_F(WaveOutRingTest, APausedRingWhoseDeviceHasRunDryPlaysNothingUntilResumed)
+{
+    const LONGLONG length = kRate / 2;
+    RampSource source{rig::PositionRamp(length)};
+    WaveOutRing ring;
+    ASSERT_EQ(MMSYSERR_NOERROR, ring.Open(WAVE_MAPPER, rig::StereoFormat(), kRate / 20, 4, false));
+    const std::vector<int16_t> silence(kRate / 100 * 2);
+    ring.SetDraining(true);
+    ring.Write(silence.data(), kRate / 100);
+    const DWORD started = GetTickCount();
+    while (!ring.Drained() && GetTickCount() - started < 3000)
+        Sleep(5);
+    ASSERT_TRUE(ring.Drained()) << "the device never played";
+    ring.Pause();
+    ring.Reset();
+    // Past the driver's period with nothing queued.
+    Sleep(100);
+    std::vector<int16_t> block(kRate / 100 * 2);
+    auto fill = [&] {
+        for (size_t n; (n = std::min<size_t>(ring.Space(), kRate / 100)) > 0;) {
+            const size_t got = source.Fill(block.data(), n);
+            if (got == 0)
+                break;
+            ring.Write(block.data(), got);
+        }
+    };
+    const LONGLONG written = rig::Capture::Get().Now();
+    fill();
+    ASSERT_GT(ring.Written(), 0);
+    Sleep(300);
+    EXPECT_EQ(0, ring.Played()) << "the paused device played";
+    const LONGLONG resumed = rig::Capture::Get().Now();
+    ring.Resume();
+    ring.SetDraining(true);
+    while (!ring.Drained() && GetTickCount() - started < 8000) {
+        WaitForSingleObject(ring.WaitHandle(), 50);
+        fill();
+    }
+    const LONGLONG until = rig::Capture::Get().Now() + kRate * 4 / 10;
+    ASSERT_TRUE(rig::Capture::Get().WaitFor(until, 3400));
+    const std::vector<int16_t> paused = rig::Capture::Get().Take(written, resumed);
+    EXPECT_EQ(0, rig::SoundingFrames(paused, 0, 0.01)) << "heard while paused";
+    auto pieces = rig::HeardRamp(resumed, until, length);
+    ASSERT_FALSE(pieces.empty()) << rig::CaptureLossNote(resumed, until);
+    EXPECT_LE(pieces[0].firstPosition, double(rig::kStartLoss + kRate / 100)) << "heard from its start once resumed";
+}
+
 TEST_F(WaveOutRingTest, TheStopEventEndsTheLoopEarly)
 {
     RampSource source{rig::PositionRamp(kRate * 10)};
