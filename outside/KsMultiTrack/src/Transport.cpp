@@ -66,14 +66,16 @@ STDMETHODIMP CTransport::TogglePause()
         return S_OK;
     }
     if (m_state == kRecording) {
-        if (m_armed || !m_writing) {
-            m_armed = false;
-            m_writing = true;
-            // The take starts now, less the input's delay the settings give.
-            m_writeFrom = (m_in ? m_in->DevicePosition() : 0) + m_offsetFrames;
-            if (m_out)
-                m_out->Resume();
-            m_paused = false;
+        if (m_releaseWaits) {
+            m_releaseWaits = false; // paused again before the input ran: still armed
+        } else if (m_armed && m_out && !m_inputSeen) {
+            // The take lines up with the played sound by the input's count at the release. An
+            // input that has delivered nothing yet counts nothing, and its first frame may come
+            // up to a second after the played sound began: the take would lie that much early
+            // under it. The release waits for that frame (DrainInput).
+            m_releaseWaits = true;
+        } else if (m_armed || !m_writing) {
+            ReleaseTakes();
         } else {
             m_writing = false;
             if (m_out)
@@ -130,6 +132,8 @@ HRESULT CTransport::Halt()
     std::lock_guard<std::mutex> guard(m_lock);
     HRESULT hr = S_OK;
     if (m_state == kRecording) {
+        // A release still waiting for the input never began: the stop leaves the output paused.
+        m_releaseWaits = false;
         // What the input holds up to the stop belongs to the takes; a lost input gives back
         // only what it has delivered, as stopping it would wait for its server.
         if (m_in) {
@@ -147,7 +151,7 @@ HRESULT CTransport::Halt()
     if (!m_monitoring)
         m_in.reset();
     m_state = kStopped;
-    m_paused = m_armed = m_writing = m_suspended = false;
+    m_paused = m_armed = m_writing = m_suspended = m_releaseWaits = false;
     if (m_in)
         StartWorker();
     return hr;

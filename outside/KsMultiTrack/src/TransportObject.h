@@ -116,6 +116,7 @@ private:
     HRESULT FinishTakes();
     void StopMonitoring();
     void DrainInput();
+    void ReleaseTakes();
 
     std::mutex m_lock;
     HANDLE m_wake = nullptr;
@@ -161,6 +162,8 @@ private:
     LONGLONG m_writeFrom = 0;
     LONGLONG m_offsetFrames = 0;
     bool m_armed = false;
+    // Released while playing before the input ran: the release waits for its first sound.
+    bool m_releaseWaits = false;
     bool m_writing = false;
     bool m_monitoring = false;
     bool m_inputSeen = false;

@@ -186,6 +186,7 @@ HRESULT CTransport::StartRecording()
         m_takes.push_back(std::move(take));
     }
     m_armed = true;
+    m_releaseWaits = false;
     m_writing = false;
     m_paused = m_mode == 3;
     m_endPosted = false;
@@ -219,6 +220,17 @@ HRESULT CTransport::FinishTakes()
     return hr;
 }
 
+// m_lock held. The take starts now, less the input's delay the settings give.
+void CTransport::ReleaseTakes()
+{
+    m_armed = false;
+    m_writing = true;
+    m_writeFrom = (m_in ? m_in->DevicePosition() : 0) + m_offsetFrames;
+    if (m_out)
+        m_out->Resume();
+    m_paused = false;
+}
+
 void CTransport::StopMonitoring()
 {
     JoinWorker();
@@ -241,6 +253,10 @@ void CTransport::DrainInput()
             m_inputSeen = true;
             m_inputLeft = PeakOf(frames, count, channels, 0);
             m_inputRight = PeakOf(frames, count, channels, channels > 1 ? 1 : 0);
+            if (m_releaseWaits && m_state == kRecording) {
+                m_releaseWaits = false;
+                ReleaseTakes();
+            }
         }
         LONGLONG first = m_in->Delivered() - static_cast<LONGLONG>(count);
         if (m_writing && m_state == kRecording && first + static_cast<LONGLONG>(count) > m_writeFrom) {

@@ -3,6 +3,7 @@
 #include "AudioRig.h"
 #include "ComRef.h"
 #include "EngineFixture.h"
+#include "FioKit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -198,6 +199,46 @@ protected:
             out.emplace_back(items_.back().get(), id);
         }
         return out;
+    }
+    // Records the armed track while the first one (a position ramp of length frames) plays,
+    // released once the input runs or at once, for recordMs after the input's first sound: how
+    // many ms the take's sound lies behind the played sound, 1e9 when there is nothing to measure.
+    double RecordWhilePlayingLag(LONGLONG length, int offsetMs, bool waitForInput, DWORD recordMs = 1200)
+    {
+        rig::ScopedSetting offset("WaveInOffset", offsetMs);
+        EXPECT_EQ(S_OK, link_->Attach(set_.Get(), 3));
+        EXPECT_EQ(S_OK, transport_->Start(1));
+        if (waitForInput && !WaitRecorderStatus(3, 5000))
+            return 1e9;
+        EXPECT_EQ(0, status_->GetStatus()) << "the playback waits for the release too";
+        EXPECT_EQ(S_OK, transport_->TogglePause());
+        // Recorded from the input's first sound on.
+        EXPECT_TRUE(WaitRecorderStatus(2, 5000)) << "the input never ran";
+        window_.Pump(recordMs);
+        EXPECT_TRUE(window_.Codes().empty()) << "a recording does not end with the played sound";
+        EXPECT_EQ(S_OK, transport_->Stop());
+        auto takes = Takes();
+        if (takes.size() != 1)
+            return 1e9;
+        ComRef<IMtTrack> copy;
+        EXPECT_EQ(S_OK, set_->InsertTrack(0, 1, copy.Out(), -1));
+        ComRef<IMtClip> clip;
+        *clip.Out() = ClipOf(takes[0].first->Get());
+        EXPECT_EQ(S_OK, copy->InsertClip(clip.Get(), 0, 0, 0));
+        auto pieces = rig::RampPieces(TrackFrames(copy.Get(), 0, kRate, 1), 0, length);
+        set_->DetachTrack(copy.Get());
+        if (pieces.empty())
+            return 1e9;
+        return (double(pieces[0].captureStart) - pieces[0].firstPosition) * 1000.0 / kRate;
+    }
+    // A position ramp of length frames to play, and a mono track armed to record under it.
+    void RampAndArmedTrack(LONGLONG length)
+    {
+        AddTrack(rig::PositionRamp(length), 0.0f);
+        ComRef<IMtTrack> armed;
+        ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, armed.Out(), -1));
+        ASSERT_EQ(S_OK, armed->SetRecordArmed(1));
+        ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
     }
     // The first frames of a track from position, as stereo-like pairs (mono duplicated).
     std::vector<int16_t> TrackFrames(IMtTrack* track, LONGLONG from, LONGLONG frames, int channels)
@@ -825,47 +866,66 @@ TEST_F(TransportTest, RecordWhilePlayingReportsTheRecordedEndOnceThePlayedSoundH
 TEST_F(TransportTest, RecordWhilePlayingAlignsWithThePlayedTrackWithinTheOffset)
 {
     const LONGLONG length = kRate * 2;
-    AddTrack(rig::PositionRamp(length), 0.0f);
-    ComRef<IMtTrack> armed;
-    ASSERT_EQ(S_OK, set_->InsertTrack(0, 1, armed.Out(), -1));
-    ASSERT_EQ(S_OK, armed->SetRecordArmed(1));
-    ASSERT_EQ(S_OK, set_->SetRecordChannels(1));
+    ASSERT_NO_FATAL_FAILURE(RampAndArmedTrack(length));
 
-    auto lagOf = [&](int offsetMs) -> double {
-        rig::ScopedSetting offset("WaveInOffset", offsetMs);
-        EXPECT_EQ(S_OK, link_->Attach(set_.Get(), 3));
-        EXPECT_EQ(S_OK, transport_->Start(1));
-        if (!WaitRecorderStatus(3, 5000))
-            return 1e9;
-        EXPECT_EQ(0, status_->GetStatus()) << "the playback waits for the release too";
-        EXPECT_EQ(S_OK, transport_->TogglePause());
-        window_.Pump(1200);
-        EXPECT_TRUE(window_.Codes().empty()) << "a recording does not end with the played sound";
-        EXPECT_EQ(S_OK, transport_->Stop());
-        auto takes = Takes();
-        if (takes.size() != 1)
-            return 1e9;
-        ComRef<IMtTrack> copy;
-        EXPECT_EQ(S_OK, set_->InsertTrack(0, 1, copy.Out(), -1));
-        ComRef<IMtClip> clip;
-        *clip.Out() = ClipOf(takes[0].first->Get());
-        EXPECT_EQ(S_OK, copy->InsertClip(clip.Get(), 0, 0, 0));
-        auto pieces = rig::RampPieces(TrackFrames(copy.Get(), 0, kRate, 1), 0, length);
-        set_->DetachTrack(copy.Get());
-        if (pieces.empty())
-            return 1e9;
-        return (double(pieces[0].captureStart) - pieces[0].firstPosition) * 1000.0 / kRate;
-    };
     // Measured here from run to run of the same path: -15 to 60 ms, the server's and the
     // input's timing, not the engine's: the device counts its input in steps of 60 ms, and each
     // opening of the streams finds the server's cycle at another point. Two measurements
     // differ by up to that span; the offset is larger than it, so that an offset taken the
     // wrong way or not at all stays far outside.
+    auto lagOf = [&](int offsetMs) { return RecordWhilePlayingLag(length, offsetMs, true); };
     double lag = lagOf(0);
     EXPECT_GE(lag, -30.0);
     EXPECT_LE(lag, 150.0);
     double moved = lagOf(300);
     EXPECT_NEAR(300.0, lag - moved, 90.0) << "lags " << lag << " and " << moved << " ms";
+}
+
+// The tests' recording source made to start late: a source of the sink's monitor, the default
+// source for the scope, whose sound is held back while it is suspended.
+class LateInput {
+public:
+    ~LateInput() { End(); }
+    bool Begin()
+    {
+        made_ = fiotest::RunOnHost("pactl load-module module-remap-source master=kvnull.monitor source_name=kvlate "
+                                   ">/dev/null && pactl set-default-source kvlate") == 0;
+        return made_;
+    }
+    static bool Hold() { return fiotest::RunOnHost("pactl suspend-source kvlate 1") == 0; }
+    static bool Let() { return fiotest::RunOnHost("pactl suspend-source kvlate 0") == 0; }
+    void End()
+    {
+        if (made_)
+            fiotest::RunOnHost("pactl set-default-source kvnull.monitor; pactl unload-module module-remap-source");
+        made_ = false;
+    }
+
+private:
+    bool made_ = false;
+};
+
+// Recording while playing, released before the input has delivered anything: the release waits
+// for the input's first sound, so the take lies under the played sound as when released later.
+// Released at once, the played sound started then and the take with the input's first frame,
+// here half a second later: the take's sound landed that much early on the tracks.
+TEST_F(TransportTest, RecordWhilePlayingReleasedBeforeALateInputRunsLiesUnderThePlayedSound)
+{
+    const LONGLONG length = kRate * 3;
+    LateInput late;
+    ASSERT_TRUE(late.Begin()) << "pactl could not make the late source";
+    ASSERT_NO_FATAL_FAILURE(RampAndArmedTrack(length));
+    for (int take = 0; take < 2; ++take) {
+        ASSERT_TRUE(LateInput::Hold());
+        std::thread let([] {
+            Sleep(500);
+            LateInput::Let();
+        });
+        const double lag = RecordWhilePlayingLag(length, 0, false, 600);
+        let.join();
+        EXPECT_GE(lag, -30.0) << "take " << take;
+        EXPECT_LE(lag, 150.0) << "take " << take;
+    }
 }
 
 } // namespace
