@@ -32,7 +32,23 @@ struct RampSource {
 
 class WaveOutRingTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig::Capture::Get().WaitRunning(8000)) << "no capture of the sound server";
+        ASSERT_TRUE(WaitQuiet()) << "the sink never fell quiet";
+    }
+    // A test before (one stopped early) may leave its tail in the server's buffer: each starts
+    // once the capture has heard 100 ms of silence.
+    static bool WaitQuiet()
+    {
+        rig::Capture& capture = rig::Capture::Get();
+        for (int i = 0; i < 30; ++i) {
+            const LONGLONG from = capture.Now(), to = from + kRate / 10;
+            if (capture.WaitFor(to, 1000) && rig::SoundingFrames(capture.Take(from, to), 0, 0.01) == 0)
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(WaveOutRingTest, ASourcePlayedToItsEndIsHeardToItsLastSampleBeforeTheLoopReturns)
