@@ -443,8 +443,9 @@ void Kill(const ProgramProcess& program)
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, program.Id());
     ASSERT_NE(process, nullptr);
     TerminateProcess(process, 9);
-    WaitForSingleObject(process, 10000);
+    const DWORD ended = WaitForSingleObject(process, 10000);
     CloseHandle(process);
+    ASSERT_EQ(WAIT_OBJECT_0, ended) << "the killed program is still running";
 }
 
 // A project or sound file read back in this process, as the program reads it.
@@ -669,10 +670,24 @@ protected:
     HWND StartRecovering(ProgramProcess& program)
     {
         HWND box = program.WaitForBox();
-        if (!box || !GetDlgItem(box, 5341))
+        if (!box || !GetDlgItem(box, 5341)) {
+            ADD_FAILURE() << WhyNoRecoveryDialog(program, box);
             return nullptr;
+        }
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return Start(program);
+    }
+
+    // What came instead of the recovery dialog.
+    static std::string WhyNoRecoveryDialog(const ProgramProcess& program, HWND box)
+    {
+        if (box)
+            return "another box came first: " + kvtest::BoxText(box);
+        DWORD code = 0;
+        if (program.WaitForExit(0, &code))
+            return "the program ended with code " + std::to_string(code);
+        return "no box came; session files left: " + std::to_string(SessionFiles().size()) +
+               (program.WaitForFrame(0) ? ", the main frame shows" : ", no main frame");
     }
 
     // Answers OK to a message box of the program, not to the recovery dialog (its list, 5341),
