@@ -20,6 +20,15 @@ bool IsLeadByte(char c, UINT codePage)
     return ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c)) != FALSE;
 }
 
+// "C:\..." or "\\server\share...": a folder named from the current folder ("temp", "C:temp",
+// "\temp") would move with it, and the program's current folder changes with its file dialogs.
+bool IsFullFolderPath(const std::string& path)
+{
+    if (path.size() >= 3 && path[1] == ':')
+        return IsSeparator(path[2]);
+    return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
+}
+
 bool HasForbiddenCharacter(const std::string& component)
 {
     return FindCharacterOf(component, "\\/:,;*?\"<>|") != std::string::npos ||
@@ -167,7 +176,7 @@ int CreateDirectoryPath(const std::string& folder)
     if (!EndsWithPathSeparator(withSlash))
         withSlash += '\\';
     const std::string target = SplitDirectory(withSlash, true);
-    if (target.empty() || target == "." || target == ".." || target.size() == 2) {
+    if (target.empty() || target == "." || target == ".." || target.size() == 2 || !IsFullFolderPath(withSlash)) {
         ShowCoreMessage(kIdsInvalidFolder, MB_OK);
         return 0;
     }

@@ -156,6 +156,28 @@ TEST_F(CreateDirectoryPathTest, RefusesInvalidNamesWithTheirMessage)
     DeleteFileA(file.c_str());
 }
 
+// A folder named from the current folder is no place to keep anything: the current folder
+// changes with every file dialog. Refused whether it exists there or not, and nothing made.
+TEST_F(CreateDirectoryPathTest, RefusesFoldersNamedFromTheCurrentFolder)
+{
+    char before[MAX_PATH] = "";
+    ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, before));
+    ASSERT_TRUE(SetCurrentDirectoryA(m_scratch.Path().c_str()));
+    ASSERT_TRUE(CreateDirectoryA("there", nullptr));
+    const char* const typed[] = {"kvtemp", "kvtemp\\sub", "there", "C:kvtemp", "\\kvtemp-rooted", "./kvtemp"};
+    for (const char* path : typed) {
+        SCOPED_TRACE(path);
+        g_shown.clear();
+        EXPECT_EQ(CreateDirectoryPath(path), 0);
+        EXPECT_EQ(g_shown, std::vector<UINT>{kIdsInvalidFolder});
+        EXPECT_FALSE(IsExistingFolder(m_scratch.Path() + "kvtemp"));
+    }
+    for (const char* made : {"kvtemp\\sub", "kvtemp", "C:kvtemp", "\\kvtemp-rooted"})
+        RemoveDirectoryA(made);
+    RemoveDirectoryA("there");
+    SetCurrentDirectoryA(before);
+}
+
 TEST_F(CreateDirectoryPathTest, CreatesEveryMissingLevelAfterOneQuestion)
 {
     const std::string deep = m_scratch.Path() + "a\\b\\c";

@@ -4,6 +4,7 @@
 #include "AudioDeviceIds.h"
 #include "DocumentFixture.h"
 #include "EnvSheetHost.h"
+#include "FileNames.h"
 #include "KsMultiTrackLoader.h"
 #include "NyEnvSheet.h"
 #include "Settings.h"
@@ -300,6 +301,30 @@ TEST_F(EnvSheetTest, TheSameTemporaryFolderInAnotherFormNeedsNoRestart)
     ClickTab(kEdit);
     EXPECT_EQ(ActivePage(), kTemp);
     EXPECT_EQ(boxes.messages, std::vector<std::string>{"Please locate the folder."});
+}
+
+// A folder typed without its drive would be found from whatever folder is current when the
+// program makes its files there: the page keeps the user and the old folder stays.
+TEST_F(EnvSheetTest, ATemporaryFolderTypedWithoutItsDriveIsRefused)
+{
+    static std::vector<std::string> core;
+    core.clear();
+    SetCoreMessageHandler([](UINT, const char* text, UINT) {
+        core.push_back(text);
+        return IDOK;
+    });
+    char before[MAX_PATH] = "";
+    ASSERT_TRUE(::GetCurrentDirectoryA(MAX_PATH, before));
+    ASSERT_TRUE(::SetCurrentDirectoryA(temp.Path().c_str()));
+    HWND page = Open(kTemp) ? PageWindow() : nullptr;
+    Type(page, IDC_ENV_TEMP_FOLDER, "kvtemp");
+    EXPECT_FALSE(PressOK());
+    EXPECT_EQ(ActivePage(), kTemp);
+    EXPECT_EQ(core, std::vector<std::string>{"Invalid folder name."});
+    EXPECT_FALSE(IsExistingFolder(temp.Path() + "kvtemp"));
+    ::RemoveDirectoryA("kvtemp");
+    ::SetCurrentDirectoryA(before);
+    SetCoreMessageHandler(nullptr);
 }
 
 TEST_F(EnvSheetTest, DeleteTemporaryFilesRemovesOldUnusedFilesAndKeepsAnOpenDocuments)
