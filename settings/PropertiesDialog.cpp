@@ -133,12 +133,12 @@ PropertiesDialog::PropertiesDialog(CNyMultiTrackDoc* document, CWnd* parent, int
 
 CString PropertiesDialog::FormatLength(int64_t samples, DWORD rate)
 {
-    double seconds = rate ? (double)samples / rate : 0.0;
-    int whole = (int)seconds;
-    CString fraction;
-    fraction.Format("%.03f", seconds - whole);
+    // Rounded to the millisecond as a whole: a fraction rounded alone to "1.000" lost the second
+    // it carried into (one sample short of 1 s showed as 00:00:00.000).
+    const int64_t ms = rate && samples > 0 ? (samples * 1000 + rate / 2) / rate : 0;
+    const int64_t whole = ms / 1000;
     CString text;
-    text.Format("%02d:%02d:%02d.%s", whole / 3600, whole / 60 % 60, whole % 60, (const char*)fraction + 2);
+    text.Format("%02d:%02d:%02d.%03d", int(whole / 3600), int(whole / 60 % 60), int(whole % 60), int(ms % 1000));
     return text;
 }
 

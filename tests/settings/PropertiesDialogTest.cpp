@@ -468,6 +468,11 @@ TEST(PropertiesLength, IsShownAsHoursMinutesSecondsAndMilliseconds)
     EXPECT_EQ(std::string(PropertiesDialog::FormatLength(161472150, 44100)), "01:01:01.500");
     EXPECT_EQ(std::string(PropertiesDialog::FormatLength(65250, 1000)), "00:01:05.250");
     EXPECT_EQ(std::string(PropertiesDialog::FormatLength(0, 0)), "00:00:00.000");
+    // A fraction that rounds up to a whole second carries into it.
+    EXPECT_EQ(std::string(PropertiesDialog::FormatLength(44099, 44100)), "00:00:01.000");
+    EXPECT_EQ(std::string(PropertiesDialog::FormatLength(264598, 44100)), "00:00:06.000");
+    EXPECT_EQ(std::string(PropertiesDialog::FormatLength(158759982, 44100)), "01:00:00.000");
+    EXPECT_EQ(std::string(PropertiesDialog::FormatLength(44055, 44100)), "00:00:00.999");
 }
 
 // The keys start in the first field that takes them: the video path where the document takes a
