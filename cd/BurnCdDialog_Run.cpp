@@ -236,6 +236,10 @@ void CBurnCdDialog::OnOK()
     }
     if (m_tracks.empty() || !CheckMedium())
         return;
+    // A temporary folder gone since it was chosen is made again, every level of it, once the
+    // user agrees; declined or failed (said by the question's own messages), nothing starts.
+    if (const std::string folder = TempFolder(); !IsExistingFolder(folder) && !CreateDirectoryPath(folder))
+        return;
     if (!FileMode()) {
         BurnDocument();
         return;

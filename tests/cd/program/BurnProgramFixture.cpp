@@ -122,18 +122,26 @@ HWND BurnProgram::Box(const std::string& title, DWORD ms)
     return WaitForBoxTitled(*m_program, title, ms);
 }
 
-bool BurnProgram::Answer(const std::string& text, DWORD ms)
+bool BurnProgram::Answer(const std::string& text, DWORD ms, int button)
 {
     return WaitFor(
         [&] {
             for (HWND box : m_program->Boxes())
                 if (kvtest::BoxText(box) == text) {
-                    PostMessageA(box, WM_COMMAND, IDOK, 0);
+                    PostMessageA(box, WM_COMMAND, WPARAM(button), 0);
                     return true;
                 }
             return false;
         },
         ms);
+}
+
+void BurnProgram::SetTempPath(const std::string& folder)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExA(key, "TempPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
+    RegCloseKey(key);
 }
 
 std::string BurnProgram::Diagnose()

@@ -36,8 +36,10 @@ protected:
     // Writes the document the program opens at its start; its path, or empty for none.
     virtual std::string PrepareDocument() { return std::string(); }
     HWND Box(const std::string& title, DWORD ms = 20000);
-    // A message box showing text, answered with OK.
-    bool Answer(const std::string& text, DWORD ms);
+    // A message box showing text, answered with OK (or the given button).
+    bool Answer(const std::string& text, DWORD ms, int button = IDOK);
+    // Points the program's temporary folder at folder while it runs.
+    void SetTempPath(const std::string& folder);
     std::string Diagnose();
     // The Burn CD dialog the menu command opens.
     HWND OpenBurnDialog(UINT command = kBurnFromFiles);

@@ -203,6 +203,42 @@ TEST_F(BurnWindow, CancelWhileTheDiscIsWrittenAbortsAndLeavesNoFile)
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
 
+// A temporary folder gone since it was chosen (two levels of it here) is made again once the
+// user agrees, and the burn goes on; declined, no run starts. Both burns failed: from files as
+// an error of the file conversion, from the window as "An error occurred.".
+TEST_F(BurnWindow, MakesAGoneTemporaryFolderAgainOnceTheUserAgrees)
+{
+    const std::string ask = "The specified folder does not exist. Create a new folder?";
+    for (UINT command : {cdtest::kBurnFromFiles, cdtest::kBurnFromWindow}) {
+        const bool files = command == cdtest::kBurnFromFiles;
+        SCOPED_TRACE(files ? "from files" : "from the window");
+        cdkit::WriteBlank(m_image->Folder(), "disc", "CD-R");
+        const std::string gone = m_temp.File(files ? "files\\gone\\" : "window\\gone\\");
+        SetTempPath(gone);
+        HWND dialog = OpenBurnDialog(command);
+        ASSERT_NE(nullptr, dialog) << Diagnose();
+        if (files)
+            AddFiles(dialog, "\"song.wav\"");
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }, 10000)) << Diagnose();
+
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(Answer(ask, 20000, IDCANCEL)) << Diagnose();
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }, 5000)) << Diagnose();
+        Pump(500);
+        EXPECT_EQ(1u, m_program->Boxes().size()) << "declined, nothing more is said: " << Diagnose();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(gone.c_str()));
+
+        PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        ASSERT_TRUE(Answer(ask, 20000)) << Diagnose();
+        ASSERT_TRUE(Answer("Finished writing to media.", 60000)) << Diagnose();
+        EXPECT_NE(std::string::npos, cdkit::ReadFileText(m_image->Sheet()).find("TRACK 01"));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; }, 5000)) << Diagnose();
+        EXPECT_EQ(0, cdtest::FilesIn(gone)) << "no temporary file is left";
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+    }
+}
+
 // A tone of 1 kHz at 48 kHz in one channel, minutes long.
 class BurnConvertedWindow : public BurnProgram {
 protected:
