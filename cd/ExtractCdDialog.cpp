@@ -413,6 +413,11 @@ void CExtractCdDialog::Import(bool newWindow)
     // The engine's reports enabled Cancel; with the import over there is nothing to stop.
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CD_CANCEL), FALSE);
     UpdateButtons();
+    if (m_drivesChanged)
+        RebuildDrives();
+    else if (m_mediaChanged)
+        RefreshTracks();
+    m_drivesChanged = m_mediaChanged = false;
     if (m_closeWhenDone) {
         m_closeWhenDone = false;
         EndDialog(IDCANCEL);
@@ -484,26 +489,40 @@ bool CExtractCdDialog::AppendToAnchor(CNyMultiTrackDoc* document, int anchor, co
     return true;
 }
 
+void CExtractCdDialog::RebuildDrives()
+{
+    const char selected = SelectedLetter();
+    HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    FillDriveList();
+    m_drives.SetCurSel(-1);
+    for (int i = 0; i < m_drives.GetCount(); ++i)
+        if (char(m_drives.GetItemData(i)) == selected)
+            m_drives.SetCurSel(i);
+    if (SelectedLetter())
+        RefreshTracks();
+    SetCursor(cursor);
+}
+
 LRESULT CExtractCdDialog::OnDeviceChange(WPARAM event, LPARAM data)
 {
-    if (event == DBT_DEVNODES_CHANGED) {
-        const char selected = SelectedLetter();
-        HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        FillDriveList();
-        m_drives.SetCurSel(-1);
-        for (int i = 0; i < m_drives.GetCount(); ++i)
-            if (char(m_drives.GetItemData(i)) == selected)
-                m_drives.SetCurSel(i);
-        if (SelectedLetter())
-            RefreshTracks();
-        SetCursor(cursor);
-    } else if ((event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) && data) {
+    // The import looks its next rows up in the list and the drive's table: while it runs, both
+    // stay as it found them (the message comes in while a track is read).
+    bool concerns = false;
+    if ((event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) && data) {
         const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
         if (header->dbch_devicetype == DBT_DEVTYP_VOLUME) {
             const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
-            if (MediaChangeConcerns(header->dbch_devicetype, volume->dbcv_flags, volume->dbcv_unitmask, SelectedLetter()))
-                RefreshTracks();
+            concerns = MediaChangeConcerns(header->dbch_devicetype, volume->dbcv_flags, volume->dbcv_unitmask,
+                                           SelectedLetter());
         }
+    }
+    if (m_importing) {
+        m_drivesChanged = m_drivesChanged || event == DBT_DEVNODES_CHANGED;
+        m_mediaChanged = m_mediaChanged || concerns;
+    } else if (event == DBT_DEVNODES_CHANGED) {
+        RebuildDrives();
+    } else if (concerns) {
+        RefreshTracks();
     }
     return TRUE;
 }

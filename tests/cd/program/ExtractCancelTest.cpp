@@ -123,3 +123,48 @@ TEST_F(ExtractLongDisc, CancelInTheProgressBoxEndsTheImportOfTracksIntoTheirOwnW
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
+
+// A disc taken out while its tracks are read: the import goes on to its end, each track that
+// cannot be read told, and only then the list is read again (empty). The list and the drive's
+// table were read again at once, under the import, which took its next rows from records no
+// longer there.
+TEST_F(ExtractLongDisc, ADiscTakenOutWhileTracksAreReadIsListedAgainOnceTheImportHasEnded)
+{
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND list = GetDlgItem(dialog, IDC_CD_TRACKS);
+    Click(dialog, IDC_CD_SELECT_ALL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 5000));
+    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_CD_STATUS) == "2/5"; }, 60000)) << Diagnose();
+    cdkit::OfferImage(kExtractLetter, m_image->Folder() + "gone.cue");
+    SendVolumeChange(dialog, DBT_DEVICEREMOVECOMPLETE, kExtractLetter, DBTF_MEDIA);
+
+    // Each track that cannot be read says so (the one being read as a broken file); the import
+    // ends with the last row.
+    std::vector<std::string> told;
+    const bool ended = WaitFor(
+        [&] {
+            for (HWND box : m_program->Boxes())
+                if (box != dialog && kvtest::BoxText(box).find("R:\\Track0") != std::string::npos) {
+                    told.push_back(kvtest::BoxText(box).substr(0, kvtest::BoxText(box).find('\n')));
+                    PostMessageA(box, WM_COMMAND, IDOK, 0);
+                    WaitFor([&] { return !IsWindow(box); }, 5000);
+                }
+            return !m_program->WaitForExit(0) && told.size() >= 3 && SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 0 &&
+                   m_program->Boxes().size() == 1;
+        },
+        90000);
+    ASSERT_FALSE(m_program->WaitForExit(0)) << "the program ended";
+    ASSERT_TRUE(ended) << told.size() << " told, " << Diagnose();
+    // The rows after the one being read, each by its own track: the import took them from the
+    // list read again without the disc, and told Track01 three times.
+    ASSERT_GE(told.size(), 3u);
+    const std::vector<std::string> last(told.end() - 3, told.end());
+    EXPECT_EQ((std::vector<std::string>{"R:\\Track03.cda", "R:\\Track04.cda", "R:\\Track05.cda"}), last);
+    const size_t windows = MdiTitles(m_frame).size();
+    EXPECT_GE(windows, 1u);
+    EXPECT_LE(windows, 2u);
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}

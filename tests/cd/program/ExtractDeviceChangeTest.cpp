@@ -9,19 +9,6 @@ using namespace cdtest;
 
 namespace {
 
-// WM_DEVICECHANGE as the mount manager sends it for a volume's medium.
-void SendVolumeChange(HWND dialog, WPARAM event, char letter, WORD flags)
-{
-    DEV_BROADCAST_VOLUME volume{};
-    volume.dbcv_size = sizeof volume;
-    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
-    volume.dbcv_unitmask = 1u << (letter - 'A');
-    volume.dbcv_flags = flags;
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(dialog, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_NORMAL, 20000,
-                        &answer);
-}
-
 int TickedRows(HWND list)
 {
     int ticked = 0;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dbt.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,18 @@ inline std::string DialogText(HWND dialog, int id)
     char text[64] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
+}
+
+// WM_DEVICECHANGE as the mount manager sends it for a volume's medium.
+inline void SendVolumeChange(HWND dialog, WPARAM event, char letter, WORD flags)
+{
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << (letter - 'A');
+    volume.dbcv_flags = flags;
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(dialog, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_NORMAL, 20000, &answer);
 }
 
 class ExtractProgram : public testing::Test {
