@@ -144,6 +144,12 @@ void CExtractCdDialog::FillDriveList()
 
 void CExtractCdDialog::RefreshTracks()
 {
+    // A drive chosen or Refresh pressed while tracks are read (the clicks come in with the
+    // engine's reports) waits for the import's end, which looks its rows up in the list.
+    if (m_importing) {
+        m_mediaChanged = true;
+        return;
+    }
     StopPreview();
     const char letter = SelectedLetter();
     if (letter) {

@@ -61,7 +61,8 @@ private:
     int m_savedSplit = 0;
     bool m_importing = false;
     bool m_closeWhenDone = false;
-    // Media and drive changes heard while tracks were read, taken once the import has ended.
+    // Drive and media changes, and list refreshes, asked for while tracks were read: taken once
+    // the import has ended.
     bool m_drivesChanged = false;
     bool m_mediaChanged = false;
     DECLARE_MESSAGE_MAP()

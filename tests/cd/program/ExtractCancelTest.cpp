@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 using namespace cdtest;
 
 namespace {
@@ -165,6 +167,48 @@ TEST_F(ExtractLongDisc, ADiscTakenOutWhileTracksAreReadIsListedAgainOnceTheImpor
     const size_t windows = MdiTitles(m_frame).size();
     EXPECT_GE(windows, 1u);
     EXPECT_LE(windows, 2u);
+    Click(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
+}
+
+// Another drive chosen while tracks are read: the import goes on with the tracks ticked on the
+// first disc, and the list shows the other drive's disc once it has ended. The list was read at
+// once, under the import, which took its next rows from the other disc's table: the first track
+// three times more in place of tracks 3 to 5.
+TEST_F(ExtractLongDisc, AnotherDriveChosenWhileTracksAreReadIsListedOnceTheImportHasEnded)
+{
+    ScopedImageDrive other('Q', StandardDisc());
+    ASSERT_TRUE(other.IsCdRom());
+    HWND dialog = OpenDialog();
+    ASSERT_NE(nullptr, dialog);
+    HWND combo = GetDlgItem(dialog, IDC_CD_DRIVE);
+    HWND list = GetDlgItem(dialog, IDC_CD_TRACKS);
+    int q = -1;
+    for (int i = 0; i < int(SendMessageA(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (char(SendMessageA(combo, CB_GETITEMDATA, i, 0)) == 'Q')
+            q = i;
+    ASSERT_GE(q, 0);
+    ASSERT_EQ(LRESULT(kTracks), SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    Click(dialog, IDC_CD_SELECT_ALL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_CD_IMPORT_NEW)) != FALSE; }, 5000));
+    PostMessageA(GetDlgItem(dialog, IDC_CD_IMPORT_NEW), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_CD_STATUS) == "2/5"; }, 60000)) << Diagnose();
+    SendMessageA(combo, CB_SETCURSEL, WPARAM(q), 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_CD_DRIVE, CBN_SELCHANGE), LPARAM(combo));
+
+    // Done: the other disc's two audio tracks listed, nothing ticked.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 2 && MdiTitles(m_frame).size() >= kTracks &&
+                   !IsWindowEnabled(GetDlgItem(dialog, IDC_CD_CANCEL)) && m_program->Boxes().size() == 1;
+        },
+        90000))
+        << DialogText(dialog, IDC_CD_STATUS) << " " << Diagnose();
+    std::vector<std::string> titles = MdiTitles(m_frame);
+    for (std::string& title : titles)
+        title = title.substr(0, 7);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ((std::vector<std::string>{"Track01", "Track02", "Track03", "Track04", "Track05"}), titles);
     Click(dialog, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 5000));
 }
