@@ -168,7 +168,14 @@ HRESULT CVideoFrameRenderer::RenderSample(IMediaSample* sample)
         HWND window = request.dc ? nullptr : (request.window ? request.window : m_player->Window());
         HDC dc = request.dc ? request.dc : (window ? GetDC(window) : nullptr);
         if (dc) {
+            // A picture begun left of the window's limit shows only its part right of it.
+            const int saved = request.clipLeft != INT_MIN ? SaveDC(dc) : 0;
+            if (saved)
+                IntersectClipRect(dc, request.clipLeft, request.y, request.x + request.width + 1,
+                                  request.y + request.height + 1);
             Draw(dc, request.x, request.y, request.width, request.height, draw, request.frame);
+            if (saved)
+                RestoreDC(dc, saved);
             if (window)
                 ReleaseDC(window, dc);
         }

@@ -226,6 +226,8 @@ int CVideoPlayer::RequestFrame(HDC dc, int x, int y, int width, int height, int 
     request.height = height;
     request.frame = frame;
     request.flag = flag;
+    if (request.window && request.window == m_window)
+        request.clipLeft = m_windowClipLeft;
     Queue(request);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <control.h>
 #include <vfw.h>
 
+#include <climits>
 #include <cstdint>
 #include <list>
 
@@ -29,6 +30,7 @@ struct VideoDrawRequest {
     int x = 0, y = 0, width = 0, height = 0;
     int frame = 0;
     int flag = 0;
+    int clipLeft = INT_MIN; // nothing is drawn left of it (the strip over a view's headers)
     bool cancelled = false;
     HANDLE drawn = nullptr; // set once drawn, for a caller that waits
 };
@@ -47,6 +49,8 @@ public:
     // The window whose device context draws requests that bring none.
     void SetWindow(HWND window) { m_window = window; }
     HWND Window() const { return m_window; }
+    // Requests for that window draw nothing left of x (INT_MIN: no limit).
+    void SetWindowClipLeft(int x) { m_windowClipLeft = x; }
     void SetTextOffset(int pixels);
     void SetTextOrigin(int x, int y);
 
@@ -120,4 +124,5 @@ private:
     bool m_showFrameNumbers = false;
     int64_t m_framePeriod = 0;
     HWND m_window = nullptr;
+    int m_windowClipLeft = INT_MIN;
 };

@@ -244,7 +244,8 @@ void CVideoTrackPane::ScrollBy(int dx)
             if (r.window != m_hWnd)
                 continue;
             r.x += dx;
-            if (r.x < client.left || r.x >= client.right)
+            // A picture still partly over the tracks shows that part.
+            if (r.x + r.width <= client.left || r.x >= client.right)
                 r.cancelled = true;
         }
         LeaveCriticalSection(&player->Lock());

@@ -63,11 +63,15 @@ void CVideoTrackPane::DrawSlot(HDC dc, int groupFirst, int frame, bool later)
     DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     const bool current = frame != groupFirst;
     CVideoSource* source = current && m_thumb ? m_thumb.get() : m_display.get();
-    // A source that draws later draws on the window, past any clipping: it is asked only on the
-    // window (a picture asked on the off-screen pass could land before that pass covers it), and
-    // not for a picture that would cover the headers' strip.
-    if ((later || !source->IsDrawnLater()) && !(source->IsDrawnLater() && x < axisLeft))
+    // A source that draws later draws on the window when its frame comes, past this clipping:
+    // it is asked only on the window (a picture asked on the off-screen pass could land before
+    // that pass covers it), and told where the headers' strip ends.
+    if (later || !source->IsDrawnLater()) {
+        CDShowVideoSource* shown = dynamic_cast<CDShowVideoSource*>(source);
+        if (shown && shown->Player())
+            shown->Player()->SetWindowClipLeft(axisLeft);
         source->DrawFrame(dc, x + 1, 4, m_thumbWidth, m_thumbHeight, frame, 0);
+    }
     if (m_frameNumber && frame >= 0 && frame < m_display->GetFrameCount()) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", frame);

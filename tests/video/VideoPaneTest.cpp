@@ -76,12 +76,13 @@ struct StripRig {
     FakeHost host;
     CVideoTrackPane pane;
 
-    bool Open(const char* fixture)
+    bool Open(const char* fixture) { return OpenPath(VideoFixture(fixture)); }
+    bool OpenPath(const std::string& path)
     {
         if (!pane.Create(&parent, kVideoTrackPaneId, &host))
             return false;
         pane.MoveWindow(0, 0, 600, 50);
-        return pane.OpenVideo(VideoFixture(fixture).c_str()) != FALSE;
+        return pane.OpenVideo(path.c_str()) != FALSE;
     }
 };
 
@@ -298,6 +299,58 @@ TEST(VideoTrackPane, PicturesLieAlongTheTracksTimeAxisAndScrollWithIt)
         EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, c.x1, 25))), c.frame1) << c.start;
         EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, c.x2, 25))), c.frame2) << c.start;
     }
+}
+
+// A video the graph plays: the picture of a slot begun over the headers shows its part over
+// the tracks (it stayed black), and nothing of it lands on the headers' strip; a scroll that
+// moves a picture still waited for partly off the tracks keeps its request.
+TEST(VideoTrackPane, AGraphVideosPictureBegunOverTheHeadersShowsItsPartOverTheTracks)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        StripRig rig;
+        rig.host.m_axisLeft = 120;
+        rig.host.m_start = 1200.0; // frame 3: the slot of frames 2 and 3 begins at x = 81
+        ASSERT_TRUE(rig.Open("mjpeg.avi"));
+        CVideoTrackPane& pane = rig.pane;
+        ASSERT_EQ(pane.GetFrameStep(), 2);
+        pane.Invalidate();
+        pane.UpdateWindow();
+        const DWORD start = GetTickCount();
+        while ((PixelOf(pane.m_hWnd, 130, 25) == 0 || PixelOf(pane.m_hWnd, 190, 25) == 0) &&
+               GetTickCount() - start < 5000)
+            Pump(20);
+        Pump(100);
+        EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, 130, 25))), 2);
+        EXPECT_EQ(FrameOfGrey(GetGValue(PixelOf(pane.m_hWnd, 190, 25))), 4);
+        for (int x : {5, 60, 100, 119})
+            EXPECT_EQ(PixelOf(pane.m_hWnd, x, 25), kVideoTrackBackground) << "at " << x;
+    }
+    ClipSourceSettings settings;
+    settings.slowFrom = 0;
+    settings.slowMs = 3000;
+    ClipSourceRegistration clip(settings);
+    StripRig rig;
+    rig.host.m_axisLeft = 120;
+    rig.host.m_start = 800.0; // the slot of frames 2 and 3 at x = 121
+    ASSERT_TRUE(rig.OpenPath(clip.Path()));
+    rig.pane.Invalidate();
+    rig.pane.UpdateWindow();
+    rig.host.m_start = 1200.0;
+    rig.pane.ScrollBy(-40);
+    CVideoPlayer* player = static_cast<CDShowVideoSource*>(rig.pane.DisplaySource())->Player();
+    EnterCriticalSection(&player->Lock());
+    int kept = 0, frame2 = 0;
+    for (const VideoDrawRequest& r : player->Requests()) {
+        if (r.frame != 2)
+            continue;
+        ++frame2;
+        EXPECT_EQ(r.x, 82);
+        kept += r.cancelled ? 0 : 1;
+    }
+    LeaveCriticalSection(&player->Lock());
+    EXPECT_EQ(frame2, 1);
+    EXPECT_EQ(kept, 1);
 }
 
 // An MS Video 1 clip whose left half stays red: every picture of the strip shows it red, the
