@@ -114,7 +114,12 @@ std::vector<GridLine> SpectrumGraph::FrequencyGrid() const
 std::vector<GridLine> SpectrumGraph::AmplitudeGrid() const
 {
     std::vector<GridLine> lines;
-    for (int g = m_settings.ampUpper / 10 * 10; g > m_settings.ampLower; g -= 10)
+    // The first ten at or below the upper end: truncated toward zero, a negative end between two
+    // tens would put its line above the plot, over the labels.
+    int first = m_settings.ampUpper / 10 * 10;
+    if (first > m_settings.ampUpper)
+        first -= 10;
+    for (int g = first; g > m_settings.ampLower; g -= 10)
         lines.push_back({LevelToY(g), g % 50 == 0});
     return lines;
 }

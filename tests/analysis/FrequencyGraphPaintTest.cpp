@@ -73,6 +73,21 @@ TEST(SpectrumGraphPaintTest, AmplitudeLinesEveryTenDecibelsSolidAtFifties)
     EXPECT_EQ(Count(canvas, graph.FrequencyToX(5512.5), state.plot.top, 0, 1, state.plot.bottom - state.plot.top, kData), 0);
 }
 
+// An upper amplitude between two tens: the first line is the ten below it, inside the plot;
+// none is drawn above the plot over the labels.
+TEST(SpectrumGraphPaintTest, NoAmplitudeLineAboveThePlotWhenTheUpperEndIsBetweenTens)
+{
+    SineRun run;
+    for (int upper : {-12, -5, 15, -101}) {
+        Painted p(run.a, 640, 400, {upper, upper - 40, kAxisLinear, kGraphNarrow}, false);
+        const int x = p.graph.FrequencyToX(200);
+        for (int y = 0; y < p.state.plot.top; ++y)
+            EXPECT_EQ(Count(p.canvas, x, y, 1, 0, 20, kGrey), 0) << upper << " dB: a line at y " << y;
+        const int first = (upper >= 0 ? upper : upper - 9) / 10 * 10;
+        EXPECT_EQ(Count(p.canvas, x, p.graph.LevelToY(first), 1, 0, 20, kGrey) > 4, true) << upper;
+    }
+}
+
 TEST(SpectrumGraphPaintTest, LinearFrequencyLinesRunTo22000HzSolidEvery5000)
 {
     SineRun run;

@@ -137,5 +137,5 @@ TEST(SpectrumGraphTest, GridLinesFallOnTensDecadesAndThousands)
     ASSERT_EQ(decades.size(), 9u + 9 + 9 + 9 + 2); // 1 .. 9, 10 .. 90, 100 .. 900, 1000 .. 9000, 10000, 20000
     EXPECT_TRUE(decades[36].solid);
     EXPECT_FALSE(decades[37].solid);
-    EXPECT_EQ(log.AmplitudeGrid().size(), 4u); // upper -15 starts at -10: -10 .. -40 lie above -45
+    EXPECT_EQ(log.AmplitudeGrid().size(), 3u); // upper -15 starts at -20: -20 .. -40 lie above -45
 }
