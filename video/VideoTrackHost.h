@@ -25,8 +25,8 @@ public:
     virtual HWND ViewWindow() = 0;
     // Lays the view's panes out again and repaints it.
     virtual void RelayoutView() = 0;
-    // The time (1/10000 s) of the view's edit position (where the pointer last was over the
-    // tracks, as the status bar shows it); negative while there is none.
+    // The time (1/10000 s) the status bar shows: the view's edit position (where the pointer
+    // last was over the tracks), or the selection's end before there is one; negative for none.
     virtual double EditPositionTime() { return -1.0; }
 
 protected:

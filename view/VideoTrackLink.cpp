@@ -71,7 +71,10 @@ bool VideoTrackLink::GetPlayState(int* state, int64_t* position)
 
 double VideoTrackLink::EditPositionTime()
 {
-    const int64_t edit = m_view->GetEditPosition();
+    // Before the pointer or a click gave one, the status bar shows the selection's end.
+    int64_t edit = m_view->GetEditPosition();
+    if (edit < 0)
+        edit = m_view->GetSelectionEnd();
     return edit >= 0 ? m_view->SamplesToTime(edit) : -1.0;
 }
 

@@ -421,6 +421,33 @@ TEST_F(VideoUserTest, AVideoAttachedShowsTheFrameAtTheEditPositionInThePreview)
     }
 }
 
+// A video attached before the pointer or a click gave the view an edit position: the preview
+// shows the frame at the time the status bar shows (the selection's end), not black.
+TEST_F(VideoUserTest, AVideoAttachedBeforeAnyEditPositionShowsTheFrameAtTheStatusBarsTime)
+{
+    AddTone(kRate);
+    view_->ZoomToFit(0, 0);
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    Key('5', true);
+    ASSERT_TRUE(RunUntil([&] { return frame_->HeldPane(PaneKind::VideoPreview) != nullptr; }, 2000));
+    auto* preview = dynamic_cast<CVideoPreviewWnd*>(frame_->HeldPane(PaneKind::VideoPreview));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ::IsWindowVisible(::GetParent(preview->m_hWnd)) != FALSE; }, 2000));
+    // 25 frames a second: frame n lasts from n * 1764 samples on.
+    for (int frame : {0, 7}) {
+        SCOPED_TRACE(frame);
+        SetVideoInProperties("");
+        if (frame)
+            doc_->GetSelection()->SetSelection(1764, frame * 1764 + 882, TRUE);
+        Run(100);
+        ASSERT_LT(view_->GetEditPosition(), 0) << "the view has an edit position already";
+        SetVideoInProperties(VideoFixture("rgb24.avi"));
+        ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+        ASSERT_TRUE(doc_->IsVideoOpen());
+        EXPECT_TRUE(RunUntil([&] { return PreviewFrame(*preview) == frame; }, 5000)) << PreviewFrame(*preview);
+    }
+}
+
 // Frame Animation on a video the graph draws (MJPEG): the pointer over the tracks inside the
 // first thumbnail's group puts that frame's picture into the thumbnail, not only its number, and
 // the group's first frame asked for before it does not land over it.
