@@ -105,10 +105,10 @@ void CNyAnalizeWnd::SetView(CNyMultiTrackView* view)
         frame->SetStatusText(0, "");
         frame->SetStatusText(1, "");
     }
-    if (!view) {
-        if (HWND list = frame ? frame->GetChannelList() : nullptr)
-            ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    }
+    // The list named the last document's channels: one this document lacks, chosen there, put
+    // its name on another track's spectrum. The next analysis lists this one's.
+    if (HWND list = frame ? frame->GetChannelList() : nullptr)
+        ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
 }

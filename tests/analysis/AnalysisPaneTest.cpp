@@ -558,6 +558,38 @@ TEST_F(AnalysisPaneTest, AboveTheAutoRefreshSizeAnotherDocumentShowsNothingOfThe
     EXPECT_NE(refreshed.find("\n390.62,"), std::string::npos);
 }
 
+// Above the size a refresh analyses, another document in front: its channel list offered the
+// last document's channels, and one it lacks (the second track's right channel) chosen there
+// analysed its first track under that name, which the export then wrote as its track number.
+TEST_F(AnalysisPaneTest, AboveTheAutoRefreshSizeAnotherDocumentOffersNoneOfTheLastOnesChannels)
+{
+    SetSettingInt(kSettingsSection, "AnalizeTapSize", 2048);
+    CNyMultiTrackDoc* first =
+        NewDocument(48000, {{1, Sine16(4096, 1, {1000}, 48000, 0.5)}, {2, Sine16(4096, 2, {1000, 2000}, 48000, 0.5)}});
+    ASSERT_NE(first, nullptr);
+    first->GetSelection()->SetSelection(0, 4096, TRUE);
+    CNyAnalizeWnd* pane = ChooseFrequencyAnalysis();
+    ASSERT_NE(pane, nullptr);
+    ::SendMessageA(PaneFrame(pane), WM_COMMAND, ID_ANALYSIS_REFRESH, 0);
+    ASSERT_EQ(Entries(pane), (std::vector<std::string>{"TRACK 1", "TRACK 2 - L", "TRACK 2 - R"}));
+    ChooseEntry(ChannelList(pane), 2);
+    ASSERT_EQ(pane->GetTrack(), 1);
+    CNyMultiTrackDoc* second = OpenWav("second.wav", 1, 8000, 16, Sine(4096, 1, 500, 8000, 0.25));
+    ASSERT_NE(second, nullptr);
+    Pump();
+    ASSERT_EQ(pane->GetView()->GetMultiTrackDoc(), second);
+    for (const std::string& entry : Entries(pane))
+        EXPECT_EQ(entry, "TRACK 1") << "the last document's entry is offered";
+    if (::SendMessageA(ChannelList(pane), CB_GETCOUNT, 0, 0) > 2)
+        ChooseEntry(ChannelList(pane), 2);
+    ASSERT_EQ(pane->ExportCsv(scratch_.File("switched.csv").c_str()), S_OK);
+    const std::string switched = FileText(scratch_.File("switched.csv"));
+    EXPECT_EQ(switched.find("TRACK2"), std::string::npos) << switched.substr(0, 200);
+    ::SendMessageA(PaneFrame(pane), WM_COMMAND, ID_ANALYSIS_REFRESH, 0);
+    EXPECT_EQ(Entries(pane), (std::vector<std::string>{"TRACK 1"}));
+    EXPECT_EQ(pane->GetTrack(), 0);
+}
+
 // A document that becomes the active one while the pane is shown (opened, or chosen in the
 // Window menu) is analysed at once: the pane followed it but kept the last document's spectrum,
 // its rate and its "TRACK" text, and exported that under the new document's name.
