@@ -88,8 +88,12 @@ std::string FormatTickLabel(uint32_t units, double frameRate, double step, doubl
     case kRulerFrames:
         return Format("%" PRId64, int64_t(value * frameRate * 0.0001 + 0.5));
     case kRulerTimeCode: {
-        int64_t seconds = int64_t(value * 0.0001);
-        double f = frameRate * value * 0.0001;
+        // Labelled ticks stand on whole frames, but a tick's time is a product that may fall a
+        // hair short of its frame (at 24 fps a tick of frame 5 read as frame 4): half a frame
+        // keeps it on its own frame.
+        double t = value * 0.0001 + (frameRate > 0 ? 0.5 / frameRate : 0.0);
+        int64_t seconds = int64_t(t);
+        double f = frameRate * t;
         int64_t frame = 0;
         if (frameRate == 29.97) {
             // Drop frame: the first two frame numbers of each minute but every tenth are skipped.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 TEST(RulerGrid, StepsAndSpacingFollowTheZoomInEveryUnit)
 {
@@ -75,6 +77,34 @@ TEST(RulerLabels, EachUnitWritesItsOwnText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatTickLabel(c.units, c.frameRate, c.step, c.value), c.text) << c.units << " " << c.value;
+}
+
+TEST(RulerLabels, TimeCodeTicksReadTheFrameTheyStandOnAtEveryRateAndZoom)
+{
+    // The label of every labelled tick as the grid paints it, against the frame count of its
+    // time; 29.97 counts in drop frames.
+    auto expected = [](double rate, int64_t k) {
+        if (rate == 29.97) {
+            const int64_t d = k / 17982, m = k % 17982;
+            k += 18 * d + (m > 1 ? 2 * ((m - 2) / 1798) : 0);
+        }
+        const int64_t whole = int64_t(rate + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%lld", (long long)(k / whole / 3600),
+                      (long long)(k / whole / 60 % 60), (long long)(k / whole % 60), (long long)(k % whole));
+        return std::string(text);
+    };
+    for (double rate : {24.0, 25.0, 29.97, 30.0, 48.0})
+        for (double spp : {0.25, 1.0, 16.0, 64.0, 1024.0, 16384.0}) {
+            const RulerGrid grid = ComputeRulerGrid(kRulerTimeCode, rate, 48000, spp, 0, 7);
+            ASSERT_GT(grid.spacing, 0);
+            for (int64_t n = 0; n <= 4000; n += 10) {
+                const double value = double(n) * grid.step;
+                const int64_t frames = std::llround(value * rate * 0.0001);
+                ASSERT_EQ(FormatTickLabel(kRulerTimeCode, rate, grid.step, value), expected(rate, frames))
+                    << rate << " fps, " << spp << " samples a pixel, tick " << n;
+            }
+        }
 }
 
 TEST(AmplitudeReadout, EachUnitReadsTheSampleAsTheScaleShowsIt)
