@@ -133,17 +133,19 @@ namespace {
 float ChunkMaximum(const float* q, uint32_t n, int stride)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // The samples come first: where one is no number, the maximum answers its second operand,
+    // so that the lane keeps its largest so far, as the plain comparisons below skip it.
     __m128 acc = _mm_setzero_ps();
     uint32_t i = 0;
     if (stride == 1) {
         for (; i + 4 <= n; i += 4)
-            acc = _mm_max_ps(acc, _mm_and_ps(_mm_loadu_ps(q + i), absMask));
+            acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(q + i), absMask), acc);
     } else if (stride == 2) {
         // The second load reaches one float past the fourth frame's sample, which lies beyond
         // the block for its right channel: the block's last frame is left to the plain loop.
         for (; i + 4 < n; i += 4) {
             __m128 a = _mm_loadu_ps(q + size_t(i) * 2), b = _mm_loadu_ps(q + size_t(i) * 2 + 4);
-            acc = _mm_max_ps(acc, _mm_and_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), absMask));
+            acc = _mm_max_ps(_mm_and_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), absMask), acc);
         }
     }
     alignas(16) float lanes[4];

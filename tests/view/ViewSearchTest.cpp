@@ -4,6 +4,9 @@
 
 #include "ViewIds.h"
 
+#include <cstring>
+#include <limits>
+
 namespace {
 // Runs of 100 samples, alternately +a and -a, starting positive.
 std::vector<int32_t> Square(int runs, int32_t a)
@@ -118,3 +121,31 @@ INSTANTIATE_TEST_SUITE_P(Bits, ViewSearchTest, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return "Bits" + std::to_string(info.param.bits);
                          });
+
+// A float document may hold a sample that is no number (a broken effect, an odd file): it is
+// no peak, and it must not hide the peaks beside it.
+TEST_F(ViewTest, MaximumOnAFloatTrackPassesOverASampleThatIsNoNumber)
+{
+    ASSERT_NE(NewDocument(24, 44100), nullptr);
+    std::vector<float> samples(3000, 0.05f);
+    samples[4] = 0.9f;
+    samples[8] = std::numeric_limits<float>::quiet_NaN(); // a later sample of the same SIMD lane
+    samples[12] = 0.1f;
+    samples[2000] = -0.6f;
+    samples[2004] = std::numeric_limits<float>::quiet_NaN();
+    samples[2500] = -0.7f;
+    std::vector<uint8_t> bytes(samples.size() * sizeof(float));
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    FillTrackRaw(0, bytes, 24, 1);
+    doc_->GetSelection()->SetRowRange(0, 0);
+    struct Case {
+        int64_t start, end, expected;
+    } cases[] = {{0, 0, 4}, {1, 1500, 4}, {1500, 2999, 2500}, {1024, 2300, 2000}};
+    for (const Case& c : cases) {
+        doc_->GetSelection()->SetSelection(c.start, c.end, TRUE);
+        Command(kCmdGoToMaximumPoint);
+        int64_t s = 0, e = 0;
+        doc_->GetSelection()->GetSelection(&s, &e);
+        EXPECT_EQ(e, c.expected) << c.start << ".." << c.end;
+    }
+}
