@@ -162,7 +162,8 @@ int CNyMultiTrackDoc::GetMasterVolume()
     float volume = 1.0f;
     if (!m_engine || FAILED(m_engine->GetMasterVolume(&volume)))
         volume = 1.0f;
-    return static_cast<int>(volume * 10000.0);
+    // Rounded: the float kept for a level set here lies just below it about half the time.
+    return static_cast<int>(std::floor(volume * 10000.0 + 0.5));
 }
 
 void CNyMultiTrackDoc::SetMasterVolume(int level)

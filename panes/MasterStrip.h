@@ -32,6 +32,7 @@ public:
     const std::string& PeakText(int channel) const { return m_peaks[channel].GetText(); }
     CTextElement& PeakLabel(int channel) { return m_peaks[channel]; }
     CSliderElement& Fader() { return m_fader; }
+    CTextElement& LevelLabel() { return m_levelText; }
 
 private:
     void RecordMasterVolume(int newVolume, int oldVolume, bool run);

@@ -868,6 +868,68 @@ TEST_F(ProgramGestureTest, ADoubleClickedFaderSetsTheTrackBackToUnity)
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// A level typed into the master strip is the level the strip then shows, and Undo of the change
+// after it gives that level back as typed: the master was read back from the engine cut down
+// to the step below (-40 dB typed showed -40.1, -3 dB stood a step lower), and the next change
+// kept that lower level as the one to undo to.
+TEST_F(ProgramGestureTest, ALevelTypedIntoTheMasterIsWhatItShowsAndWhatUndoGivesBack)
+{
+    CNyMultiTrackView* view = DropTone();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    CMixerView* mixer = MixerInSight(1);
+    ASSERT_NE(mixer, nullptr);
+    CMasterStrip* master = mixer->GetMasterStrip();
+    ASSERT_NE(master, nullptr);
+    const auto engineLevel = [&] {
+        float value = -1.0f;
+        doc->GetTrackSet()->GetMasterVolume(&value);
+        return value;
+    };
+    struct Case {
+        std::initializer_list<WORD> keys;
+        int level;
+        const char* shown;
+    };
+    std::vector<float> typed;
+    for (const Case& c : {Case{{VK_OEM_MINUS, '4', '0'}, 100, "-40.0"}, Case{{VK_OEM_MINUS, '3'}, 7079, "-3.0"}}) {
+        SCOPED_TRACE(c.shown);
+        const CRect r = master->Part(CMasterStrip::kLevelText)->ScreenRect();
+        const POINT label = kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
+        kvtest::Click(label);
+        kvtest::Click(label);
+        PumpUntil([&] { return master->LevelLabel().GetEditor() != nullptr; });
+        ASSERT_NE(master->LevelLabel().GetEditor(), nullptr) << "the double click opened the level's editor";
+        // What stood there selected whole before the level is typed over it.
+        kvtest::KeyStrokes()
+            .Press(VK_END)
+            .Down(VK_SHIFT)
+            .Press(VK_HOME)
+            .Up(VK_SHIFT)
+            .Press(c.keys)
+            .Press(VK_RETURN)
+            .Send();
+        PumpUntil([&] { return master->LevelLabel().GetEditor() == nullptr; });
+        ASSERT_EQ(master->LevelLabel().GetEditor(), nullptr) << "Enter took the level";
+        EXPECT_EQ(c.level, doc->GetMasterVolume());
+        EXPECT_EQ(c.level, master->Fader().GetValue());
+        EXPECT_EQ(c.shown, master->LevelLabel().GetText());
+        typed.push_back(engineLevel());
+    }
+    ASSERT_EQ(std::vector<std::string>({"Master Volume", "Master Volume"}), kvtest::UndoNames(doc->GetHistory()));
+    ASSERT_EQ(S_OK, doc->GetHistory()->Undo());
+    Pump();
+    EXPECT_EQ(typed[0], engineLevel()) << "Undo gives back the level typed first";
+    EXPECT_EQ("-40.0", master->LevelLabel().GetText());
+    ASSERT_EQ(S_OK, doc->GetHistory()->Redo());
+    Pump();
+    EXPECT_EQ(typed[1], engineLevel());
+    EXPECT_EQ("-3.0", master->LevelLabel().GetText());
+    doc->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
 // A fader drag that another window cuts short (it takes the focus while the button is held) is a
 // step of its own, as a release would make it: the track or master level stayed where the drag
 // had left it with no step to undo, the document was not marked modified and the strip stayed
