@@ -18,6 +18,13 @@ constexpr int kImageCollapsed = 61;
 constexpr DWORD kFlagCollapsed = 32;
 constexpr UINT kNameFormat = 0x18824; // vcentre, single line, no prefix, end ellipsis, modify string
 
+// A track's level or pan as its slider's step, rounded: the float a step was set from lies just
+// below it for many steps, and cut down it read back one step low.
+int SliderStep(float value)
+{
+    return static_cast<int>(std::floor(value * 10000.0 + 0.5));
+}
+
 } // namespace
 
 CTrackStrip::CTrackStrip(CMixerView* view, int image, IMtTrack* track, int index)
@@ -124,7 +131,7 @@ void CTrackStrip::RefreshVolume(bool writing)
         if (writing && m_document->GetTrackFlag(m_index, kMtFlagWriteEnvelopes))
             if (StripLevelTarget* target = m_view->GetLevelTarget())
                 target->DeleteEnvelopePoint(m_index, 0, position);
-        m_fader.SetValue(int(m_document->GetTrackLevel(m_index, 0, position) * 10000.0f));
+        m_fader.SetValue(SliderStep(m_document->GetTrackLevel(m_index, 0, position)));
     } catch (...) {
         return;
     }
@@ -144,7 +151,7 @@ void CTrackStrip::SyncToPosition(int64_t position)
         return;
     const int before = m_pan.GetValue();
     try {
-        m_pan.SetValue(int(m_document->GetTrackLevel(m_index, 1, position) * 10000.0f));
+        m_pan.SetValue(SliderStep(m_document->GetTrackLevel(m_index, 1, position)));
     } catch (...) {
         return;
     }

@@ -930,6 +930,71 @@ TEST_F(ProgramGestureTest, ALevelTypedIntoTheMasterIsWhatItShowsAndWhatUndoGives
     frame_->MDIGetActive()->SendMessage(WM_CLOSE);
 }
 
+// A level typed into a track strip is still the level the strip shows when its window comes back
+// to the front after another: the strips were built again reading the fader back cut down to the
+// step below, so -39 dB typed showed -39.1, and -9 dB stood a step lower, where the arrow keys
+// then went on from.
+TEST_F(ProgramGestureTest, ALevelTypedIntoATrackStripStaysAsTypedWhenItsWindowComesBack)
+{
+    CNyMultiTrackView* view = DropTone();
+    ASSERT_NE(view, nullptr);
+    CNyMultiTrackDoc* doc = view->GetMultiTrackDoc();
+    CNyMultiTrackView* other = Drop(WriteWav24(scratch_.File("other.wav"), 8000, 8000, {0.5}), false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, view);
+    const auto bringBack = [&](CNyMultiTrackView* front) {
+        frame_->MDIActivate(front->GetParentFrame());
+        PumpUntil([&] { return ActiveView() == front; });
+        ASSERT_EQ(front, ActiveView());
+    };
+    bringBack(view);
+    CMixerView* mixer = MixerInSight(1);
+    ASSERT_NE(mixer, nullptr);
+    struct Case {
+        std::initializer_list<WORD> keys;
+        int level;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{VK_OEM_MINUS, '3', '9'}, 112, "-39.0"}, Case{{VK_OEM_MINUS, '9'}, 3548, "-9.0"}}) {
+        SCOPED_TRACE(c.shown);
+        CTrackStrip* strip = mixer->GetTrackStrip(0);
+        ASSERT_NE(strip, nullptr);
+        const CRect r = strip->Part(CTrackStrip::kVolumeText)->ScreenRect();
+        const POINT label = kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
+        kvtest::Click(label);
+        kvtest::Click(label);
+        PumpUntil([&] { return strip->VolumeLabel().GetEditor() != nullptr; });
+        ASSERT_NE(strip->VolumeLabel().GetEditor(), nullptr) << "the double click opened the level's editor";
+        // What stood there selected whole before the level is typed over it.
+        kvtest::KeyStrokes()
+            .Press(VK_END)
+            .Down(VK_SHIFT)
+            .Press(VK_HOME)
+            .Up(VK_SHIFT)
+            .Press(c.keys)
+            .Press(VK_RETURN)
+            .Send();
+        PumpUntil([&] { return strip->VolumeLabel().GetEditor() == nullptr; });
+        ASSERT_EQ(strip->VolumeLabel().GetEditor(), nullptr) << "Enter took the level";
+        ASSERT_EQ(c.shown, strip->VolumeLabel().GetText());
+        const float typed = TrackVolume(doc, 0);
+
+        bringBack(other);
+        bringBack(view);
+        strip = mixer->GetTrackStrip(0);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(typed, TrackVolume(doc, 0));
+        EXPECT_EQ(c.level, strip->Fader().GetValue());
+        EXPECT_EQ(c.shown, strip->VolumeLabel().GetText());
+    }
+    doc->SetModifiedFlag(FALSE);
+    other->GetMultiTrackDoc()->SetModifiedFlag(FALSE);
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+    Pump();
+    frame_->MDIGetActive()->SendMessage(WM_CLOSE);
+}
+
 // A fader drag that another window cuts short (it takes the focus while the button is held) is a
 // step of its own, as a release would make it: the track or master level stayed where the drag
 // had left it with no step to undo, the document was not marked modified and the strip stayed
