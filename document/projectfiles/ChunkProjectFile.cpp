@@ -244,8 +244,8 @@ void CChunkProjectFile::WriteTrackChunks(IChunkFile* file, WORD bits)
             ThrowIfFailed(file->CreateChunkById(TrackChunkId(stored), 0));
             TrackInfo2 info{};
             info.group = m_host->GetTrackGroup(t);
-            info.volume = int32_t(volume * 10000);
-            info.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : int32_t(pan * 10000);
+            info.volume = StoredStep(volume);
+            info.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : StoredStep(pan);
             info.mute = m_host->GetTrackFlag(t, kMtFlagMute) ? '1' : '0';
             info.solo = m_host->GetTrackFlag(t, kMtFlagSolo) ? '1' : '0';
             info.third = '0';

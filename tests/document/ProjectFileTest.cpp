@@ -275,6 +275,37 @@ TEST_F(ProjectFileTest, MonoStoringFormatsKeepTheMixersVolumeAndPan)
     }
 }
 
+// A level or pan set in the mixer is the one a saved project opens with: the chunked form cut
+// the level and pan down to the step below when it wrote them, so a track typed to -39 dB (112)
+// opened at 111, shown as -39.1, and a pan of -8188 opened as -8187. The flat form keeps the
+// level in millibels, from the step it was written at.
+TEST_F(ProjectFileTest, LevelsAndPansSetInTheMixerOpenAtTheirOwnStep)
+{
+    struct Case {
+        int level;
+        int pan;
+    };
+    const Case cases[] = {{112, -8188}, {7, -8170}, {56, 3000}, {3548, -10000}};
+    for (int type : {1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(type) + ": " + std::to_string(c.level) + " " + std::to_string(c.pan));
+            CNyMultiTrackDoc* source = SourceDocument();
+            ComRef<IMtEnvelopeSet> mixer = QueryCom<IMtEnvelopeSet>(source->GetTrack(1));
+            ASSERT_TRUE(mixer);
+            // As the strips set them.
+            ASSERT_EQ(S_OK, mixer->SetValue(kMtEnvLevel, float(c.level * 0.0001)));
+            ASSERT_EQ(S_OK, mixer->SetValue(kMtEnvPan, float(c.pan * 0.0001)));
+            const std::string path = scratch_.File("step" + std::to_string(type) + ".kvs");
+            ASSERT_EQ(1, source->SaveProjectFile(path.c_str(), type));
+            CNyMultiTrackDoc* loaded = EmptyDocument();
+            ASSERT_EQ(1, loaded->LoadProjectFile(path.c_str(), nullptr)) << Shown();
+            ASSERT_EQ(3, loaded->GetTrackCount());
+            EXPECT_NEAR(c.level * 0.0001, loaded->GetTrackLevel(2, kMtEnvLevel, 0), 0.3e-4);
+            EXPECT_NEAR(c.pan * 0.0001, loaded->GetTrackLevel(2, kMtEnvPan, 0), 0.3e-4);
+        }
+    }
+}
+
 // The multichannel file keeps tracks whole: channels, envelopes and 24-bit samples exact.
 TEST_F(ProjectFileTest, MultichannelRoundTripKeepsTracksEnvelopesAnd24Bits)
 {
