@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+int32_t LevelStep(float value)
+{
+    return static_cast<int32_t>(std::floor(value * 10000.0 + 0.5));
+}
+
 int32_t LevelToMillibel(int32_t level)
 {
     if (level <= 0)

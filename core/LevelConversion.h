@@ -6,6 +6,11 @@
 constexpr int32_t kLevelUnity = 10000;
 constexpr int32_t kMillibelFloor = -8000;
 
+// A level or pan kept as a float (1.0 = unity or full right) as the step it was set at, x 10000
+// rounded: the float of a step lies just below it about as often as above, and cut down it
+// read back a step low.
+int32_t LevelStep(float value);
+
 // 0 or below -> -8000; otherwise 2000 x log10(level / 10000).
 int32_t LevelToMillibel(int32_t level);
 // 350 and above -> 15000; otherwise 10000 x 10^(millibel / 2000).

@@ -5,6 +5,7 @@
 
 #include "DocumentHost.h"
 #include "KvSSException.h"
+#include "LevelConversion.h"
 #include "ViewGeometry.h"
 
 #include <cmath>
@@ -162,8 +163,7 @@ int CNyMultiTrackDoc::GetMasterVolume()
     float volume = 1.0f;
     if (!m_engine || FAILED(m_engine->GetMasterVolume(&volume)))
         volume = 1.0f;
-    // Rounded: the float kept for a level set here lies just below it about half the time.
-    return static_cast<int>(std::floor(volume * 10000.0 + 0.5));
+    return LevelStep(volume);
 }
 
 void CNyMultiTrackDoc::SetMasterVolume(int level)

@@ -1,6 +1,7 @@
 #include "TrackStrip.h"
 
 #include "FontSet.h"
+#include "LevelConversion.h"
 #include "MixerLevelText.h"
 #include "MixerView.h"
 #include "MultiTrackDoc.h"
@@ -17,13 +18,6 @@ namespace {
 constexpr int kImageCollapsed = 61;
 constexpr DWORD kFlagCollapsed = 32;
 constexpr UINT kNameFormat = 0x18824; // vcentre, single line, no prefix, end ellipsis, modify string
-
-// A track's level or pan as its slider's step, rounded: the float a step was set from lies just
-// below it for many steps, and cut down it read back one step low.
-int SliderStep(float value)
-{
-    return static_cast<int>(std::floor(value * 10000.0 + 0.5));
-}
 
 } // namespace
 
@@ -131,7 +125,7 @@ void CTrackStrip::RefreshVolume(bool writing)
         if (writing && m_document->GetTrackFlag(m_index, kMtFlagWriteEnvelopes))
             if (StripLevelTarget* target = m_view->GetLevelTarget())
                 target->DeleteEnvelopePoint(m_index, 0, position);
-        m_fader.SetValue(SliderStep(m_document->GetTrackLevel(m_index, 0, position)));
+        m_fader.SetValue(LevelStep(m_document->GetTrackLevel(m_index, 0, position)));
     } catch (...) {
         return;
     }
@@ -151,7 +145,7 @@ void CTrackStrip::SyncToPosition(int64_t position)
         return;
     const int before = m_pan.GetValue();
     try {
-        m_pan.SetValue(SliderStep(m_document->GetTrackLevel(m_index, 1, position)));
+        m_pan.SetValue(LevelStep(m_document->GetTrackLevel(m_index, 1, position)));
     } catch (...) {
         return;
     }

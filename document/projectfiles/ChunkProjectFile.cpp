@@ -3,6 +3,7 @@
 
 #include "FileHandle.h"
 #include "KvSSException.h"
+#include "LevelConversion.h"
 #include "ProjectFileIds.h"
 #include "ScopedChunkFile.h"
 #include "TrackExport.h"
@@ -244,8 +245,8 @@ void CChunkProjectFile::WriteTrackChunks(IChunkFile* file, WORD bits)
             ThrowIfFailed(file->CreateChunkById(TrackChunkId(stored), 0));
             TrackInfo2 info{};
             info.group = m_host->GetTrackGroup(t);
-            info.volume = StoredStep(volume);
-            info.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : StoredStep(pan);
+            info.volume = LevelStep(volume);
+            info.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : LevelStep(pan);
             info.mute = m_host->GetTrackFlag(t, kMtFlagMute) ? '1' : '0';
             info.solo = m_host->GetTrackFlag(t, kMtFlagSolo) ? '1' : '0';
             info.third = '0';

@@ -392,8 +392,8 @@ void CFlatProjectFile::WriteFileOut(HANDLE file)
             header.size = sizeof(header);
             header.length = out.length;
             header.start = out.start;
-            header.volume = LevelToMillibel(StoredStep(volume));
-            header.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : StoredStep(pan);
+            header.volume = LevelToMillibel(LevelStep(volume));
+            header.pan = out.channels == 2 ? (c == 0 ? -10000 : 10000) : LevelStep(pan);
             header.mute = m_host->GetTrackFlag(t, kMtFlagMute) ? '1' : '0';
             std::memcpy(header.tag, "KVS", 3);
             header.colour = m_host->GetTrackColor(track.Get());

@@ -13,7 +13,6 @@
 #include "TempFilePaths.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -760,11 +759,6 @@ void CProjectFile::ReadStoredMix(IMtTrack* track, float* volume, float* pan)
         *volume *= level;
     if (envelopes && SUCCEEDED(envelopes->GetValue(kMtEnvPan, &balance)))
         *pan = std::max(-1.0f, std::min(1.0f, *pan + balance));
-}
-
-int32_t CProjectFile::StoredStep(float value)
-{
-    return static_cast<int32_t>(std::floor(value * 10000.0 + 0.5));
 }
 
 void CProjectFile::ApplyStoredMix(IMtTrack* track, float volume, float pan)

@@ -220,9 +220,6 @@ protected:
     // The one volume and pan the mono-track forms keep for a track: what the mix applies
     // without envelope points (the track's own level and pan with its mixer values).
     static void ReadStoredMix(IMtTrack* track, float* volume, float* pan);
-    // A stored volume or pan as the whole step (x 10000) it was set at: the float of a step
-    // lies just below it about as often as above, and cut down it opened a step low.
-    static int32_t StoredStep(float value);
     // Gives a loaded track the stored volume and pan as its mixer values, where the mixer
     // shows them and a later save finds them.
     static void ApplyStoredMix(IMtTrack* track, float volume, float pan);
