@@ -123,8 +123,8 @@ void TimeStretchKernel::RunFrame(std::vector<float>& out)
         // Coarse to fine: every m_stride-th place on every m_stride-th frame, then each place
         // around the best of those on every frame (preview: every other).
         best = BestPlace(lo, hi, m_stride, m_stride, follow, best);
-        const int64_t near = int64_t(m_stride) - 1;
-        best = BestPlace(std::max(lo, best - near), std::min(hi, best + near), 1, m_fineStride, follow, best);
+        const int64_t reach = int64_t(m_stride) - 1;
+        best = BestPlace(std::max(lo, best - reach), std::min(hi, best + reach), 1, m_fineStride, follow, best);
     }
     for (size_t j = 0; j < m_size; ++j) {
         const int64_t pos = best + int64_t(j);
