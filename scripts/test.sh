@@ -3,13 +3,12 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
-# The window-free libraries natively under the sanitizers, and their parsers fuzzed.
-"$root/scripts/native-test.sh"
+"$root/scripts/build.sh" configure
 wine=$(command -v /usr/lib/wine/wine64 || command -v wine64)
 export WINEDEBUG=-all
 # The headless prefix and its siblings, one per desktop the window tests are spread over
-# (cmake/KvBuild.cmake), made side by side.
+# (cmake/KvBuild.cmake), made side by side. They need nothing built: made while the build
+# runs, Wine's start-up (some 15 s, mostly waiting) no longer comes between build and tests.
 desktops=$(sed -n 's/^KV_TEST_DESKTOPS:STRING=//p' "$build/CMakeCache.txt")
 prefixes=("$build/wine/headless")
 for ((i = 1; i < ${desktops:-1}; i++)); do prefixes+=("$build/wine/headless-$i"); done
@@ -17,6 +16,9 @@ pids=()
 for p in "${prefixes[@]}"; do "$root/scripts/wine-prefix.sh" "$p" headless & pids+=($!); done
 # The sound tests' prefix too: made by the first of them, it took some 20 s of their serial run.
 "$root/scripts/wine-prefix.sh" "$build/wine/audio" audio & pids+=($!)
+"$root/scripts/build.sh"
+# The window-free libraries natively under the sanitizers, and their parsers fuzzed.
+"$root/scripts/native-test.sh"
 for pid in "${pids[@]}"; do wait "$pid"; done
 # One wineserver per prefix for the whole run, detached from our pipes so that the run can end.
 # A server still up from the prefix's creation or an earlier run may be on its way out: it is
