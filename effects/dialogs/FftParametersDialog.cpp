@@ -83,9 +83,9 @@ bool CFftParametersDialog::TakeChosenSize()
 
 void CFftParametersDialog::LimitOverlap()
 {
-    if (overlap < fftSize)
+    if (overlap >= 0 && overlap < fftSize)
         return;
-    overlap = fftSize - 1;
+    overlap = overlap < 0 ? 0 : fftSize - 1;
     m_writing = true;
     SetDlgItemInt(IDC_FFT_OVERLAP, static_cast<UINT>(overlap), TRUE);
     m_writing = false;

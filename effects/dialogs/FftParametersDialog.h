@@ -32,7 +32,7 @@ protected:
 private:
     // The chosen size's value into fftSize; false when no size is chosen.
     bool TakeChosenSize();
-    // Keeps the overlap below the size, writing it back when it changed.
+    // Keeps the overlap from 0 to below the size, writing it back when it changed.
     void LimitOverlap();
     void ShowReadout();
     bool m_writing = false; // the dialog sets the overlap's text itself

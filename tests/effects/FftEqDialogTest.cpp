@@ -18,6 +18,7 @@
 #include "ScreenShot.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -467,6 +468,49 @@ TEST_F(FftEqDialogTest, TheUnitMnemonicsOfAmplitudeRangeLeadIntoTheirOwnFields)
     ASSERT_TRUE(typed);
     EXPECT_EQ(-6, after.maximumDb);
     EXPECT_EQ(-60, after.minimumDb);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// An overlap typed below zero is no overlap: the field and its readout show 0 at once, as the
+// equaliser takes it; the readout showed a negative share and the field kept the typed value.
+TEST_F(FftEqDialogTest, AnOverlapTypedBelowZeroShowsAsNone)
+{
+    TwoTracks();
+    FftEqParameters after{};
+    std::string field, readout;
+    std::vector<std::function<bool()>> steps;
+    steps.push_back(PostClickWhenIdle(IDC_FFTEQ_SETTINGS));
+    steps.push_back([&] {
+        HWND p = FindDialogWith(IDC_FFT_OVERLAP);
+        if (!p || ::GetForegroundWindow() != p)
+            return false;
+        kvtest::KeyStrokes().Alt('O').Press({VK_OEM_MINUS, '1', '0', '0'}).Send();
+        return true;
+    });
+    steps.push_back([&] {
+        HWND p = FindDialogWith(IDC_FFT_OVERLAP);
+        if (!p)
+            return false;
+        field = ItemText(p, IDC_FFT_OVERLAP);
+        readout = ItemText(p, IDC_FFT_OVERLAP_RATIO);
+        kvtest::KeyStrokes().Press(VK_RETURN).Send();
+        return true;
+    });
+    steps.push_back([&] {
+        HWND d = IdleDialog();
+        if (!d || FindDialogWith(IDC_FFT_OVERLAP))
+            return false;
+        after = Parameters(d);
+        Click(d, IDCANCEL);
+        return true;
+    });
+    Script script(steps);
+    main_->SendMessage(WM_COMMAND, kFftEqCommand, 0);
+    ASSERT_TRUE(script.Finished());
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(0, std::atoi(field.c_str())) << field;
+    EXPECT_EQ("/" + std::to_string(after.fftSize) + " (0.000%)", readout);
+    EXPECT_EQ(0, after.overlap);
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
