@@ -331,9 +331,15 @@ void CFftEqDialog::OnPreview()
     for (int id : kPreviewLocked)
         ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
     m_worker->PostPreview(m_hWnd);
+    m_previewing = true;
     WaitDispatching(m_worker->doneEvent);
+    m_previewing = false;
     m_busy = false;
     EndPreview();
+    if (m_closeAfterPreview) {
+        m_closeAfterPreview = false;
+        OnCancel();
+    }
 }
 
 void CFftEqDialog::EndPreview()
@@ -440,6 +446,14 @@ void CFftEqDialog::CopyTrackLabels(CNyMultiTrackDoc* target)
 
 void CFftEqDialog::OnCancel()
 {
+    // The caption's close stays live while a preview plays: the sound ends with the dialog,
+    // once the preview's wait has ended.
+    if (m_previewing) {
+        m_closeAfterPreview = true;
+        CWaitCursor wait;
+        m_worker->StopGraph(0);
+        return;
+    }
     if (m_busy)
         return;
     Broadcast(0);

@@ -116,4 +116,6 @@ private:
     SIZE m_minimumSize{0, 0};
     CFftEqRenderWorker* m_worker = nullptr;
     bool m_busy = false; // a job runs: Esc and the caption's close wait
+    bool m_previewing = false;
+    bool m_closeAfterPreview = false; // closed while the preview played: it ends, then the dialog
 };

@@ -9,6 +9,10 @@
 #include "FftEqIds.h"
 #include "IEffectParameters.h"
 #include "KvSEFFEQ.h"
+#include "RealInput.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace fxtest;
 
@@ -54,6 +58,75 @@ TEST_F(FftEqAudioTest, PreviewPlaysTheToneThroughTheCurveUntilStopIsPressed)
     EXPECT_TRUE(okAfter);
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps()) << "a preview changes nothing";
+}
+
+// The caption's close box pressed while the preview plays, from a timer inside the preview's
+// wait after 1.5 s of sound; the tone's level from 0.3 s to 0.8 s after it, in dB.
+struct CloseWhilePlaying {
+    static inline HWND dialog = nullptr;
+    static inline bool found = false;
+    static inline LONGLONG closedAt = 0;
+    static inline int ticks = 0;
+    static void Start(HWND d)
+    {
+        dialog = d;
+        found = false;
+        closedAt = 0;
+        ticks = 0;
+        ::SetTimer(nullptr, 0, 20, &Tick);
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (++ticks < 75)
+            return;
+        ::KillTimer(nullptr, timer);
+        RECT r{};
+        ::GetWindowRect(dialog, &r);
+        for (int y = r.top + 2; y < r.top + 40 && !found; ++y)
+            for (int x = r.right - 2; x > r.right - 120 && !found; --x)
+                if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                    closedAt = rig::Capture::Get().Now();
+                    kvtest::Click(POINT{x, y});
+                    found = true;
+                }
+    }
+    static double LevelAfter()
+    {
+        rig::Capture& capture = rig::Capture::Get();
+        const LONGLONG from = closedAt + rig::kRate * 3 / 10, until = from + rig::kRate / 2;
+        capture.WaitFor(until, 5000);
+        const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, kToneHz, rig::kRate / 4);
+        return 20.0 * std::log10(std::max(after, 1e-9));
+    }
+};
+
+// The close box did nothing while the preview played: the dialog stayed and the tone went on.
+// It ends the preview with the dialog, as in the effect and generator dialogs.
+TEST_F(FftEqAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
+{
+    NewDocument({2});
+    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
+    Fill16(0, rig::Tone(kToneHz, 0.25, 6 * kRate, 2));
+    Select({0}, 0, 0);
+    bool stillThere = true;
+    Script script({[&] {
+        HWND d = FindDialogWith(IDC_FFTEQ_TRACKS);
+        if (!d)
+            return false;
+        CloseWhilePlaying::Start(d);
+        Click(d, IDC_FFTEQ_PREVIEW); // returns once the preview has ended
+        stillThere = ::IsWindow(d) && ::IsWindowVisible(d);
+        if (stillThere)
+            Click(d, IDCANCEL);
+        return true;
+    }});
+    ASSERT_EQ(S_OK, DocWiring::RunFftEqualizerDialog(GetEffectModuleEntry(7), doc_.get()));
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_TRUE(CloseWhilePlaying::found) << "the close box was found";
+    EXPECT_FALSE(stillThere) << "the dialog closed";
+    EXPECT_LT(CloseWhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
+    EXPECT_EQ(0, Steps());
 }
 
 } // namespace
