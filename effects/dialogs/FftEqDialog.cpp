@@ -332,7 +332,7 @@ void CFftEqDialog::OnPreview()
         ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
     m_worker->PostPreview(m_hWnd);
     m_previewing = true;
-    WaitDispatching(m_worker->doneEvent);
+    WaitDispatching(m_worker->doneEvent, m_hWnd); // Stop's keys reach it while it plays
     m_previewing = false;
     m_busy = false;
     EndPreview();
