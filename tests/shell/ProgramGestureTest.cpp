@@ -236,6 +236,28 @@ protected:
         PumpUntil([&] { return mixer->GetTrackStripCount() == strips; });
         return mixer->GetTrackStripCount() == strips ? mixer : nullptr;
     }
+    // A level typed into a strip's level label (a part of `mixer`, at `r` on the screen) as the
+    // user does it: a double click opens its editor, what stood there is selected whole, the keys
+    // typed over it and Enter.
+    void TypeIntoLevelLabel(CMixerView* mixer, const CRect& r, CTextElement& label, std::initializer_list<WORD> keys)
+    {
+        const POINT at = kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
+        kvtest::Click(at);
+        kvtest::Click(at);
+        PumpUntil([&] { return label.GetEditor() != nullptr; });
+        ASSERT_NE(label.GetEditor(), nullptr) << "the double click opened the level's editor";
+        kvtest::KeyStrokes()
+            .Press(VK_END)
+            .Down(VK_SHIFT)
+            .Press(VK_HOME)
+            .Up(VK_SHIFT)
+            .Press(keys)
+            .Press(VK_RETURN)
+            .Send();
+        PumpUntil([&] { return label.GetEditor() == nullptr; });
+        ASSERT_EQ(label.GetEditor(), nullptr) << "Enter took the level";
+    }
     // A click on a part of a mixer strip (Mute, Solo, Group, Lead), not a double click with
     // the press before; back once the strip has let go.
     void PressStripPart(CMixerView* mixer, CTrackStrip* strip, int part)
@@ -894,24 +916,8 @@ TEST_F(ProgramGestureTest, ALevelTypedIntoTheMasterIsWhatItShowsAndWhatUndoGives
     std::vector<float> typed;
     for (const Case& c : {Case{{VK_OEM_MINUS, '4', '0'}, 100, "-40.0"}, Case{{VK_OEM_MINUS, '3'}, 7079, "-3.0"}}) {
         SCOPED_TRACE(c.shown);
-        const CRect r = master->Part(CMasterStrip::kLevelText)->ScreenRect();
-        const POINT label = kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
-        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
-        kvtest::Click(label);
-        kvtest::Click(label);
-        PumpUntil([&] { return master->LevelLabel().GetEditor() != nullptr; });
-        ASSERT_NE(master->LevelLabel().GetEditor(), nullptr) << "the double click opened the level's editor";
-        // What stood there selected whole before the level is typed over it.
-        kvtest::KeyStrokes()
-            .Press(VK_END)
-            .Down(VK_SHIFT)
-            .Press(VK_HOME)
-            .Up(VK_SHIFT)
-            .Press(c.keys)
-            .Press(VK_RETURN)
-            .Send();
-        PumpUntil([&] { return master->LevelLabel().GetEditor() == nullptr; });
-        ASSERT_EQ(master->LevelLabel().GetEditor(), nullptr) << "Enter took the level";
+        ASSERT_NO_FATAL_FAILURE(TypeIntoLevelLabel(mixer, master->Part(CMasterStrip::kLevelText)->ScreenRect(),
+                                                   master->LevelLabel(), c.keys));
         EXPECT_EQ(c.level, doc->GetMasterVolume());
         EXPECT_EQ(c.level, master->Fader().GetValue());
         EXPECT_EQ(c.shown, master->LevelLabel().GetText());
@@ -959,24 +965,8 @@ TEST_F(ProgramGestureTest, ALevelTypedIntoATrackStripStaysAsTypedWhenItsWindowCo
         SCOPED_TRACE(c.shown);
         CTrackStrip* strip = mixer->GetTrackStrip(0);
         ASSERT_NE(strip, nullptr);
-        const CRect r = strip->Part(CTrackStrip::kVolumeText)->ScreenRect();
-        const POINT label = kvtest::ScreenPoint(mixer->m_hWnd, r.CenterPoint().x, r.CenterPoint().y);
-        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
-        kvtest::Click(label);
-        kvtest::Click(label);
-        PumpUntil([&] { return strip->VolumeLabel().GetEditor() != nullptr; });
-        ASSERT_NE(strip->VolumeLabel().GetEditor(), nullptr) << "the double click opened the level's editor";
-        // What stood there selected whole before the level is typed over it.
-        kvtest::KeyStrokes()
-            .Press(VK_END)
-            .Down(VK_SHIFT)
-            .Press(VK_HOME)
-            .Up(VK_SHIFT)
-            .Press(c.keys)
-            .Press(VK_RETURN)
-            .Send();
-        PumpUntil([&] { return strip->VolumeLabel().GetEditor() == nullptr; });
-        ASSERT_EQ(strip->VolumeLabel().GetEditor(), nullptr) << "Enter took the level";
+        ASSERT_NO_FATAL_FAILURE(TypeIntoLevelLabel(mixer, strip->Part(CTrackStrip::kVolumeText)->ScreenRect(),
+                                                   strip->VolumeLabel(), c.keys));
         ASSERT_EQ(c.shown, strip->VolumeLabel().GetText());
         const float typed = TrackVolume(doc, 0);
 

@@ -6,6 +6,7 @@
 #include "EffectFixture.h"
 #include "EffectProgramHost.h"
 #include "PaneSkin.h"
+#include "RealInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,9 +47,28 @@ protected:
     PaneSkin skin_;
 };
 
-// A preview press waits in its dialog until the sound ends: what happens meanwhile runs from
-// this timer, inside that wait. After 1.5 s of sound it reads the button and OK, hears the
-// tone, presses the button again (Stop) and hears what is left.
+// A preview press waits in its dialog until the sound ends: what happens meanwhile runs from a
+// timer inside that wait, once, after 1.5 s of sound.
+struct InPreviewWait {
+    static inline void (*step)() = nullptr;
+    static inline int ticks = 0;
+    static void Run(void (*s)())
+    {
+        step = s;
+        ticks = 0;
+        ::SetTimer(nullptr, 0, 20, &Tick);
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    {
+        if (++ticks < 75)
+            return;
+        ::KillTimer(nullptr, timer);
+        step();
+    }
+};
+
+// In a preview's wait: it reads the button and OK, hears the tone, presses the button again
+// (Stop) and hears what is left.
 struct WhilePlaying {
     static inline HWND dialog = nullptr;
     static inline int button = 0;
@@ -57,7 +77,6 @@ struct WhilePlaying {
     static inline bool okEnabled = true;
     static inline double heard = -200;
     static inline double afterStop = 0;
-    static inline int ticks = 0;
     static void Start(HWND window, int previewButton, double hz)
     {
         dialog = window;
@@ -67,14 +86,10 @@ struct WhilePlaying {
         okEnabled = true;
         heard = -200;
         afterStop = 0;
-        ticks = 0;
-        ::SetTimer(nullptr, 0, 20, &Tick);
+        InPreviewWait::Run(&Act);
     }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
+    static void Act()
     {
-        if (++ticks < 75)
-            return;
-        ::KillTimer(nullptr, timer);
         caption = ItemText(dialog, button);
         okEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDOK)) != FALSE;
         heard = AudioEffectTest::HeardDb(toneHz);
@@ -82,5 +97,55 @@ struct WhilePlaying {
         afterStop = AudioEffectTest::HeardDb(toneHz);
     }
 };
+
+// A user's gesture in a preview's wait, once it has heard the tone (acted: the gesture found
+// what it acts on).
+struct GestureWhilePlaying {
+    static inline HWND dialog = nullptr;
+    static inline bool (*gesture)(HWND) = nullptr;
+    static inline double toneHz = 1000.0;
+    static inline double heard = -200;
+    static inline bool acted = false;
+    static inline LONGLONG actedAt = 0;
+    static void Start(HWND d, bool (*act)(HWND), double hz)
+    {
+        dialog = d;
+        gesture = act;
+        toneHz = hz;
+        heard = -200;
+        acted = false;
+        actedAt = 0;
+        InPreviewWait::Run(&Act);
+    }
+    static void Act()
+    {
+        heard = AudioEffectTest::HeardDb(toneHz);
+        actedAt = rig::Capture::Get().Now();
+        acted = gesture(dialog);
+    }
+    // The tone's level at the sink from 0.3 s to 0.8 s after the gesture, in dB.
+    static double LevelAfter()
+    {
+        rig::Capture& capture = rig::Capture::Get();
+        const LONGLONG from = actedAt + rig::kRate * 3 / 10, until = from + rig::kRate / 2;
+        capture.WaitFor(until, 5000);
+        const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, toneHz, rig::kRate / 4);
+        return 20.0 * std::log10(std::max(after, 1e-9));
+    }
+};
+
+// A real click on the dialog's close box; false when it has none.
+inline bool ClickTheCloseBox(HWND dialog)
+{
+    RECT r{};
+    ::GetWindowRect(dialog, &r);
+    for (int y = r.top + 2; y < r.top + 40; ++y)
+        for (int x = r.right - 2; x > r.right - 120; --x)
+            if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                kvtest::Click(POINT{x, y});
+                return true;
+            }
+    return false;
+}
 
 } // namespace fxtest

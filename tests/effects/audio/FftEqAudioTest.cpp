@@ -20,14 +20,21 @@ namespace {
 
 constexpr double kToneHz = 1000.0;
 
-class FftEqAudioTest : public AudioEffectTest {};
+class FftEqAudioTest : public AudioEffectTest {
+protected:
+    // A stereo 16-bit document whose first track holds `seconds` of the tone at -12 dBFS, chosen.
+    void ToneDocument(int seconds)
+    {
+        NewDocument({2});
+        ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
+        Fill16(0, rig::Tone(kToneHz, 0.25, seconds * kRate, 2));
+        Select({0}, 0, 0);
+    }
+};
 
 TEST_F(FftEqAudioTest, PreviewPlaysTheToneThroughTheCurveUntilStopIsPressed)
 {
-    NewDocument({2});
-    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
-    Fill16(0, rig::Tone(kToneHz, 0.25, 20 * kRate, 2)); // -12 dBFS
-    Select({0}, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ToneDocument(20));
     std::string restored;
     bool okAfter = false;
     Script script({[&] {
@@ -60,54 +67,6 @@ TEST_F(FftEqAudioTest, PreviewPlaysTheToneThroughTheCurveUntilStopIsPressed)
     EXPECT_EQ(0, Steps()) << "a preview changes nothing";
 }
 
-// A user's gesture while the preview plays, from a timer inside the preview's wait after 1.5 s
-// of sound; the tone's level from 0.3 s to 0.8 s after it, in dB.
-struct ActWhilePlaying {
-    static inline HWND dialog = nullptr;
-    static inline bool (*gesture)(HWND) = nullptr;
-    static inline bool acted = false;
-    static inline LONGLONG actedAt = 0;
-    static inline int ticks = 0;
-    static void Start(HWND d, bool (*act)(HWND))
-    {
-        dialog = d;
-        gesture = act;
-        acted = false;
-        actedAt = 0;
-        ticks = 0;
-        ::SetTimer(nullptr, 0, 20, &Tick);
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        if (++ticks < 75)
-            return;
-        ::KillTimer(nullptr, timer);
-        actedAt = rig::Capture::Get().Now();
-        acted = gesture(dialog);
-    }
-    static double LevelAfter()
-    {
-        rig::Capture& capture = rig::Capture::Get();
-        const LONGLONG from = actedAt + rig::kRate * 3 / 10, until = from + rig::kRate / 2;
-        capture.WaitFor(until, 5000);
-        const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, kToneHz, rig::kRate / 4);
-        return 20.0 * std::log10(std::max(after, 1e-9));
-    }
-};
-
-bool ClickTheCloseBox(HWND dialog)
-{
-    RECT r{};
-    ::GetWindowRect(dialog, &r);
-    for (int y = r.top + 2; y < r.top + 40; ++y)
-        for (int x = r.right - 2; x > r.right - 120; --x)
-            if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-                kvtest::Click(POINT{x, y});
-                return true;
-            }
-    return false;
-}
-
 // Alt+P, the mnemonic of "Sto&p", with the focus on the button as the click left it.
 bool TypeAltP(HWND dialog)
 {
@@ -120,16 +79,13 @@ bool TypeAltP(HWND dialog)
 // It ends the preview with the dialog, as in the effect and generator dialogs.
 TEST_F(FftEqAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
 {
-    NewDocument({2});
-    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
-    Fill16(0, rig::Tone(kToneHz, 0.25, 6 * kRate, 2));
-    Select({0}, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ToneDocument(6));
     bool stillThere = true;
     Script script({[&] {
         HWND d = FindDialogWith(IDC_FFTEQ_TRACKS);
         if (!d)
             return false;
-        ActWhilePlaying::Start(d, ClickTheCloseBox);
+        GestureWhilePlaying::Start(d, ClickTheCloseBox, kToneHz);
         Click(d, IDC_FFTEQ_PREVIEW); // returns once the preview has ended
         stillThere = ::IsWindow(d) && ::IsWindowVisible(d);
         if (stillThere)
@@ -138,9 +94,9 @@ TEST_F(FftEqAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
     }});
     ASSERT_EQ(S_OK, DocWiring::RunFftEqualizerDialog(GetEffectModuleEntry(7), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_TRUE(ActWhilePlaying::acted) << "the close box was found";
+    ASSERT_TRUE(GestureWhilePlaying::acted) << "the close box was found";
     EXPECT_FALSE(stillThere) << "the dialog closed";
-    EXPECT_LT(ActWhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
+    EXPECT_LT(GestureWhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps());
 }
@@ -149,17 +105,14 @@ TEST_F(FftEqAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
 // nothing, and the tone played on to its end.
 TEST_F(FftEqAudioTest, AltPStopsThePreview)
 {
-    NewDocument({2});
-    ASSERT_EQ(S_OK, doc_->GetTrackSet()->SetFormat(16, static_cast<DWORD>(kRate)));
-    Fill16(0, rig::Tone(kToneHz, 0.25, 6 * kRate, 2));
-    Select({0}, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ToneDocument(6));
     std::string restored;
     bool stillOpen = false;
     Script script({[&] {
         HWND d = FindDialogWith(IDC_FFTEQ_TRACKS);
         if (!d)
             return false;
-        ActWhilePlaying::Start(d, TypeAltP);
+        GestureWhilePlaying::Start(d, TypeAltP, kToneHz);
         Click(d, IDC_FFTEQ_PREVIEW); // returns once the preview has ended
         restored = ItemText(d, IDC_FFTEQ_PREVIEW);
         stillOpen = ::IsWindowVisible(d) != FALSE;
@@ -168,8 +121,8 @@ TEST_F(FftEqAudioTest, AltPStopsThePreview)
     }});
     ASSERT_EQ(S_OK, DocWiring::RunFftEqualizerDialog(GetEffectModuleEntry(7), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_TRUE(ActWhilePlaying::acted);
-    EXPECT_LT(ActWhilePlaying::LevelAfter(), -50.0) << "Alt+P stops the sound";
+    ASSERT_TRUE(GestureWhilePlaying::acted);
+    EXPECT_LT(GestureWhilePlaying::LevelAfter(), -50.0) << "Alt+P stops the sound";
     EXPECT_EQ("&Preview", restored);
     EXPECT_TRUE(stillOpen) << "Stop keeps the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);

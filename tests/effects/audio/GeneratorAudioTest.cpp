@@ -87,56 +87,6 @@ TEST_F(GeneratorAudioTest, APreviewLeftToItsEndIsHeardWhole)
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 
-// From a timer inside the preview's wait: after 1.5 s of sound, the tone heard, then the
-// user's gesture (false when it found nothing to act on).
-struct WhilePlaying {
-    static inline HWND dialog = nullptr;
-    static inline double heard = -200;
-    static inline LONGLONG actedAt = 0;
-    static inline int ticks = 0;
-    static inline bool (*gesture)(HWND) = nullptr;
-    static void Start(HWND d, bool (*act)(HWND))
-    {
-        dialog = d;
-        gesture = act;
-        ticks = 0;
-        actedAt = 0;
-        ::SetTimer(nullptr, 0, 20, &Tick);
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD)
-    {
-        if (++ticks < 75)
-            return;
-        ::KillTimer(nullptr, timer);
-        heard = AudioEffectTest::HeardDb(1000.0);
-        actedAt = rig::Capture::Get().Now();
-        if (!gesture(dialog))
-            actedAt = 0;
-    }
-    // The tone's level at the sink from 0.3 s to 0.8 s after the gesture, in dB.
-    static double LevelAfter()
-    {
-        rig::Capture& capture = rig::Capture::Get();
-        const LONGLONG from = actedAt + rig::kRate * 3 / 10, until = from + rig::kRate / 2;
-        capture.WaitFor(until, 5000);
-        const double after = rig::ClearToneAmplitude(capture.Take(from, until), 0, 1000.0, rig::kRate / 4);
-        return 20.0 * std::log10(std::max(after, 1e-9));
-    }
-};
-
-bool ClickTheCloseBox(HWND dialog)
-{
-    RECT r{};
-    ::GetWindowRect(dialog, &r);
-    for (int y = r.top + 2; y < r.top + 40; ++y)
-        for (int x = r.right - 2; x > r.right - 120; --x)
-            if (::SendMessageA(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
-                kvtest::Click(POINT{x, y});
-                return true;
-            }
-    return false;
-}
-
 // Alt+P, the mnemonic of "Sto&p", with the focus on the button as the click left it.
 bool TypeAltP(HWND dialog)
 {
@@ -154,15 +104,15 @@ TEST_F(GeneratorAudioTest, TheCloseBoxEndsThePreviewWithTheDialog)
         HWND d = DialogWithLength("8");
         if (!d)
             return false;
-        WhilePlaying::Start(d, ClickTheCloseBox);
+        GestureWhilePlaying::Start(d, ClickTheCloseBox, 1000.0);
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         return true;
     }});
     ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_NE(0, WhilePlaying::actedAt) << "the close box was found";
-    EXPECT_NEAR(-6.0, WhilePlaying::heard, 0.5);
-    EXPECT_LT(WhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
+    ASSERT_TRUE(GestureWhilePlaying::acted) << "the close box was found";
+    EXPECT_NEAR(-6.0, GestureWhilePlaying::heard, 0.5);
+    EXPECT_LT(GestureWhilePlaying::LevelAfter(), -50.0) << "the preview ended with the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, Steps());
 }
@@ -178,7 +128,7 @@ TEST_F(GeneratorAudioTest, AltPStopsThePreview)
         HWND d = DialogWithLength("8");
         if (!d)
             return false;
-        WhilePlaying::Start(d, TypeAltP);
+        GestureWhilePlaying::Start(d, TypeAltP, 1000.0);
         Click(d, IDC_GENERATOR_PREVIEW); // returns once the preview has ended
         restored = ItemText(d, IDC_GENERATOR_PREVIEW);
         stillOpen = ::IsWindowVisible(d) != FALSE;
@@ -187,9 +137,9 @@ TEST_F(GeneratorAudioTest, AltPStopsThePreview)
     }});
     ASSERT_EQ(S_OK, DocWiring::RunGeneratorDialog(GetEffectModuleEntry(25), doc_.get()));
     EXPECT_FALSE(script.TimedOut());
-    ASSERT_NE(0, WhilePlaying::actedAt);
-    EXPECT_NEAR(-6.0, WhilePlaying::heard, 0.5);
-    EXPECT_LT(WhilePlaying::LevelAfter(), -50.0) << "Alt+P stops the sound";
+    ASSERT_TRUE(GestureWhilePlaying::acted);
+    EXPECT_NEAR(-6.0, GestureWhilePlaying::heard, 0.5);
+    EXPECT_LT(GestureWhilePlaying::LevelAfter(), -50.0) << "Alt+P stops the sound";
     EXPECT_EQ("&Preview", restored);
     EXPECT_TRUE(stillOpen) << "Stop keeps the dialog";
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
