@@ -309,6 +309,10 @@ int CProjectFile::RunSave(const char* path, const std::function<void(const std::
     m_path = path;
     std::string temp;
     try {
+        // The rename below would replace a read-only file here; it is refused as by the system.
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            throw CKvSSException(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
         temp = MakeSiblingTempName(path);
         body(temp);
         ReplaceTarget(temp, path);

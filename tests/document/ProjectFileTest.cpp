@@ -591,7 +591,8 @@ TEST_F(ProjectFileTest, DetectionTellsFormatsByContent)
     }
 }
 
-// A save onto a locked target, or that fails midway, leaves the old file as it was.
+// A save onto a target another program holds, or one made read-only after it was opened, fails
+// with a message and leaves the old file as it was: the rename replaced a read-only project.
 TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileAndTheDocumentModified)
 {
     CNyMultiTrackDoc* source = SourceDocument();
@@ -599,16 +600,26 @@ TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileAndTheDocumentModified)
     ASSERT_EQ(1, source->SaveProjectFile(path.c_str(), 1));
     const Bytes before = ReadAll(path);
     source->SetModifiedFlag(TRUE);
-    for (int type : {0, 1, 20}) {
-        HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, lock);
-        host_.shown.clear();
-        EXPECT_EQ(0, source->SaveProjectFile(path.c_str(), type));
-        CloseHandle(lock);
-        EXPECT_EQ(1u, host_.shown.size());
-        EXPECT_EQ(before, ReadAll(path));
-        EXPECT_TRUE(source->IsModified());
-        EXPECT_EQ(1, source->GetFileType());
+    for (bool readOnly : {false, true}) {
+        for (int type : {0, 1, 20}) {
+            SCOPED_TRACE(std::string(readOnly ? "read-only, type " : "held, type ") + std::to_string(type));
+            HANDLE lock = INVALID_HANDLE_VALUE;
+            if (readOnly)
+                ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+            else
+                lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_TRUE(readOnly || lock != INVALID_HANDLE_VALUE);
+            host_.shown.clear();
+            EXPECT_EQ(0, source->SaveProjectFile(path.c_str(), type));
+            if (lock != INVALID_HANDLE_VALUE)
+                CloseHandle(lock);
+            EXPECT_EQ(1u, host_.shown.size());
+            EXPECT_EQ(readOnly, (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0);
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(before, ReadAll(path));
+            EXPECT_TRUE(source->IsModified());
+            EXPECT_EQ(1, source->GetFileType());
+        }
     }
     EXPECT_FALSE(SaveLeftATemporaryFile());
 }
