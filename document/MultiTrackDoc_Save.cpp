@@ -247,6 +247,10 @@ BOOL CNyMultiTrackDoc::DoFileSave()
     if (IKvSKsFIO* fio = GetDocumentHost().FileModule())
         fio->SetDocumentPath(path.c_str());
     const int type = m_fileInfo.fileType;
+    // A file made read-only since it was opened is one opened read-only: it is not written over.
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetReadOnly(TRUE);
     if (path.empty() || IsReadOnly())
         return RefreshPeaksForSave() && SaveAsWithDialog(1);
     if ((!m_documentAttributes && !IsProjectType(type) && type != 21 && type != 22) || type == 23)

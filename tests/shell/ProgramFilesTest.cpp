@@ -2347,6 +2347,48 @@ TEST_F(ProgramFilesTest, ASaveOverASongAnotherProgramHoldsFailsAsASaveAndLeavesT
     EXPECT_TRUE(CloseAnsweringNo(program, frame));
 }
 
+// A song or a project made read-only after it was opened is not written over by Save: the save
+// asks for another name, as for a file opened read-only, and the file keeps its bytes and its
+// mark. Both were replaced without a word.
+TEST_F(ProgramFilesTest, SaveOfAFileMadeReadOnlyAsksForAnotherNameAndLeavesTheFile)
+{
+    for (const char* name : {"song.wav", "song.kvs"}) {
+        SCOPED_TRACE(name);
+        const std::string file = scratch_.File(name);
+        ProgramProcess program(Program(), "\"" + song_ + "\"");
+        HWND frame = StartOnSong(program);
+        ASSERT_NE(frame, nullptr) << "no main frame or no song window";
+        if (file != song_) {
+            ASSERT_TRUE(SaveThroughDialog(program, frame, ID_FILE_SAVE_AS, file));
+            ASSERT_TRUE(WaitFor([&] { return kvtest::HasChildTitled(frame, name); }));
+        }
+        const std::vector<uint8_t> before = FileBytes(file);
+        ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+        PostMessageA(frame, WM_COMMAND, ID_FILE_SAVE, 0);
+        HWND dialog = nullptr;
+        std::string other;
+        EXPECT_TRUE(WaitFor([&] {
+            for (HWND box : program.Boxes())
+                if (GetDlgItem(box, cmb13) || GetDlgItem(box, edt1))
+                    dialog = box;
+            if (!dialog && other.empty())
+                other = AnswerOtherBox(program, IDOK);
+            return dialog != nullptr;
+        })) << "no Save As dialog; "
+            << other;
+        if (dialog)
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitFor([&] { return program.Boxes().empty(); }));
+        EXPECT_TRUE(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY) << "the mark was taken away";
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(before, FileBytes(file)) << "the read-only file was written over";
+
+        EXPECT_TRUE(CloseAnsweringNo(program, frame));
+        DeleteFileA(scratch_.File("song.kvs").c_str());
+    }
+}
+
 // A project whose label chunk claims more than its file holds: opening it says that the labels
 // could not be read, and opens nothing, rather than showing the tracks without their names and
 // cues as if the file had none (a save would then lose them for good).
