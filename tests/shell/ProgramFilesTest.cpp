@@ -686,8 +686,13 @@ protected:
         DWORD code = 0;
         if (program.WaitForExit(0, &code))
             return "the program ended with code " + std::to_string(code);
-        return "no box came; session files left: " + std::to_string(SessionFiles().size()) +
-               (program.WaitForFrame(0) ? ", the main frame shows" : ", no main frame");
+        // Where the program keeps its files: a folder other than the killed run's holds no journal.
+        char folder[MAX_PATH] = {};
+        DWORD size = sizeof folder;
+        RegGetValueA(HKEY_CURRENT_USER, "Software\\Korvane\\KorvaneSound5 Tarn US\\Settings", "TempPath", RRF_RT_REG_SZ,
+                     nullptr, folder, &size);
+        return "no box came; session files left in " + SessionFolder() + ": " + std::to_string(SessionFiles().size()) +
+               "; the program's folder: " + folder + "; " + program.Describe();
     }
 
     // Answers OK to a message box of the program, not to the recovery dialog (its list, 5341),

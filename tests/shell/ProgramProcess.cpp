@@ -3,8 +3,10 @@
 #include "UnixPath.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kvtest {
 
@@ -133,6 +135,90 @@ HWND ProgramProcess::WaitForFrame(DWORD ms) const
             return nullptr;
         Sleep(50);
     }
+}
+
+std::string ProgramProcess::Describe() const
+{
+    std::string text = "windows:";
+    struct Windows {
+        DWORD pid;
+        std::string* text;
+    } windows = {m_info.dwProcessId, &text};
+    EnumWindows(
+        [](HWND wnd, LPARAM lp) -> BOOL {
+            auto* w = reinterpret_cast<Windows*>(lp);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(wnd, &pid);
+            if (pid != w->pid)
+                return TRUE;
+            char cls[64] = {}, title[128] = {};
+            GetClassNameA(wnd, cls, sizeof cls);
+            GetWindowTextA(wnd, title, sizeof title);
+            *w->text += std::string(" [") + cls + " \"" + title + "\"" + (IsWindowVisible(wnd) ? " shown]" : "]");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+
+    struct Module {
+        uintptr_t base, size;
+        std::string name;
+    };
+    std::vector<Module> modules;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_info.dwProcessId);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        MODULEENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry))
+            modules.push_back({reinterpret_cast<uintptr_t>(entry.modBaseAddr), entry.modBaseSize, entry.szModule});
+        CloseHandle(snapshot);
+    }
+    auto place = [&](uintptr_t address) -> std::string {
+        for (const Module& m : modules)
+            if (address >= m.base && address < m.base + m.size) {
+                char offset[32];
+                snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(address - m.base));
+                return m.name + offset;
+            }
+        return "";
+    };
+    HANDLE process = OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, m_info.dwProcessId);
+    snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        THREADENTRY32 entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != m_info.dwProcessId)
+                continue;
+            HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
+            if (!thread)
+                continue;
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_CONTROL;
+            const bool suspended = SuspendThread(thread) != DWORD(-1);
+            const bool read = GetThreadContext(thread, &context) != FALSE;
+            // A few kilobytes of its stack, read while it stands still.
+            uintptr_t stack[1024] = {};
+            SIZE_T got = 0;
+            if (read && process)
+                ReadProcessMemory(process, reinterpret_cast<void*>(context.Rsp), stack, sizeof stack, &got);
+            if (suspended)
+                ResumeThread(thread);
+            CloseHandle(thread);
+            text += "\nthread " + std::to_string(entry.th32ThreadID) + ": " + (read ? place(context.Rip) : "?");
+            int shown = 0;
+            for (size_t i = 0; i < got / sizeof stack[0] && shown < 16; ++i) {
+                const std::string at = place(stack[i]);
+                if (!at.empty()) {
+                    text += " < " + at;
+                    ++shown;
+                }
+            }
+        }
+        CloseHandle(snapshot);
+    }
+    if (process)
+        CloseHandle(process);
+    return text;
 }
 
 std::vector<HWND> ProgramProcess::Boxes() const

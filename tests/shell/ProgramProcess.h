@@ -38,6 +38,9 @@ public:
     bool WaitForExit(DWORD ms, DWORD* code = nullptr) const;
     // Whether it ever had a visible top-level window of the frame class (checked by polling).
     HWND Frame() const;
+    // For a failure's message: the process's top-level windows (class, title, shown) and where
+    // each of its threads is (module and offset, then return addresses found on its stack).
+    std::string Describe() const;
 
 private:
     PROCESS_INFORMATION m_info = {};
