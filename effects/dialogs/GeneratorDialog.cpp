@@ -67,13 +67,15 @@ const int kButtons[] = {IDOK, IDCANCEL, IDC_GENERATOR_PREVIEW, IDC_GENERATOR_HEL
 
 int64_t GeneratorTextToSamples(const AudioFormat& format, int unit, double value)
 {
+    // The time to the nearest 100 ns, finer than any sample: truncated, 0.41 s came to
+    // 4099999 units, a sample short of 0.41 s at 44100 Hz.
     int64_t samples;
     switch (unit) {
     case kUnitSeconds:
-        samples = format.TimeToFrames(static_cast<int64_t>(value * 10000000.0));
+        samples = format.TimeToFrames(static_cast<int64_t>(std::floor(value * 10000000.0 + 0.5)));
         break;
     case kUnitMilliseconds:
-        samples = format.TimeToFrames(static_cast<int64_t>(value * 10000.0));
+        samples = format.TimeToFrames(static_cast<int64_t>(std::floor(value * 10000.0 + 0.5)));
         break;
     default:
         samples = static_cast<int64_t>(value);

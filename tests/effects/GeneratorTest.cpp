@@ -229,6 +229,37 @@ TEST_F(GeneratorTest, TheLastLengthAndUnitComeBackAndZeroGivesOneSample)
     CloseDocument();
 }
 
+// A length in seconds is the samples it names, to the sample: 0.41 s typed, or read back from
+// the last use, made 18080 samples, one short, as did 1.13 s (49832 of 49833).
+TEST_F(GeneratorTest, ALengthInSecondsMakesEverySampleItNames)
+{
+    EmptyDocument();
+    const struct {
+        const char* typed;
+        LONGLONG samples;
+    } cases[] = {{"0.41", 18081}, {"1.13", 49833}, {"0.043", 1896}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string shown;
+        RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+            Choose(d, IDC_GENERATOR_UNIT, kUnitSeconds);
+            Type(d, IDC_GENERATOR_LENGTH, c.typed);
+            Click(d, IDOK);
+        });
+        EXPECT_EQ(c.samples, TrackLength(0));
+        ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+        doc_->GetSelection()->SetSelection(0, 0, TRUE);
+        // The next use starts from the length saved as text.
+        RunGenerator(ID_EFFECT_SIMPLE_TONE, [&](HWND d) {
+            shown = ItemText(d, IDC_GENERATOR_LENGTH);
+            Click(d, IDOK);
+        });
+        EXPECT_EQ(c.samples, TrackLength(0)) << "shown as " << shown;
+        ASSERT_EQ(S_OK, doc_->GetHistory()->Undo());
+    }
+    CloseDocument();
+}
+
 // A length typed too long to count keeps the length shown before, as text with no number does:
 // 1e30 milliseconds became one sample and 1e10 seconds read back as 2784957.786.
 TEST_F(GeneratorTest, ALengthTooLongToCountKeepsTheLength)
