@@ -176,14 +176,7 @@ int CEnvelopeEditor::DeletePoint(int64_t position, IEditCommand** out)
         if (!Run(group, out))
             return 0;
         m_points.clear();
-        // The strip still shows the level the points gave at the position.
-        IViewMixer* mixer = GetViewHost().GetMixer();
-        if (mixer && mixer->GetView() == m_view) {
-            if (m_kind == 0)
-                mixer->RefreshStripVolume(m_track);
-            else
-                mixer->RefreshStripPan(m_track);
-        }
+        RefreshMixerStrip();
         return 1;
     }
     auto at = std::find_if(m_points.begin(), m_points.end(),
@@ -193,7 +186,22 @@ int CEnvelopeEditor::DeletePoint(int64_t position, IEditCommand** out)
     m_points.erase(at);
     ComRef<IEditCommand> command = Hand(
         ComObject<IEditCommand>::Create<DeleteEnvelopePointCommand>(kEnvelopeName, doc, m_track, m_kind, position));
-    return Run(command, out) ? 1 : 0;
+    if (!Run(command, out))
+        return 0;
+    RefreshMixerStrip();
+    return 1;
+}
+
+void CEnvelopeEditor::RefreshMixerStrip() const
+{
+    // Otherwise the strip still shows the level the points gave at the position.
+    IViewMixer* mixer = GetViewHost().GetMixer();
+    if (mixer && mixer->GetView() == m_view) {
+        if (m_kind == 0)
+            mixer->RefreshStripVolume(m_track);
+        else
+            mixer->RefreshStripPan(m_track);
+    }
 }
 
 int CEnvelopeEditor::SetAnchor(int64_t position)
@@ -625,5 +633,8 @@ int CEnvelopeEditor::Drag(int x, int y, IEditCommand** out)
         return 1;
     ComRef<IEditCommand> move = Hand(ComObject<IEditCommand>::Create<MoveEnvelopePointCommand>(
         kEnvelopeName, m_view->GetMultiTrackDoc(), m_track, m_kind, startPosition, current, percent * 0.01f));
-    return Run(move, out) ? 1 : 0;
+    if (!Run(move, out))
+        return 0;
+    RefreshMixerStrip();
+    return 1;
 }

@@ -70,6 +70,8 @@ private:
     void DrawDragSquares(HDC dc, const RECT& wave, int64_t position) const;
     int HalfSampleWidth() const;
     COLORREF Colour() const;
+    // The mixer's strip of the track shows the level or pan the changed points now give.
+    void RefreshMixerStrip() const;
 
     CNyMultiTrackView* m_view = nullptr;
     HWND m_pane = nullptr;

@@ -7,6 +7,8 @@
 #include "HandleEditFault.h"
 #include "MainFrameIds.h"
 #include "MasterStrip.h"
+#include "LevelConversion.h"
+#include "MixerLevelText.h"
 #include "MixerView.h"
 #include "MultiTrackDoc.h"
 #include "MultiTrackView.h"
@@ -1127,6 +1129,95 @@ TEST_F(ProgramGestureTest, DeleteAllPointsShowsTheTracksOwnLevelAndPanInItsStrip
             EXPECT_EQ(plain->VolumeLabel().GetText(), strip->VolumeLabel().GetText());
         }
         EXPECT_TRUE(drawnAlike(slider(strip), slider(plain))) << "pixels of the two sliders";
+    }
+    doc->SetModifiedFlag(FALSE);
+}
+
+// A point of the volume or pan envelope dragged to another value with the mouse, then deleted
+// from the point menu: the track's strip in the mixer shows the level or pan the track now has
+// after each. It went on showing the old value until the caret moved, while the track played
+// at the new one.
+TEST_F(ProgramGestureTest, AnEnvelopePointDraggedOrDeletedShowsTheTracksNewLevelAndPanInItsStrip)
+{
+    CNyMultiTrackDoc* doc = nullptr;
+    CMixerView* mixer = PairInTheMixer(&doc);
+    ASSERT_NE(mixer, nullptr);
+    CNyMultiTrackView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    for (UINT option : {UINT(ID_VIEW_VOLUME_ENVELOPES), UINT(ID_VIEW_PAN_ENVELOPES)})
+        if (!doc->GetViewOption(option))
+            Command(view, option);
+    Pump();
+    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+    ::UpdateWindow(area);
+    Pump();
+    CTrackStrip* strip = mixer->GetTrackStrip(0);
+    ASSERT_NE(strip, nullptr);
+    const RECT wave = view->GetTrackWaveRect(0);
+    struct Kind {
+        int kind;
+        float value, draggedTo;
+    };
+    for (Kind k : {Kind{0, 0.5f, 1.2f}, Kind{1, -0.6f, 0.4f}}) {
+        SCOPED_TRACE(k.kind == 0 ? "volume" : "pan");
+        CSliderElement& slider = k.kind == 0 ? strip->Fader() : strip->PanSlider();
+        // What the track plays at the caret, as the strip should show it.
+        const auto level = [&] { return int(LevelStep(doc->GetTrackLevel(0, k.kind, view->GetSelectionEnd()))); };
+        // One point where the track is in sight: the whole envelope stands at its value.
+        CEnvelopeEditor editor;
+        editor.Load(view, 0, k.kind, 0, 16000);
+        POINT at{};
+        int64_t position = -1;
+        for (int x = wave.left + 20; x + 20 < wave.right && position < 0; x += 10) {
+            at = POINT{x, editor.ValueToY(wave, k.value)};
+            const POINT to{x, editor.ValueToY(wave, k.draggedTo)};
+            if (::WindowFromPoint(kvtest::ScreenPoint(area, at.x, at.y)) == area &&
+                ::WindowFromPoint(kvtest::ScreenPoint(area, to.x, to.y)) == area)
+                position = view->XToSample(x);
+        }
+        ASSERT_GE(position, 0) << "the track is hidden";
+        ComRef<IEditCommand> put;
+        ASSERT_EQ(1, editor.InsertPoint(position, k.value, put.Out()));
+        mixer->RefreshStripValues(-1);
+        mixer->SyncStripsToPosition(-1);
+        ASSERT_EQ(level(), slider.GetValue());
+        ::InvalidateRect(area, nullptr, TRUE);
+        ::UpdateWindow(area);
+
+        // The drag's own loop takes the press, the move and the release from the queue.
+        const POINT press = kvtest::ScreenPoint(area, at.x, at.y);
+        const POINT to = kvtest::ScreenPoint(area, at.x, editor.ValueToY(wave, k.draggedTo));
+        ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
+        INPUT drag[4] = {kvtest::MouseInput(press, MOUSEEVENTF_MOVE), kvtest::MouseInput(press, MOUSEEVENTF_LEFTDOWN),
+                         kvtest::MouseInput(to, MOUSEEVENTF_MOVE), kvtest::MouseInput(to, MOUSEEVENTF_LEFTUP)};
+        const size_t steps = kvtest::UndoNames(doc->GetHistory()).size();
+        ::SendInput(4, drag, sizeof drag[0]);
+        PumpUntil([&] { return kvtest::UndoNames(doc->GetHistory()).size() > steps; });
+        ASSERT_EQ(steps + 1, kvtest::UndoNames(doc->GetHistory()).size()) << "the drag recorded a step";
+        const int dragged = level();
+        EXPECT_NEAR(int(k.draggedTo * 10000.0f), dragged, 400) << "the point went where the mouse took it";
+        EXPECT_EQ(dragged, slider.GetValue()) << "the strip after the drag";
+        if (k.kind == 0)
+            EXPECT_EQ(LevelText(dragged), strip->VolumeLabel().GetText());
+
+        ::Sleep(::GetDoubleClickTime() + 50);
+        kvtest::PopupMenuPicker::ArmClick(IDC_DELETE_CURRENT_POINT);
+        INPUT menu[3] = {kvtest::MouseInput(to, MOUSEEVENTF_MOVE), kvtest::MouseInput(to, MOUSEEVENTF_RIGHTDOWN),
+                         kvtest::MouseInput(to, MOUSEEVENTF_RIGHTUP)};
+        ::SendInput(3, menu, sizeof menu[0]);
+        for (int i = 0; i < 100 && (kvtest::PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
+            Pump();
+            ::Sleep(20);
+        }
+        Pump();
+        kvtest::PopupMenuPicker::Disarm();
+        ASSERT_TRUE(kvtest::PopupMenuPicker::clicked) << "no point menu came up";
+        CEnvelopeEditor after;
+        after.Load(view, 0, k.kind, 0, 16000);
+        ASSERT_TRUE(after.Points().empty());
+        EXPECT_EQ(k.kind == 0 ? 10000 : 0, slider.GetValue()) << "the strip after the delete";
+        if (k.kind == 0)
+            EXPECT_EQ(" 0.0", strip->VolumeLabel().GetText());
     }
     doc->SetModifiedFlag(FALSE);
 }
