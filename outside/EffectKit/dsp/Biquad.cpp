@@ -122,13 +122,20 @@ struct Lanes {
 const __m128d kFloatMax = _mm_set1_pd(3.4028234663852886e38);
 
 // Two channels of interleaved frames (`stride` floats apart) through every section: z holds each
-// section's two states for both channels.
-void RunPair(const Lanes* sections, size_t count, __m128d* z, float* p, size_t frames, size_t stride)
+// section's two states for both channels. With the count fixed (Count > 0) the states stay in
+// registers; in memory, each frame's chain of sections waits on stores and loads of them.
+template <size_t Count>
+void RunPairOf(const Lanes* sections, size_t count, __m128d* zInOut, float* p, size_t frames, size_t stride)
 {
     const __m128d low = _mm_sub_pd(_mm_setzero_pd(), kFloatMax);
+    __m128d local[2 * (Count ? Count : 1)];
+    __m128d* z = Count ? local : zInOut;
+    const size_t n = Count ? Count : count;
+    if (Count)
+        std::copy(zInOut, zInOut + 2 * n, local);
     for (size_t i = 0; i < frames; ++i, p += stride) {
         __m128d x = _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
-        for (size_t s = 0; s < count; ++s) {
+        for (size_t s = 0; s < n; ++s) {
             const Lanes& c = sections[s];
             const __m128d y = _mm_add_pd(_mm_mul_pd(c.b0, x), z[2 * s]);
             z[2 * s] = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.b1, x), _mm_mul_pd(c.a1, y)), z[2 * s + 1]);
@@ -138,6 +145,24 @@ void RunPair(const Lanes* sections, size_t count, __m128d* z, float* p, size_t f
         x = _mm_and_pd(x, _mm_cmpord_pd(x, x)); // a NaN goes out as silence
         x = _mm_max_pd(_mm_min_pd(x, kFloatMax), low);
         _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(_mm_cvtpd_ps(x)));
+    }
+    if (Count)
+        std::copy(local, local + 2 * n, zInOut);
+}
+
+void RunPair(const Lanes* sections, size_t count, __m128d* z, float* p, size_t frames, size_t stride)
+{
+    switch (count) {
+    case 1:
+        return RunPairOf<1>(sections, count, z, p, frames, stride);
+    case 2:
+        return RunPairOf<2>(sections, count, z, p, frames, stride);
+    case 3:
+        return RunPairOf<3>(sections, count, z, p, frames, stride);
+    case 4:
+        return RunPairOf<4>(sections, count, z, p, frames, stride);
+    default:
+        return RunPairOf<0>(sections, count, z, p, frames, stride);
     }
 }
 

@@ -607,6 +607,46 @@ std::vector<Check> Checks()
              EXPECT_NEAR(Db(ToneAmplitude(s, 2, 1, 2000, kRate, 22050, 22050) / 0.5), Db(lp.MagnitudeAt(2000, kRate)),
                          0.05);
          }},
+        {"Cascades of 1 to 6 sections over 1 to 3 channels give, in uneven blocks, every sample of one "
+         "section after another in double",
+         [] {
+             for (size_t count = 1; count <= 6; ++count)
+                 for (int channels = 1; channels <= 3; ++channels) {
+                     std::vector<fxkit::BiquadCoefficients> sections;
+                     for (size_t s = 0; s < count; ++s)
+                         sections.push_back(fxkit::DesignBiquad(fxkit::FilterKind::Peak, 300.0 * double(s + 1), 0.7,
+                                                                s % 2 ? -9.0 : 9.0, kRate));
+                     const size_t frames = 4000, n = size_t(channels);
+                     std::vector<float> in(frames * n);
+                     for (size_t i = 0; i < in.size(); ++i)
+                         in[i] = float(((i * 7919) % 2001) / 1000.0 - 1.0);
+                     std::vector<float> want(in.size());
+                     for (size_t c = 0; c < n; ++c) {
+                         std::vector<double> z(2 * count, 0.0);
+                         for (size_t i = 0; i < frames; ++i) {
+                             double x = in[i * n + c];
+                             for (size_t s = 0; s < count; ++s) {
+                                 const fxkit::BiquadCoefficients& k = sections[s];
+                                 const double y = k.b0 * x + z[2 * s];
+                                 z[2 * s] = k.b1 * x - k.a1 * y + z[2 * s + 1];
+                                 z[2 * s + 1] = k.b2 * x - k.a2 * y;
+                                 x = y;
+                             }
+                             want[i * n + c] = float(x);
+                         }
+                     }
+                     fxkit::BiquadCascade cascade;
+                     cascade.Configure(sections, channels);
+                     std::vector<float> got = in;
+                     size_t at = 0;
+                     for (size_t block : {size_t(1), size_t(7), size_t(100), size_t(333), frames}) {
+                         block = std::min(block, frames - at);
+                         cascade.ProcessInPlace(got.data() + at * n, block);
+                         at += block;
+                     }
+                     ASSERT_EQ(want, got) << count << " sections, " << channels << " channels";
+                 }
+         }},
         {"FFT of a bin-centred tone has one line and the inverse gives it back",
          [] {
              fxkit::Fft fft(1024);
