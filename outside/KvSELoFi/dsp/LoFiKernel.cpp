@@ -64,18 +64,21 @@ void LoFiKernel::Process(const float* in, float* out, size_t frames)
         v = v < top ? v : top;
         return float(fxkit::RoundToInt(v)) * step;
     };
+    // The same, four samples at a time.
+    const __m128 vScale = _mm_set1_ps(scale), vStep = _mm_set1_ps(step);
+    const __m128 vTop = _mm_set1_ps(top), vBottom = _mm_set1_ps(bottom);
+    const auto quantise4 = [&](__m128 x) {
+        __m128 v = _mm_mul_ps(x, vScale);
+        v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+        v = _mm_min_ps(_mm_max_ps(v, vBottom), vTop);
+        return _mm_mul_ps(_mm_cvtepi32_ps(fxkit::RoundToInt4(v)), vStep);
+    };
     size_t i = 0;
     if (m_hold >= 1.0 && m_phase >= 1.0) { // every sample taken: four at a time
-        const __m128 vScale = _mm_set1_ps(scale), vStep = _mm_set1_ps(step);
-        const __m128 vTop = _mm_set1_ps(top), vBottom = _mm_set1_ps(bottom);
         const size_t samples = frames * n;
         size_t k = 0;
-        for (; k + 4 <= samples; k += 4) {
-            __m128 v = _mm_mul_ps(_mm_loadu_ps(in + k), vScale);
-            v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
-            v = _mm_min_ps(_mm_max_ps(v, vBottom), vTop);
-            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_cvtepi32_ps(fxkit::RoundToInt4(v)), vStep));
-        }
+        for (; k + 4 <= samples; k += 4)
+            _mm_storeu_ps(out + k, quantise4(_mm_loadu_ps(in + k)));
         for (; k < samples; ++k)
             out[k] = quantise(in[k]);
         if (frames > 0)
@@ -97,8 +100,26 @@ void LoFiKernel::Process(const float* in, float* out, size_t frames)
         }
         m_phase = phase;
     };
+    // Stereo: a frame's pair of held values in one register, taken and written as one.
+    const auto pairAt = [](const float* at) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at))); };
+    const auto storePair = [](float* at, __m128 pair) {
+        _mm_store_sd(reinterpret_cast<double*>(at), _mm_castps_pd(pair));
+    };
     float local[8];
-    if (n <= 8) {
+    if (n == 2) {
+        __m128 held = pairAt(m_held.data());
+        double phase = m_phase;
+        for (; i < frames; ++i) {
+            if (phase >= 1.0) {
+                phase -= 1.0;
+                held = quantise4(pairAt(in + 2 * i));
+            }
+            phase += m_hold;
+            storePair(out + 2 * i, held);
+        }
+        m_phase = phase;
+        storePair(m_held.data(), held);
+    } else if (n <= 8) {
         std::copy(m_held.begin(), m_held.end(), local);
         hold(local);
         std::copy(local, local + n, m_held.begin());

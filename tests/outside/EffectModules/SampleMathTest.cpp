@@ -65,7 +65,7 @@ TEST(SampleMath, RoundingIsToNearestWithTiesToEven)
 }
 
 // Lo-Fi's quantiser against its definition, clip(nearbyint(x / step)) x step, with NaN as 0,
-// on the path that takes every sample and on the one that holds.
+// on the path that takes every sample and on the one that holds, in mono, stereo and three channels.
 TEST(SampleMath, LoFiQuantisesLikeTheLibrary)
 {
     const int bits = 4;
@@ -84,18 +84,24 @@ TEST(SampleMath, LoFiQuantisesLikeTheLibrary)
             return 0.0f;
         return float(std::clamp(std::nearbyint(x / step), -8.0, 7.0) * step);
     };
-    for (double hold : {192000.0, 22050.0}) {
-        fx::LoFiKernel k;
-        const auto v =
-            fxkit::TableValues(fx::kLoFiParams, {{fx::kLoFiBits, bits}, {fx::kLoFiHold, hold}, {fx::kLoFiBand, 20000}});
-        k.Prepare({44100, 1, 1}, v.data());
-        std::vector<float> out(in.size());
-        k.Process(in.data(), out.data(), 150);
-        k.Process(in.data() + 150, out.data() + 150, in.size() - 150);
-        const size_t every = hold >= 44100 ? 1 : 2;
-        for (size_t i = 0; i < in.size(); ++i)
-            ASSERT_EQ(expected(in[i - i % every]), out[i]) << "hold " << hold << ", sample " << i << ": " << in[i];
-    }
+    for (int channels : {1, 2, 3})
+        for (double hold : {192000.0, 22050.0}) {
+            fx::LoFiKernel k;
+            const auto v = fxkit::TableValues(fx::kLoFiParams,
+                                              {{fx::kLoFiBits, bits}, {fx::kLoFiHold, hold}, {fx::kLoFiBand, 20000}});
+            k.Prepare({44100, channels, channels}, v.data());
+            const size_t n = size_t(channels), frames = in.size() / n, first = 151 / n;
+            std::vector<float> out(frames * n);
+            // Cut at an odd frame: the second call goes on holding what the first took.
+            k.Process(in.data(), out.data(), first);
+            k.Process(in.data() + first * n, out.data() + first * n, frames - first);
+            const size_t every = hold >= 44100 ? 1 : 2;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const size_t frame = i / n, taken = (frame - frame % every) * n + i % n;
+                ASSERT_EQ(expected(in[taken]), out[i])
+                    << channels << " channels, hold " << hold << ", sample " << i << ": " << in[taken];
+            }
+        }
 }
 
 // The generators against the same waves worked out with the library, block by block.
