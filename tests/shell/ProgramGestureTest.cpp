@@ -227,6 +227,62 @@ protected:
         *doc = view->GetMultiTrackDoc();
         return MixerInSight(2);
     }
+    // The volume and pan envelopes shown in the active view of `doc`: its track area, drawn.
+    HWND ShowEnvelopes(CNyMultiTrackView* view, CNyMultiTrackDoc* doc)
+    {
+        for (UINT option : {UINT(ID_VIEW_VOLUME_ENVELOPES), UINT(ID_VIEW_PAN_ENVELOPES)})
+            if (!doc->GetViewOption(option))
+                Command(view, option);
+        Pump();
+        HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
+        ::UpdateWindow(area);
+        Pump();
+        return area;
+    }
+    // One point of the first track's envelope `kind` at `value`, where the track is in sight (and
+    // `alsoValue` in sight above or below it): the whole envelope stands at its value, the strips
+    // show it and the area is drawn. The point's place in the area, through `at`; false when the
+    // track is hidden or the point was not put.
+    bool PutEnvelopePoint(CNyMultiTrackView* view, HWND area, CMixerView* mixer, int kind, float value, float alsoValue,
+                          POINT* at)
+    {
+        const RECT wave = view->GetTrackWaveRect(0);
+        CEnvelopeEditor editor;
+        editor.Load(view, 0, kind, 0, 16000);
+        int64_t position = -1;
+        for (int x = wave.left + 20; x + 20 < wave.right && position < 0; x += 10) {
+            *at = POINT{x, editor.ValueToY(wave, value)};
+            const int alsoY = editor.ValueToY(wave, alsoValue);
+            if (::WindowFromPoint(kvtest::ScreenPoint(area, at->x, at->y)) == area &&
+                ::WindowFromPoint(kvtest::ScreenPoint(area, x, alsoY)) == area)
+                position = view->XToSample(x);
+        }
+        ComRef<IEditCommand> put;
+        if (position < 0 || editor.InsertPoint(position, value, put.Out()) != 1)
+            return false;
+        mixer->RefreshStripValues(-1);
+        mixer->SyncStripsToPosition(-1);
+        ::InvalidateRect(area, nullptr, TRUE);
+        ::UpdateWindow(area);
+        return true;
+    }
+    // A right click at `screen` on an envelope point and `command` chosen from its menu: whether
+    // the menu came up and the command was clicked.
+    bool ChooseFromPointMenu(POINT screen, UINT command)
+    {
+        kvtest::PopupMenuPicker::ArmClick(command);
+        INPUT input[3] = {kvtest::MouseInput(screen, MOUSEEVENTF_MOVE),
+                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTDOWN),
+                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTUP)};
+        ::SendInput(3, input, sizeof input[0]);
+        for (int i = 0; i < 100 && (kvtest::PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
+            Pump();
+            ::Sleep(20);
+        }
+        Pump();
+        kvtest::PopupMenuPicker::Disarm();
+        return kvtest::PopupMenuPicker::clicked;
+    }
     // The mixer shown with room to click in, once it has `strips` strips: null when it has not.
     CMixerView* MixerInSight(int strips)
     {
@@ -1057,17 +1113,10 @@ TEST_F(ProgramGestureTest, DeleteAllPointsShowsTheTracksOwnLevelAndPanInItsStrip
     ASSERT_NE(mixer, nullptr);
     CNyMultiTrackView* view = ActiveView();
     ASSERT_NE(view, nullptr);
-    for (UINT option : {UINT(ID_VIEW_VOLUME_ENVELOPES), UINT(ID_VIEW_PAN_ENVELOPES)})
-        if (!doc->GetViewOption(option))
-            Command(view, option);
-    Pump();
-    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
-    ::UpdateWindow(area);
-    Pump();
+    HWND area = ShowEnvelopes(view, doc);
     CTrackStrip* strip = mixer->GetTrackStrip(0);
     CTrackStrip* plain = mixer->GetTrackStrip(1);
     ASSERT_TRUE(strip && plain);
-    const RECT wave = view->GetTrackWaveRect(0);
     const auto drawnAlike = [&](CSliderElement& a, CSliderElement& b) {
         ::UpdateWindow(mixer->m_hWnd);
         const CRect ra = a.ScreenRect(), rb = b.ScreenRect();
@@ -1088,38 +1137,12 @@ TEST_F(ProgramGestureTest, DeleteAllPointsShowsTheTracksOwnLevelAndPanInItsStrip
         const auto slider = [&](CTrackStrip* s) -> CSliderElement& {
             return k.kind == 0 ? s->Fader() : s->PanSlider();
         };
-        // One point where the track is in sight: the whole envelope stands at its value.
-        CEnvelopeEditor editor;
-        editor.Load(view, 0, k.kind, 0, 16000);
         POINT at{};
-        int64_t position = -1;
-        for (int x = wave.left + 20; x + 20 < wave.right && position < 0; x += 10) {
-            at = POINT{x, editor.ValueToY(wave, k.value)};
-            if (::WindowFromPoint(kvtest::ScreenPoint(area, at.x, at.y)) == area)
-                position = view->XToSample(x);
-        }
-        ASSERT_GE(position, 0) << "the track is hidden";
-        ComRef<IEditCommand> put;
-        ASSERT_EQ(1, editor.InsertPoint(position, k.value, put.Out()));
-        mixer->RefreshStripValues(-1);
-        mixer->SyncStripsToPosition(-1);
+        ASSERT_TRUE(PutEnvelopePoint(view, area, mixer, k.kind, k.value, k.value, &at)) << "the track is hidden";
         ASSERT_EQ(int(k.value * 10000.0f), slider(strip).GetValue());
-        ::InvalidateRect(area, nullptr, TRUE);
-        ::UpdateWindow(area);
 
-        const POINT screen = kvtest::ScreenPoint(area, at.x, at.y);
-        kvtest::PopupMenuPicker::ArmClick(IDC_DELETE_ALL_POINTS);
-        INPUT input[3] = {kvtest::MouseInput(screen, MOUSEEVENTF_MOVE),
-                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTDOWN),
-                          kvtest::MouseInput(screen, MOUSEEVENTF_RIGHTUP)};
-        ::SendInput(3, input, sizeof input[0]);
-        for (int i = 0; i < 100 && (kvtest::PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
-            Pump();
-            ::Sleep(20);
-        }
-        Pump();
-        kvtest::PopupMenuPicker::Disarm();
-        ASSERT_TRUE(kvtest::PopupMenuPicker::clicked) << "no point menu came up";
+        ASSERT_TRUE(ChooseFromPointMenu(kvtest::ScreenPoint(area, at.x, at.y), IDC_DELETE_ALL_POINTS))
+            << "no point menu came up";
         CEnvelopeEditor after;
         after.Load(view, 0, k.kind, 0, 16000);
         ASSERT_TRUE(after.Points().empty());
@@ -1144,13 +1167,7 @@ TEST_F(ProgramGestureTest, AnEnvelopePointDraggedOrDeletedShowsTheTracksNewLevel
     ASSERT_NE(mixer, nullptr);
     CNyMultiTrackView* view = ActiveView();
     ASSERT_NE(view, nullptr);
-    for (UINT option : {UINT(ID_VIEW_VOLUME_ENVELOPES), UINT(ID_VIEW_PAN_ENVELOPES)})
-        if (!doc->GetViewOption(option))
-            Command(view, option);
-    Pump();
-    HWND area = ::GetDlgItem(view->m_hWnd, kChildTrackArea);
-    ::UpdateWindow(area);
-    Pump();
+    HWND area = ShowEnvelopes(view, doc);
     CTrackStrip* strip = mixer->GetTrackStrip(0);
     ASSERT_NE(strip, nullptr);
     const RECT wave = view->GetTrackWaveRect(0);
@@ -1163,28 +1180,13 @@ TEST_F(ProgramGestureTest, AnEnvelopePointDraggedOrDeletedShowsTheTracksNewLevel
         CSliderElement& slider = k.kind == 0 ? strip->Fader() : strip->PanSlider();
         // What the track plays at the caret, as the strip should show it.
         const auto level = [&] { return int(LevelStep(doc->GetTrackLevel(0, k.kind, view->GetSelectionEnd()))); };
-        // One point where the track is in sight: the whole envelope stands at its value.
-        CEnvelopeEditor editor;
-        editor.Load(view, 0, k.kind, 0, 16000);
         POINT at{};
-        int64_t position = -1;
-        for (int x = wave.left + 20; x + 20 < wave.right && position < 0; x += 10) {
-            at = POINT{x, editor.ValueToY(wave, k.value)};
-            const POINT to{x, editor.ValueToY(wave, k.draggedTo)};
-            if (::WindowFromPoint(kvtest::ScreenPoint(area, at.x, at.y)) == area &&
-                ::WindowFromPoint(kvtest::ScreenPoint(area, to.x, to.y)) == area)
-                position = view->XToSample(x);
-        }
-        ASSERT_GE(position, 0) << "the track is hidden";
-        ComRef<IEditCommand> put;
-        ASSERT_EQ(1, editor.InsertPoint(position, k.value, put.Out()));
-        mixer->RefreshStripValues(-1);
-        mixer->SyncStripsToPosition(-1);
+        ASSERT_TRUE(PutEnvelopePoint(view, area, mixer, k.kind, k.value, k.draggedTo, &at)) << "the track is hidden";
         ASSERT_EQ(level(), slider.GetValue());
-        ::InvalidateRect(area, nullptr, TRUE);
-        ::UpdateWindow(area);
 
         // The drag's own loop takes the press, the move and the release from the queue.
+        CEnvelopeEditor editor;
+        editor.Load(view, 0, k.kind, 0, 16000);
         const POINT press = kvtest::ScreenPoint(area, at.x, at.y);
         const POINT to = kvtest::ScreenPoint(area, at.x, editor.ValueToY(wave, k.draggedTo));
         ::Sleep(::GetDoubleClickTime() + 50); // not a double click with a press before
@@ -1201,17 +1203,7 @@ TEST_F(ProgramGestureTest, AnEnvelopePointDraggedOrDeletedShowsTheTracksNewLevel
             EXPECT_EQ(LevelText(dragged), strip->VolumeLabel().GetText());
 
         ::Sleep(::GetDoubleClickTime() + 50);
-        kvtest::PopupMenuPicker::ArmClick(IDC_DELETE_CURRENT_POINT);
-        INPUT menu[3] = {kvtest::MouseInput(to, MOUSEEVENTF_MOVE), kvtest::MouseInput(to, MOUSEEVENTF_RIGHTDOWN),
-                         kvtest::MouseInput(to, MOUSEEVENTF_RIGHTUP)};
-        ::SendInput(3, menu, sizeof menu[0]);
-        for (int i = 0; i < 100 && (kvtest::PopupMenuPicker::timer || ::FindWindowA("#32768", nullptr)); ++i) {
-            Pump();
-            ::Sleep(20);
-        }
-        Pump();
-        kvtest::PopupMenuPicker::Disarm();
-        ASSERT_TRUE(kvtest::PopupMenuPicker::clicked) << "no point menu came up";
+        ASSERT_TRUE(ChooseFromPointMenu(to, IDC_DELETE_CURRENT_POINT)) << "no point menu came up";
         CEnvelopeEditor after;
         after.Load(view, 0, k.kind, 0, 16000);
         ASSERT_TRUE(after.Points().empty());
