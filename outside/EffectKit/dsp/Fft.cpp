@@ -3,6 +3,7 @@
 #include "FftWide.h"
 #include "StockhamFft.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <emmintrin.h>
@@ -253,6 +254,29 @@ void BasicFft<T>::Resize(size_t size)
         m_bins[p] = BinOf<T>(uint32_t(p), size);
         m_positions[m_bins[p]] = uint32_t(p);
     }
+    const auto lowerBin = [&](size_t p) { return std::min<size_t>(m_bins[p], size - m_bins[p]); };
+    m_pairP.clear();
+    m_pairQ.clear();
+    m_pairBins.clear();
+    m_headPairs = 0;
+    for (size_t p = 0; p < size; ++p) {
+        const size_t q = m_positions[(size - m_bins[p]) & (size - 1)];
+        if (p <= q) {
+            m_pairP.push_back(uint32_t(p));
+            m_pairQ.push_back(uint32_t(q));
+            m_pairBins.push_back(T(lowerBin(p)));
+            m_headPairs += p < 64;
+        }
+    }
+    // In the order wide::ScalePairsMiddle meets them: per block of 64 positions at g, point k of
+    // its eight groups of eight (position g + 8 j + k) at 8 k + j.
+    m_blockBins.clear();
+    if (std::is_same_v<T, float> && size >= 128)
+        for (size_t block = 64; block < size; block *= 2)
+            for (size_t g = block; g < (block == 64 ? block + 1 : block + block / 2); g += 64)
+                for (size_t k = 0; k < 8; ++k)
+                    for (size_t j = 0; j < 8; ++j)
+                        m_blockBins.push_back(float(lowerBin(g + 8 * j + k)));
     m_re.assign(size, T(0));
     m_im.assign(size, T(0));
     if (size < 16) {
@@ -425,13 +449,13 @@ void BasicFft<T>::InversePass(T* re, T* im, size_t span, const Pass& pass) const
 }
 
 template <class T>
-void BasicFft<T>::ForwardBlock(T* re, T* im, size_t length, size_t pass) const
+void BasicFft<T>::ForwardBlock(T* re, T* im, size_t length, size_t pass, bool ends) const
 {
     if (pass < m_passes.size() && length * 2 * sizeof(T) > kInCacheBytes) {
         ForwardPass(re, im, length, m_passes[pass]);
         const size_t part = length / m_passes[pass].radix;
         for (size_t at = 0; at < length; at += part)
-            ForwardBlock(re + at, im + at, part, pass + 1);
+            ForwardBlock(re + at, im + at, part, pass + 1, ends);
         return;
     }
     const float* fused = FusedLast();
@@ -439,8 +463,11 @@ void BasicFft<T>::ForwardBlock(T* re, T* im, size_t length, size_t pass) const
         ForwardPass(re, im, length, m_passes[pass]);
     size_t done = 0;
     if constexpr (std::is_same_v<T, float>) {
-        if (fused)
-            return wide::ForwardLast3(re, im, length, fused);
+        if (fused) {
+            if (ends)
+                wide::ForwardLast3(re, im, length, fused);
+            return;
+        }
         if (wide::Enabled())
             done = wide::ForwardLast2(re, im, length);
     }
@@ -448,21 +475,22 @@ void BasicFft<T>::ForwardBlock(T* re, T* im, size_t length, size_t pass) const
 }
 
 template <class T>
-void BasicFft<T>::InverseBlock(T* re, T* im, size_t length, size_t pass) const
+void BasicFft<T>::InverseBlock(T* re, T* im, size_t length, size_t pass, bool ends) const
 {
     if (pass < m_passes.size() && length * 2 * sizeof(T) > kInCacheBytes) {
         const size_t part = length / m_passes[pass].radix;
         for (size_t at = 0; at < length; at += part)
-            InverseBlock(re + at, im + at, part, pass + 1);
+            InverseBlock(re + at, im + at, part, pass + 1, ends);
         InversePass(re, im, length, m_passes[pass]);
         return;
     }
     const float* fused = FusedLast();
     size_t done = 0;
     if constexpr (std::is_same_v<T, float>) {
-        if (fused)
-            wide::InverseFirst3(re, im, length, fused);
-        else if (wide::Enabled())
+        if (fused) {
+            if (ends)
+                wide::InverseFirst3(re, im, length, fused);
+        } else if (wide::Enabled())
             done = wide::InverseFirst2(re, im, length);
     }
     if (!fused)
@@ -551,6 +579,40 @@ void BasicFft<T>::ConvolveSplit(T* re, T* im, const T* kernelRe, const T* kernel
         re[k] = r;
     }
     InverseSmall(re, im);
+}
+
+template <class T>
+void BasicFft<T>::ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* context) const
+{
+    if constexpr (std::is_same_v<T, float>) {
+        if (const float* fused = FusedLast(); fused && m_size >= 128) {
+            ForwardBlock(re, im, m_size, 0, false);
+            const wide::MirrorPlan plan{m_pairP.data(), m_pairQ.data(), m_pairBins.data(), m_headPairs,
+                                        m_blockBins.data()};
+            wide::ScalePairsMiddle(re, im, m_size, fused, plan, scale, context);
+            InverseBlock(re, im, m_size, 0, false);
+            return;
+        }
+    }
+    ForwardSplit(re, im);
+    // Sixty-four pairs at a time, a last shorter run padded by repeating its last pair.
+    alignas(32) T pr[64], pi[64], qr[64], qi[64], bins[64];
+    const size_t count = m_pairP.size();
+    for (size_t from = 0; from < count; from += 64) {
+        const size_t n = std::min<size_t>(64, count - from), padded = (n + 7) / 8 * 8;
+        for (size_t j = 0; j < padded; ++j) {
+            const size_t at = from + std::min(j, n - 1);
+            pr[j] = re[m_pairP[at]], pi[j] = im[m_pairP[at]];
+            qr[j] = re[m_pairQ[at]], qi[j] = im[m_pairQ[at]];
+            bins[j] = m_pairBins[at];
+        }
+        scale({pr, pi, qr, qi, bins, padded}, context);
+        for (size_t j = 0; j < n; ++j) {
+            re[m_pairP[from + j]] = pr[j], im[m_pairP[from + j]] = pi[j];
+            re[m_pairQ[from + j]] = qr[j], im[m_pairQ[from + j]] = qi[j];
+        }
+    }
+    InverseSplit(re, im);
 }
 
 // Z = F + i S for real signals f and s: F[k] = (Z[k] + conj Z[n-k]) / 2 and

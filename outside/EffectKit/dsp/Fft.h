@@ -16,6 +16,8 @@
 //   fft.ForwardSplit(left, right);    // two real signals as one complex one, then
 //   fft.SplitPair(left, right, l, r); // their bins 0 .. size / 2, apart
 //   fft.JoinPair(l, r, left, right);  // and back together for InverseSplit
+//   fft.ScalePairsSplit(left, right, scale, context);  // or: forward, a gain per pair of bins
+//                                     // k and size - k (BinPairs.h), back
 //
 // Convolution and filtering in the spectrum need no order: two spectra in the transform's order
 // multiply bin by bin as in natural order, so the split path skips the reordering, and
@@ -34,6 +36,8 @@
 // its reordering. Tables are made once per size; a transform object is not to be shared
 // between threads.
 #pragma once
+#include "BinPairs.h"
+
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +63,12 @@ public:
     void SplitPair(const T* re, const T* im, std::complex<T>* first, std::complex<T>* second) const;
     // Bins 0 and size / 2 of each are taken as real (as a real signal's are).
     void JoinPair(const std::complex<T>* first, const std::complex<T>* second, T* re, T* im) const;
+    // ForwardSplit, `scale` on every pair of bins k and size - k (a real gain shared by a pair
+    // keeps both signals real), InverseSplit. In float where the processor has AVX and the size
+    // is an odd power of two from 128 up, the stages on either side of the scaling run on a block
+    // and its mirror's together, in registers (no pass over the frame between them), with the
+    // same results bit for bit.
+    void ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* context) const;
     size_t BinAt(size_t position) const { return m_bins[position]; }
     size_t PositionOf(size_t bin) const { return m_positions[bin]; }
 
@@ -70,8 +80,10 @@ private:
         size_t wide;     // of its eight-wide table in m_wideTwiddles, or kNoWide
     };
     static constexpr size_t kNoWide = ~size_t(0);
-    void ForwardBlock(T* re, T* im, size_t length, size_t pass) const;
-    void InverseBlock(T* re, T* im, size_t length, size_t pass) const;
+    // `ends` false: without the last three stages (the first three of the inverse) where those
+    // go in one pass (FusedLast).
+    void ForwardBlock(T* re, T* im, size_t length, size_t pass, bool ends = true) const;
+    void InverseBlock(T* re, T* im, size_t length, size_t pass, bool ends = true) const;
     void ConvolveBlock(T* re, T* im, const T* kernelRe, const T* kernelIm, size_t length, size_t pass) const;
     void ForwardPass(T* re, T* im, size_t span, const Pass& pass) const;
     void InversePass(T* re, T* im, size_t span, const Pass& pass) const;
@@ -87,6 +99,10 @@ private:
     std::vector<float> m_wideTwiddles; // float only: the passes of eight butterflies at a time
     std::vector<double> m_cos, m_sin; // of 2 pi j / size (sizes below 16)
     std::vector<uint32_t> m_bins, m_positions;
+    std::vector<uint32_t> m_pairP, m_pairQ; // positions of bins k and size - k, p <= q, by p
+    std::vector<T> m_pairBins;              // the lower bin of each
+    size_t m_headPairs = 0;                 // of them below position 64
+    std::vector<float> m_blockBins;         // float: the rest's lower bins in blocks of 64 (FftWide.h)
     mutable std::vector<T> m_re, m_im; // the natural-order path's work
     const StockhamFft* m_stockham = nullptr; // double's Forward
     mutable std::vector<double> m_scratch;   // and its second buffer

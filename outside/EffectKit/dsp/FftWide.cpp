@@ -175,72 +175,80 @@ size_t Transposed(float* re, float* im, size_t span, Stages stages)
 // The four-wide passes' operations, point for point: the last three stages, or (kSize8 false)
 // the last two in blocks of four.
 template <bool kSize8>
+inline void ForwardStages(__m256* r, __m256* i, const float* twiddles)
+{
+    // Size 8: x_k + x_k+4, and (x_k - x_k+4) w^k.
+    for (size_t k = 0; k < (kSize8 ? 4 : 0); ++k) {
+        const __m256 dr = _mm256_sub_ps(r[k], r[k + 4]), di = _mm256_sub_ps(i[k], i[k + 4]);
+        const __m256 wr = _mm256_broadcast_ss(twiddles + k), wi = _mm256_broadcast_ss(twiddles + 4 + k);
+        r[k] = _mm256_add_ps(r[k], r[k + 4]);
+        i[k] = _mm256_add_ps(i[k], i[k + 4]);
+        r[k + 4] = _mm256_sub_ps(_mm256_mul_ps(dr, wr), _mm256_mul_ps(di, wi));
+        i[k + 4] = _mm256_add_ps(_mm256_mul_ps(dr, wi), _mm256_mul_ps(di, wr));
+    }
+    // Sizes 4 and 2 in each half: a0 = x0 + x2, a2 = x0 - x2, a1 = x1 + x3, a3 = (x1 - x3) * -i,
+    // then a0 + a1, a0 - a1, a2 + a3, a2 - a3.
+    for (size_t h = 0; h < 8; h += 4) {
+        __m256 *xr = r + h, *xi = i + h;
+        const __m256 a0r = _mm256_add_ps(xr[0], xr[2]), a0i = _mm256_add_ps(xi[0], xi[2]);
+        const __m256 a2r = _mm256_sub_ps(xr[0], xr[2]), a2i = _mm256_sub_ps(xi[0], xi[2]);
+        const __m256 a1r = _mm256_add_ps(xr[1], xr[3]), a1i = _mm256_add_ps(xi[1], xi[3]);
+        const __m256 a3r = _mm256_sub_ps(xi[1], xi[3]), a3i = _mm256_sub_ps(xr[3], xr[1]);
+        xr[0] = _mm256_add_ps(a0r, a1r);
+        xi[0] = _mm256_add_ps(a0i, a1i);
+        xr[1] = _mm256_sub_ps(a0r, a1r);
+        xi[1] = _mm256_sub_ps(a0i, a1i);
+        xr[2] = _mm256_add_ps(a2r, a3r);
+        xi[2] = _mm256_add_ps(a2i, a3i);
+        xr[3] = _mm256_sub_ps(a2r, a3r);
+        xi[3] = _mm256_sub_ps(a2i, a3i);
+    }
+}
+
+template <bool kSize8>
 size_t ForwardLastTransposed(float* re, float* im, size_t span, const float* twiddles)
 {
-    return Transposed(re, im, span, [twiddles](__m256* r, __m256* i) {
-        // Size 8: x_k + x_k+4, and (x_k - x_k+4) w^k.
-        for (size_t k = 0; k < (kSize8 ? 4 : 0); ++k) {
-            const __m256 dr = _mm256_sub_ps(r[k], r[k + 4]), di = _mm256_sub_ps(i[k], i[k + 4]);
-            const __m256 wr = _mm256_broadcast_ss(twiddles + k), wi = _mm256_broadcast_ss(twiddles + 4 + k);
-            r[k] = _mm256_add_ps(r[k], r[k + 4]);
-            i[k] = _mm256_add_ps(i[k], i[k + 4]);
-            r[k + 4] = _mm256_sub_ps(_mm256_mul_ps(dr, wr), _mm256_mul_ps(di, wi));
-            i[k + 4] = _mm256_add_ps(_mm256_mul_ps(dr, wi), _mm256_mul_ps(di, wr));
-        }
-        // Sizes 4 and 2 in each half: a0 = x0 + x2, a2 = x0 - x2, a1 = x1 + x3, a3 = (x1 - x3) * -i,
-        // then a0 + a1, a0 - a1, a2 + a3, a2 - a3.
-        for (size_t h = 0; h < 8; h += 4) {
-            __m256 *xr = r + h, *xi = i + h;
-            const __m256 a0r = _mm256_add_ps(xr[0], xr[2]), a0i = _mm256_add_ps(xi[0], xi[2]);
-            const __m256 a2r = _mm256_sub_ps(xr[0], xr[2]), a2i = _mm256_sub_ps(xi[0], xi[2]);
-            const __m256 a1r = _mm256_add_ps(xr[1], xr[3]), a1i = _mm256_add_ps(xi[1], xi[3]);
-            const __m256 a3r = _mm256_sub_ps(xi[1], xi[3]), a3i = _mm256_sub_ps(xr[3], xr[1]);
-            xr[0] = _mm256_add_ps(a0r, a1r);
-            xi[0] = _mm256_add_ps(a0i, a1i);
-            xr[1] = _mm256_sub_ps(a0r, a1r);
-            xi[1] = _mm256_sub_ps(a0i, a1i);
-            xr[2] = _mm256_add_ps(a2r, a3r);
-            xi[2] = _mm256_add_ps(a2i, a3i);
-            xr[3] = _mm256_sub_ps(a2r, a3r);
-            xi[3] = _mm256_sub_ps(a2i, a3i);
-        }
-    });
+    return Transposed(re, im, span, [twiddles](__m256* r, __m256* i) { ForwardStages<kSize8>(r, i, twiddles); });
+}
+
+template <bool kSize8>
+inline void InverseStages(__m256* r, __m256* i, const float* twiddles)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    // Sizes 2 and 4 in each half: b0 = x0 + x1, b1 = x0 - x1, b2 = x2 + x3, b3 = x2 - x3,
+    // t = b3 i, then b0 + b2, b1 + t, b0 - b2, b1 - t.
+    for (size_t h = 0; h < 8; h += 4) {
+        __m256 *xr = r + h, *xi = i + h;
+        const __m256 b0r = _mm256_add_ps(xr[0], xr[1]), b0i = _mm256_add_ps(xi[0], xi[1]);
+        const __m256 b1r = _mm256_sub_ps(xr[0], xr[1]), b1i = _mm256_sub_ps(xi[0], xi[1]);
+        const __m256 b2r = _mm256_add_ps(xr[2], xr[3]), b2i = _mm256_add_ps(xi[2], xi[3]);
+        const __m256 b3r = _mm256_sub_ps(xr[2], xr[3]), b3i = _mm256_sub_ps(xi[2], xi[3]);
+        const __m256 tr = _mm256_sub_ps(zero, b3i), ti = b3r;
+        xr[0] = _mm256_add_ps(b0r, b2r);
+        xi[0] = _mm256_add_ps(b0i, b2i);
+        xr[1] = _mm256_add_ps(b1r, tr);
+        xi[1] = _mm256_add_ps(b1i, ti);
+        xr[2] = _mm256_sub_ps(b0r, b2r);
+        xi[2] = _mm256_sub_ps(b0i, b2i);
+        xr[3] = _mm256_sub_ps(b1r, tr);
+        xi[3] = _mm256_sub_ps(b1i, ti);
+    }
+    // Size 8: x_k + x_k+4 conj(w^k), x_k - x_k+4 conj(w^k).
+    for (size_t k = 0; k < (kSize8 ? 4 : 0); ++k) {
+        const __m256 wr = _mm256_broadcast_ss(twiddles + k), wi = _mm256_broadcast_ss(twiddles + 4 + k);
+        const __m256 tr = _mm256_add_ps(_mm256_mul_ps(r[k + 4], wr), _mm256_mul_ps(i[k + 4], wi));
+        const __m256 ti = _mm256_sub_ps(_mm256_mul_ps(i[k + 4], wr), _mm256_mul_ps(r[k + 4], wi));
+        r[k + 4] = _mm256_sub_ps(r[k], tr);
+        i[k + 4] = _mm256_sub_ps(i[k], ti);
+        r[k] = _mm256_add_ps(r[k], tr);
+        i[k] = _mm256_add_ps(i[k], ti);
+    }
 }
 
 template <bool kSize8>
 size_t InverseFirstTransposed(float* re, float* im, size_t span, const float* twiddles)
 {
-    return Transposed(re, im, span, [twiddles](__m256* r, __m256* i) {
-        const __m256 zero = _mm256_setzero_ps();
-        // Sizes 2 and 4 in each half: b0 = x0 + x1, b1 = x0 - x1, b2 = x2 + x3, b3 = x2 - x3,
-        // t = b3 i, then b0 + b2, b1 + t, b0 - b2, b1 - t.
-        for (size_t h = 0; h < 8; h += 4) {
-            __m256 *xr = r + h, *xi = i + h;
-            const __m256 b0r = _mm256_add_ps(xr[0], xr[1]), b0i = _mm256_add_ps(xi[0], xi[1]);
-            const __m256 b1r = _mm256_sub_ps(xr[0], xr[1]), b1i = _mm256_sub_ps(xi[0], xi[1]);
-            const __m256 b2r = _mm256_add_ps(xr[2], xr[3]), b2i = _mm256_add_ps(xi[2], xi[3]);
-            const __m256 b3r = _mm256_sub_ps(xr[2], xr[3]), b3i = _mm256_sub_ps(xi[2], xi[3]);
-            const __m256 tr = _mm256_sub_ps(zero, b3i), ti = b3r;
-            xr[0] = _mm256_add_ps(b0r, b2r);
-            xi[0] = _mm256_add_ps(b0i, b2i);
-            xr[1] = _mm256_add_ps(b1r, tr);
-            xi[1] = _mm256_add_ps(b1i, ti);
-            xr[2] = _mm256_sub_ps(b0r, b2r);
-            xi[2] = _mm256_sub_ps(b0i, b2i);
-            xr[3] = _mm256_sub_ps(b1r, tr);
-            xi[3] = _mm256_sub_ps(b1i, ti);
-        }
-        // Size 8: x_k + x_k+4 conj(w^k), x_k - x_k+4 conj(w^k).
-        for (size_t k = 0; k < (kSize8 ? 4 : 0); ++k) {
-            const __m256 wr = _mm256_broadcast_ss(twiddles + k), wi = _mm256_broadcast_ss(twiddles + 4 + k);
-            const __m256 tr = _mm256_add_ps(_mm256_mul_ps(r[k + 4], wr), _mm256_mul_ps(i[k + 4], wi));
-            const __m256 ti = _mm256_sub_ps(_mm256_mul_ps(i[k + 4], wr), _mm256_mul_ps(r[k + 4], wi));
-            r[k + 4] = _mm256_sub_ps(r[k], tr);
-            i[k + 4] = _mm256_sub_ps(i[k], ti);
-            r[k] = _mm256_add_ps(r[k], tr);
-            i[k] = _mm256_add_ps(i[k], ti);
-        }
-    });
+    return Transposed(re, im, span, [twiddles](__m256* r, __m256* i) { InverseStages<kSize8>(r, i, twiddles); });
 }
 
 } // namespace
@@ -315,6 +323,92 @@ size_t ForwardLast2(float* re, float* im, size_t span)
 size_t InverseFirst2(float* re, float* im, size_t span)
 {
     return InverseFirstTransposed<false>(re, im, span, nullptr);
+}
+
+namespace {
+
+// Eight groups of eight points from `at` (in reverse order of groups when `reversed`),
+// transposed: register k holds point k of each group.
+inline void LoadTransposed(const float* re, const float* im, size_t at, bool reversed, __m256* r, __m256* i)
+{
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t from = at + 8 * (reversed ? 7 - k : k);
+        r[k] = _mm256_loadu_ps(re + from);
+        i[k] = _mm256_loadu_ps(im + from);
+    }
+    Transpose(r);
+    Transpose(i);
+}
+
+inline void StoreTransposed(float* re, float* im, size_t at, bool reversed, __m256* r, __m256* i)
+{
+    Transpose(r);
+    Transpose(i);
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t to = at + 8 * (reversed ? 7 - k : k);
+        _mm256_storeu_ps(re + to, r[k]);
+        _mm256_storeu_ps(im + to, i[k]);
+    }
+}
+
+} // namespace
+
+// Positions 2^m .. 2^(m+1) - 1 hold the bins whose mirrors sit at 3 * 2^m - 1 - p: from 64 up,
+// the eight groups of eight at g pair with those at 3 * 2^m - 64 - g taken in reverse, point k
+// of one with point 7 - k of the other, lane by lane. Positions 0 .. 63 pair among themselves.
+void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const MirrorPlan& plan,
+                      BasicPairScaler<float> scale, void* context)
+{
+    alignas(32) float pr[64], pi[64], qr[64], qi[64], bins[64];
+    // The first 64 positions through memory, their pairs fetched one by one.
+    ForwardLast3(re, im, 64, twiddles);
+    const size_t head = (plan.headCount + 7) / 8 * 8;
+    for (size_t j = 0; j < head; ++j) {
+        const size_t n = j < plan.headCount ? j : plan.headCount - 1; // the padding repeats the last
+        pr[j] = re[plan.headP[n]], pi[j] = im[plan.headP[n]];
+        qr[j] = re[plan.headQ[n]], qi[j] = im[plan.headQ[n]];
+        bins[j] = plan.headBins[n];
+    }
+    scale({pr, pi, qr, qi, bins, head}, context);
+    for (size_t j = 0; j < plan.headCount; ++j) {
+        re[plan.headP[j]] = pr[j], im[plan.headP[j]] = pi[j];
+        re[plan.headQ[j]] = qr[j], im[plan.headQ[j]] = qi[j];
+    }
+    InverseFirst3(re, im, 64, twiddles);
+
+    const float* blockBins = plan.blockBins;
+    for (size_t block = 64; block < size; block *= 2)
+        for (size_t g = block; g < (block == 64 ? block + 1 : block + block / 2); g += 64, blockBins += 64) {
+            const size_t m = 3 * block - 64 - g; // g itself in the block of 64
+            __m256 r[8], i[8];
+            LoadTransposed(re, im, g, false, r, i);
+            ForwardStages<true>(r, i, twiddles);
+            for (size_t k = 0; k < 8; ++k) {
+                _mm256_store_ps(pr + 8 * k, r[k]);
+                _mm256_store_ps(pi + 8 * k, i[k]);
+            }
+            LoadTransposed(re, im, m, true, r, i);
+            ForwardStages<true>(r, i, twiddles);
+            for (size_t k = 0; k < 8; ++k) {
+                _mm256_store_ps(qr + 8 * (7 - k), r[k]);
+                _mm256_store_ps(qi + 8 * (7 - k), i[k]);
+            }
+            scale({pr, pi, qr, qi, blockBins, 64}, context);
+            for (size_t k = 0; k < 8; ++k) {
+                r[k] = _mm256_load_ps(pr + 8 * k);
+                i[k] = _mm256_load_ps(pi + 8 * k);
+            }
+            InverseStages<true>(r, i, twiddles);
+            StoreTransposed(re, im, g, false, r, i);
+            if (m == g) // its own mirror: each pair came twice, and the first copy is whole
+                continue;
+            for (size_t k = 0; k < 8; ++k) {
+                r[k] = _mm256_load_ps(qr + 8 * (7 - k));
+                i[k] = _mm256_load_ps(qi + 8 * (7 - k));
+            }
+            InverseStages<true>(r, i, twiddles);
+            StoreTransposed(re, im, m, true, r, i);
+        }
 }
 
 } // namespace fxkit::wide

@@ -13,7 +13,10 @@
 // each butterfly a whole register. Its twiddles are the four-wide table of the size-8 pass:
 // w^0 .. w^3 real, then imaginary.
 #pragma once
+#include "BinPairs.h"
+
 #include <cstddef>
+#include <cstdint>
 
 namespace fxkit::wide {
 
@@ -37,5 +40,20 @@ void InverseFirst3(float* re, float* im, size_t span, const float* twiddles);
 // transposed as above: the floats done (span rounded down to 64), the rest the caller's.
 size_t ForwardLast2(float* re, float* im, size_t span);
 size_t InverseFirst2(float* re, float* im, size_t span);
+
+// Where the pairs of bins k and size - k sit: those of positions 0 .. 63 (headCount pairs, by
+// position), and the lower bin of each pair in the blocks of 64 after them, as ScalePairsMiddle
+// meets them (BasicFft<float> makes both).
+struct MirrorPlan {
+    const uint32_t *headP, *headQ;
+    const float* headBins;
+    size_t headCount;
+    const float* blockBins;
+};
+// Of a transform of `size` (128 or more, an odd power of two) whose passes have run but for the
+// last three stages: those stages, the scaling of each pair of bins, and the inverse's first
+// three stages, on each block of 64 positions and its mirror's while they are in registers.
+void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const MirrorPlan& plan,
+                      BasicPairScaler<float> scale, void* context);
 
 } // namespace fxkit::wide

@@ -38,20 +38,11 @@ void VocalRemoverKernel::Update(const double* values)
     m_lowBin = size_t(std::ceil(low / bin));
     m_highBin = std::min(size_t(std::floor(high / bin)), kSize / 2);
     m_strength = values[kVocStrength] / 100.0;
-    // The band's pairs of positions in the transform's order: all of them for the four-wide
-    // loop, and those below 16 for it beside the eight-wide one, which takes the rest by mask.
-    m_inBand.assign(kSize, 0);
-    m_allBins.Clear();
-    m_firstBins.Clear();
-    for (size_t k = m_lowBin; k <= m_highBin; ++k) {
-        const size_t p = m_fft.PositionOf(k), q = m_fft.PositionOf((kSize - k) % kSize);
-        m_inBand[p] = m_inBand[q] = -1;
-        m_allBins.Add(p, q);
-        if (p < 16)
-            m_firstBins.Add(p, q);
-    }
-    m_allBins.Pad();
-    m_firstBins.Pad();
+    // The band's pairs of positions in the transform's order.
+    m_band.Clear();
+    for (size_t k = m_lowBin; k <= m_highBin; ++k)
+        m_band.Add(m_fft.PositionOf(k), m_fft.PositionOf((kSize - k) % kSize));
+    m_band.Pad();
 }
 
 void VocalRemoverKernel::BandPairs::Clear()
@@ -83,12 +74,12 @@ void VocalRemoverKernel::Reset()
 }
 
 // The band's bins k and size - k four at a time, by their positions.
-void VocalRemoverKernel::ScaleCentre(const BandPairs& pairs)
+void VocalRemoverKernel::ScaleCentre()
 {
     float *re = m_re.data(), *im = m_im.data();
-    const size_t* p = pairs.positions.data();
-    const size_t* q = pairs.mirrors.data();
-    const size_t count = pairs.count;
+    const size_t* p = m_band.positions.data();
+    const size_t* q = m_band.mirrors.data();
+    const size_t count = m_band.count;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), strength = _mm_set1_ps(float(m_strength));
     // Four bins at a time: all read, then all written (a bin that is its own mirror, or the
     // padding's repeats, write what they read, scaled once).
@@ -128,12 +119,14 @@ void VocalRemoverKernel::RunFrame()
     // scales bins k and size - k alike, so the spectra need not be taken apart.
     float *re = m_re.data(), *im = m_im.data();
     const float scaled = m_stream.GatherPair(0, m_window.data(), re, im, false).first;
-    m_fft.ForwardSplit(re, im);
-    const bool byEight = fxkit::wide::Enabled();
-    if (byEight)
-        wide::ScaleCentre(re, im, m_inBand.data(), kSize, float(m_strength));
-    ScaleCentre(byEight ? m_firstBins : m_allBins);
-    m_fft.InverseSplit(re, im);
+    if (fxkit::wide::Enabled()) {
+        wide::CentreBand band{float(m_lowBin), float(m_highBin), float(m_strength)};
+        m_fft.ScalePairsSplit(re, im, &wide::ScaleCentre, &band);
+    } else {
+        m_fft.ForwardSplit(re, im);
+        ScaleCentre();
+        m_fft.InverseSplit(re, im);
+    }
     // Square-root Hann on both sides at a quarter hop sums to 2; the inverse is not scaled.
     const double scale = 0.5 / double(kSize) / scaled;
     m_stream.AddPair(0, re, im, m_window.data(), scale, scale);

@@ -40,7 +40,7 @@ private:
         void Pad();
     };
     void RunFrame();
-    void ScaleCentre(const BandPairs& pairs);
+    void ScaleCentre();
 
     fxkit::FloatFft m_fft;
     std::vector<float> m_window;
@@ -49,8 +49,7 @@ private:
     double m_strength = 1;
     fxkit::StftStream m_stream;
     std::vector<float> m_re, m_im;                           // the transform's order
-    BandPairs m_allBins, m_firstBins; // the band's, and those below position 16
-    std::vector<int32_t> m_inBand;    // per position: -1 in the band, else 0
+    BandPairs m_band;                                        // the four-wide path's
 };
 
 } // namespace fx

@@ -1,6 +1,6 @@
 // The kit's FFT against the transform's definition: every stage layout (pairs of stages with or
 // without the radix-2 one, the small sizes' plain loop, the split transform's depth-first pass
-// over large sizes), in double and float, and the real path.
+// over large sizes), in double and float, the real path and the scaling of pairs of bins.
 #include "Fft.h"
 #include "FftWide.h"
 #include "StftStream.h"
@@ -156,6 +156,64 @@ TEST(KitFft, WidePassesEqualTheFourWideOnesBitForBit)
         EXPECT_EQ(0, std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float))) << n;
     }
     fxkit::wide::Enable(true);
+}
+
+// ScalePairsSplit is ForwardSplit, each pair of bins k and n - k scaled once by the gain the
+// function gives it from both, and InverseSplit, bit for bit: the fused path (float, AVX, odd
+// powers from 128) and the plain one, in float and double. The gain takes the pair's values and
+// its lower bin, so a pair met twice, missed, paired wrongly or given another bin shows.
+template <class T>
+T PairGain(T pr, T pi, T qr, T qi, T bin)
+{
+    return T(1) / (T(1) + bin * T(0.01) + std::fabs(pr * qr + pi * qi));
+}
+
+template <class T>
+void ScaleByPairGain(const fxkit::BasicBinPairs<T>& pairs, void* calls)
+{
+    ++*static_cast<int*>(calls);
+    ASSERT_EQ(0u, pairs.count % 8);
+    for (size_t j = 0; j < pairs.count; ++j) {
+        const T g = PairGain(pairs.pr[j], pairs.pi[j], pairs.qr[j], pairs.qi[j], pairs.bins[j]);
+        pairs.pr[j] *= g, pairs.pi[j] *= g, pairs.qr[j] *= g, pairs.qi[j] *= g;
+    }
+}
+
+template <class T>
+void CheckScalePairs(size_t n, bool wide)
+{
+    fxkit::wide::Enable(wide);
+    const auto x = Noise(n, unsigned(n) + 17);
+    std::vector<T> re(n), im(n);
+    for (size_t t = 0; t < n; ++t)
+        re[t] = T(x[t].real()), im[t] = T(x[t].imag());
+    fxkit::BasicFft<T> fft(n);
+    std::vector<T> wantRe = re, wantIm = im;
+    fft.ForwardSplit(wantRe.data(), wantIm.data());
+    for (size_t k = 0; k <= n / 2; ++k) {
+        const size_t p = fft.PositionOf(k), q = fft.PositionOf((n - k) % n);
+        const T g = PairGain(wantRe[p], wantIm[p], wantRe[q], wantIm[q], T(k));
+        wantRe[p] *= g, wantIm[p] *= g;
+        if (q != p)
+            wantRe[q] *= g, wantIm[q] *= g;
+    }
+    fft.InverseSplit(wantRe.data(), wantIm.data());
+    int calls = 0;
+    fft.ScalePairsSplit(re.data(), im.data(), &ScaleByPairGain<T>, &calls);
+    EXPECT_GT(calls, 0) << n;
+    EXPECT_EQ(0, std::memcmp(wantRe.data(), re.data(), n * sizeof(T))) << n << (wide ? " wide" : "");
+    EXPECT_EQ(0, std::memcmp(wantIm.data(), im.data(), n * sizeof(T))) << n << (wide ? " wide" : "");
+    fxkit::wide::Enable(true);
+}
+
+TEST(KitFft, ScalingPairsOfBinsIsTheSplitTransformsScaledPairByPair)
+{
+    for (size_t n : {2, 8, 16, 64, 128, 256, 2048, 4096, 32768})
+        for (bool wide : {false, true}) {
+            CheckScalePairs<float>(n, wide);
+            if (!wide)
+                CheckScalePairs<double>(n, false);
+        }
 }
 
 // Real signals: bins 0 .. n / 2 of the complex transform of the same values, and back.
