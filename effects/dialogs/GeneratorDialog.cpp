@@ -67,6 +67,16 @@ const int kButtons[] = {IDOK, IDCANCEL, IDC_GENERATOR_PREVIEW, IDC_GENERATOR_HEL
 
 int64_t GeneratorTextToSamples(const AudioFormat& format, int unit, double value)
 {
+    // A negative or no number is one sample, and a length past the longest the field shows is
+    // that longest: converted, either would overflow (typed, or read back from a damaged profile).
+    if (!(value > 0))
+        return 1;
+    const double rate = static_cast<double>(format.samplesPerSec);
+    const double frames = unit == kUnitSeconds        ? value * rate
+                          : unit == kUnitMilliseconds ? value * rate / 1000.0
+                                                      : value;
+    if (frames > kLongestFrames)
+        return static_cast<int64_t>(kLongestFrames);
     // The time to the nearest 100 ns, finer than any sample: truncated, 0.41 s came to
     // 4099999 units, a sample short of 0.41 s at 44100 Hz.
     int64_t samples;

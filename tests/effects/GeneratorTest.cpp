@@ -94,9 +94,23 @@ TEST(GeneratorLength, TextAndSamplesConvertAtTheDocumentsRate)
         double value;
         int64_t samples;
     } toSamples[] = {
-        {kUnitSeconds, 2.0, 88200}, {kUnitMilliseconds, 2000.0, 88200}, {kUnitSamples, 88200.0, 88200},
-        {kUnitSeconds, 0.0, 1},     {kUnitMilliseconds, 0.01, 1},       {kUnitSamples, 12.9, 12},
-        {kUnitSeconds, -3.0, 1},    {kUnitMilliseconds, 0.5, 22},
+        {kUnitSeconds, 2.0, 88200},
+        {kUnitMilliseconds, 2000.0, 88200},
+        {kUnitSamples, 88200.0, 88200},
+        {kUnitSeconds, 0.0, 1},
+        {kUnitMilliseconds, 0.01, 1},
+        {kUnitSamples, 12.9, 12},
+        {kUnitSeconds, -3.0, 1},
+        {kUnitMilliseconds, 0.5, 22},
+        // Numbers no length converts from (a negative one typed, a damaged saved length): one
+        // sample, or the longest length the field shows, never a wrapped count.
+        {kUnitSeconds, -1e30, 1},
+        {kUnitMilliseconds, -1e300, 1},
+        {kUnitSamples, -1e19, 1},
+        {kUnitSeconds, std::nan(""), 1},
+        {kUnitSeconds, 1e30, 920000000000},
+        {kUnitMilliseconds, 1e300, 920000000000},
+        {kUnitSamples, 1e19, 920000000000},
     };
     for (const auto& c : toSamples)
         EXPECT_EQ(c.samples, GeneratorTextToSamples(format, c.unit, c.value)) << c.unit << " " << c.value;
