@@ -228,6 +228,35 @@ void Close(PROCESS_INFORMATION* pi, HWND frame)
     CloseHandle(pi->hProcess);
 }
 
+BOOL CALLBACK ListStray(HWND wnd, LPARAM lp)
+{
+    const auto* scan = reinterpret_cast<const Scan*>(lp);
+    char cls[64] = {}, text[128] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (!VisibleWindowOf(wnd, scan->pid) || lstrcmpA(cls, scan->frameClass) == 0 || GetWindow(wnd, GW_OWNER))
+        return TRUE;
+    GetWindowTextA(wnd, text, sizeof text);
+    printf("    another window shown: class %s, \"%s\"\n", cls, text);
+    return TRUE;
+}
+
+// Why a start reached no idle frame: whether the program ended, and what it shows.
+void DescribeNoIdle(const PROCESS_INFORMATION& pi, const char* frameClass, int panes)
+{
+    DWORD code = 0;
+    if (GetExitCodeProcess(pi.hProcess, &code) && code != STILL_ACTIVE) {
+        printf("    the program ended, exit code %lu\n", static_cast<unsigned long>(code));
+        return;
+    }
+    Scan scan = ScanProcess(pi.dwProcessId, frameClass);
+    printf("    the program runs: main frame %s, %d of the %d panes shown at the warm-up, %s\n",
+           scan.frame ? "shown" : "not shown", scan.owned, panes,
+           scan.frame && !Answers(scan.frame) ? "not answering"
+           : AllPainted(pi.dwProcessId)       ? "all painted"
+                                              : "a window unpainted");
+    EnumWindows(ListStray, reinterpret_cast<LPARAM>(&scan));
+}
+
 // A start with no documents of an earlier run to reopen.
 void ForgetLastFiles()
 {
@@ -267,14 +296,17 @@ bool TimeProgram(ProgramFigures* program, const std::string& file, bool warmUp, 
     PROCESS_INFORMATION pi = {};
     Settle();
     const LARGE_INTEGER t0 = Now();
+    const char* name = program->exe.c_str() + program->exe.rfind('\\') + 1;
     if (!Start(program->exe, "", &pi)) {
-        fprintf(stderr, "cannot start %s\n", program->exe.c_str());
+        printf("%s: cannot start it (error %lu)\n", name, static_cast<unsigned long>(GetLastError()));
         return false;
     }
     HWND frame = WaitUntilIdle(pi.dwProcessId, kProgramFrameClass, *panes);
     const LARGE_INTEGER t1 = Now();
     if (!frame) {
-        fprintf(stderr, "no idle main frame\n");
+        printf("%s: no idle main frame within %lu s of its %s start\n", name,
+               static_cast<unsigned long>(kTimeoutMs / 1000), warmUp ? "warm-up" : "timed");
+        DescribeNoIdle(pi, kProgramFrameClass, *panes);
         Close(&pi, nullptr);
         return false;
     }
@@ -371,8 +403,10 @@ int main(int argc, char** argv)
         mode.programs[0].exe = Folder() + "KvSound5EU.exe";
         if (argc > 2)
             mode.programs[1].exe = Folder() + argv[2];
-        if (!TimeAll(runs, mode.settleMs, peer, file, &mode.programs, &mode.peerStarts, &panes))
+        if (!TimeAll(runs, mode.settleMs, peer, file, &mode.programs, &mode.peerStarts, &panes)) {
+            printf("Start-up not timed: a start failed in the runs %s\n", mode.how);
             return 1;
+        }
     }
     ForgetLastFiles();
     DeleteFileA(file.c_str());
