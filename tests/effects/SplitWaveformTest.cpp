@@ -464,6 +464,39 @@ TEST_F(SplitWaveformTest, ACueAtTheEndAsksAboutNoFileTheSplitDoesNotWrite)
     EXPECT_EQ(std::string("earlier"), std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+// Files that bear the names the split writes through on their way are the user's like any
+// other: "Part_0001.wav.part" was overwritten without a question, then deleted.
+TEST_F(SplitWaveformTest, FilesNamedLikeTheWorkingFilesAreKept)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string folder = scratch_.Path();
+    const std::vector<std::string> mine = {"Part_0001.wav.part", "Part_0001.wav.1.part", "Part_0002.wav.part"};
+    for (const std::string& name : mine)
+        std::ofstream(folder + name, std::ios::binary) << "mine: " << name;
+    boxes_.clear();
+    SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(folder, "Part_")});
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    for (const std::string& name : mine) {
+        std::ifstream in(folder + name, std::ios::binary);
+        EXPECT_EQ("mine: " + name, std::string(std::istreambuf_iterator<char>(in), {})) << name;
+    }
+    const auto regions = ReadRegions(folder, "Part_");
+    ASSERT_EQ(2u, regions.size());
+    std::vector<int16_t> joined = regions[0];
+    joined.insert(joined.end(), regions[1].begin(), regions[1].end());
+    EXPECT_TRUE(joined == tone_);
+    // No working file is left beside them.
+    size_t parts = 0;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((folder + "*.part").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = ::FindNextFileA(search, &found))
+        ++parts;
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+    EXPECT_EQ(mine.size(), parts);
+}
+
 // A drive's root is a folder like any other (the browser hands one back with its backslash):
 // it was refused as a folder that does not exist.
 TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)

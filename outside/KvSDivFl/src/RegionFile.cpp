@@ -3,6 +3,8 @@
 #include "FileHandle.h"
 #include "KvSSException.h"
 
+#include <string>
+
 namespace {
 
 HRESULT LastError()
@@ -14,6 +16,8 @@ HRESULT LastError()
 // Sound bytes a headed format can describe (its size fields are 32-bit), with room for the header.
 constexpr uint64_t kHeadedLimit = 0xFFFFFFFFull - 65536;
 
+constexpr int kWorkingNameTries = 100;
+
 } // namespace
 
 RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const StoredFormat& stored, Storage from)
@@ -23,10 +27,18 @@ RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const 
     const DWORD existing = GetFileAttributesA(m_name.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY))
         throw CKvSSException(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-    m_file = CreateFileA(m_part.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-    if (m_file == INVALID_HANDLE_VALUE)
-        throw CKvSSException(LastError());
+    // The working file takes a name no file holds: a file of the user's that happened to bear
+    // it was overwritten, then deleted with the working file.
+    for (int attempt = 1;; ++attempt) {
+        m_file = CreateFileA(m_part.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (m_file != INVALID_HANDLE_VALUE)
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= kWorkingNameTries)
+            throw CKvSSException(HRESULT_FROM_WIN32(error ? error : ERROR_WRITE_FAULT));
+        m_part = name + "." + std::to_string(attempt) + ".part";
+    }
     // The header of an empty file holds the place of the final one (same size).
     const std::vector<uint8_t> head = Header(nullptr);
     m_headBytes = head.size();

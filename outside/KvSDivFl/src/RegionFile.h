@@ -1,6 +1,7 @@
-// One region of the divider: its file, written as "<name>.part" beside the target and renamed
-// to the target (replacing a file of that name) once it is whole. Failures throw
-// CKvSSException with the system's code; a region not committed leaves no file behind.
+// One region of the divider: its file, written as "<name>.part" (or "<name>.<n>.part" when a
+// file holds that name) beside the target and renamed to the target (replacing a file of that
+// name) once it is whole. Failures throw CKvSSException with the system's code; a region not
+// committed leaves no file behind.
 #pragma once
 #include "DividerPlan.h"
 #include "SampleCodec.h"
