@@ -497,6 +497,33 @@ TEST_F(SplitWaveformTest, FilesNamedLikeTheWorkingFilesAreKept)
     EXPECT_EQ(mine.size(), parts);
 }
 
+// A region name just under the limit (256 to 259 characters with its folder) is written: the
+// dialog let it through, and the run then ended on "File name is too long." with no file.
+TEST_F(SplitWaveformTest, NamesJustUnderThePathLimitAreWritten)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string prefix = "L_";
+    const size_t nameLength = prefix.size() + std::string("0001.wav").size();
+    for (size_t total : {255u, 256u, 259u}) {
+        SCOPED_TRACE(total);
+        // Two levels, each a name the file system takes.
+        const std::string outer = scratch_.File(std::string(150, 'f'));
+        const std::string folder = outer + "\\" + std::string(total - nameLength - outer.size() - 2, 'g') + "\\";
+        ASSERT_EQ(total, folder.size() + nameLength);
+        boxes_.clear();
+        SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(folder, prefix)});
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        const auto regions = ReadRegions(folder, prefix);
+        ASSERT_EQ(2u, regions.size());
+        std::vector<int16_t> joined = regions[0];
+        joined.insert(joined.end(), regions[1].begin(), regions[1].end());
+        EXPECT_TRUE(joined == tone_);
+        for (int n = 1; n <= 2; ++n)
+            ::DeleteFileA(split::RegionFileName(folder, prefix, n, 0).c_str());
+    }
+}
+
 // A drive's root is a folder like any other (the browser hands one back with its backslash):
 // it was refused as a folder that does not exist.
 TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)

@@ -18,10 +18,35 @@ constexpr uint64_t kHeadedLimit = 0xFFFFFFFFull - 65536;
 
 constexpr int kWorkingNameTries = 100;
 
+// A path the system's calls take whatever its length: the working file's name is longer than
+// the region's, and a region name near the limit left no room for it.
+std::wstring LongPath(const std::string& path)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+    wide.resize(size_t(length - 1));
+    if (wide.size() < MAX_PATH)
+        return wide;
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD written = needed ? GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr) : 0;
+    if (written == 0 || written >= needed)
+        return wide;
+    full.resize(written);
+    if (full.compare(0, 4, L"\\\\?\\") == 0)
+        return full;
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 } // namespace
 
 RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const StoredFormat& stored, Storage from)
-    : m_name(name), m_part(name + ".part"), m_format(format), m_stored(stored), m_from(from)
+    : m_name(name), m_part(LongPath(name + ".part")), m_format(format), m_stored(stored), m_from(from)
 {
     // A read-only file of the name is the user's to keep, whichever file system lies below.
     const DWORD existing = GetFileAttributesA(m_name.c_str());
@@ -30,14 +55,14 @@ RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const 
     // The working file takes a name no file holds: a file of the user's that happened to bear
     // it was overwritten, then deleted with the working file.
     for (int attempt = 1;; ++attempt) {
-        m_file = CreateFileA(m_part.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        m_file = CreateFileW(m_part.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_file != INVALID_HANDLE_VALUE)
             break;
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= kWorkingNameTries)
             throw CKvSSException(HRESULT_FROM_WIN32(error ? error : ERROR_WRITE_FAULT));
-        m_part = name + "." + std::to_string(attempt) + ".part";
+        m_part = LongPath(name + "." + std::to_string(attempt) + ".part");
     }
     // The header of an empty file holds the place of the final one (same size).
     const std::vector<uint8_t> head = Header(nullptr);
@@ -49,7 +74,7 @@ RegionFile::~RegionFile()
 {
     if (m_file != INVALID_HANDLE_VALUE) {
         CloseHandle(m_file);
-        DeleteFileA(m_part.c_str());
+        DeleteFileW(m_part.c_str());
     }
 }
 
@@ -110,9 +135,10 @@ void RegionFile::Commit()
         throw CKvSSException(LastError());
     const BOOL closed = CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
-    if (!closed || !MoveFileExA(m_part.c_str(), m_name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!closed ||
+        !MoveFileExW(m_part.c_str(), LongPath(m_name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const HRESULT hr = LastError();
-        DeleteFileA(m_part.c_str());
+        DeleteFileW(m_part.c_str());
         throw CKvSSException(hr);
     }
 }

@@ -26,7 +26,8 @@ private:
     std::vector<uint8_t> Header(std::vector<uint8_t>* tail) const;
     void Put(const void* data, size_t bytes);
 
-    std::string m_name, m_part;
+    std::string m_name;
+    std::wstring m_part;
     fx::DividerFormat m_format;
     StoredFormat m_stored;
     Storage m_from;
