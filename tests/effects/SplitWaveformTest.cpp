@@ -524,6 +524,35 @@ TEST_F(SplitWaveformTest, NamesJustUnderThePathLimitAreWritten)
     }
 }
 
+// A folder typed with a name ending in a space or a dot is refused as an invalid name before
+// anything is made: the system made it without them, and the split then said the user had no
+// permission to save in the folder it had just made.
+TEST_F(SplitWaveformTest, AFolderNameEndingInASpaceOrDotIsRefusedAndNothingIsMade)
+{
+    OpenToneWithPauses(4, {});
+    AddLabel(kLabelCue, 2 * kRate, 2 * kRate, "Two");
+    const std::string prefix = "Cut_";
+    for (const char* typed : {"Space \\", "Dot.\\", "Outer \\Inner\\", "Outer.\\Inner"}) {
+        SCOPED_TRACE(typed);
+        boxes_.clear();
+        g_coreMessages.clear();
+        bool stayed = false;
+        SplitWithScript({ChooseType(IDC_SPLIT_AT_CUES), SplitToFiles(scratch_.Path() + typed, prefix), [&] {
+                             HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
+                             if (!d || !::IsWindowEnabled(d))
+                                 return false;
+                             stayed = true;
+                             Click(d, IDCANCEL);
+                             return true;
+                         }});
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(std::vector<UINT>{kIdsInvalidFolder}, g_coreMessages);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        for (const char* made : {"Space", "Dot", "Outer"})
+            EXPECT_FALSE(Exists(scratch_.File(made))) << made;
+    }
+}
+
 // A drive's root is a folder like any other (the browser hands one back with its backslash):
 // it was refused as a folder that does not exist.
 TEST_F(SplitWaveformTest, ADriveRootTakesTheFiles)
