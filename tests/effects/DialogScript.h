@@ -32,6 +32,27 @@ inline HWND FindDialogWith(int controlId)
     return search.found;
 }
 
+// The child window (at any depth) of that id: a control of a hosted page.
+inline HWND FindChild(HWND parent, int id)
+{
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    ::EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (::GetDlgCtrlID(w) == s->id) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 inline std::string WindowText(HWND w)
 {
     char text[512] = {};

@@ -35,27 +35,6 @@ void Type(HWND dialog, int id, const char* text)
         ::SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(*c)), 0);
 }
 
-// The child window (at any depth) of that id: a control of a hosted page.
-HWND FindChild(HWND parent, int id)
-{
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    ::EnumChildWindows(
-        parent,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (::GetDlgCtrlID(w) == s->id) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The dialog drawn as it is now, then the screen's picture.
 void ShotOf(HWND dialog, const char* name)
 {

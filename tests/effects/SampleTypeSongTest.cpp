@@ -24,26 +24,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-HWND FindChild(HWND parent, int id)
-{
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    ::EnumChildWindows(
-        parent,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (::GetDlgCtrlID(w) == s->id) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The track's stored frames as floats (-1..1): the engine keeps 8 and 16 bits as they are and
 // deeper samples as floats.
 std::vector<float> Decode(const std::vector<uint8_t>& bytes, WORD bits)
@@ -132,6 +112,22 @@ protected:
         std::vector<std::pair<int64_t, int64_t>> marks;
         int64_t selStart = 0, selEnd = 0;
     };
+
+    // The same song: type, length, places, every byte, envelope and marks (not the selection).
+    static void ExpectSame(const Song& want, const Song& got, const char* what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(want.rate, got.rate);
+        EXPECT_EQ(want.bits, got.bits);
+        EXPECT_EQ(want.length, got.length);
+        EXPECT_EQ(want.starts, got.starts);
+        EXPECT_EQ(want.lengths, got.lengths);
+        for (size_t t = 0; t < want.bytes.size() && t < got.bytes.size(); ++t)
+            EXPECT_TRUE(want.bytes[t] == got.bytes[t]) << "track " << t << " byte for byte";
+        EXPECT_EQ(want.bytes.size(), got.bytes.size());
+        EXPECT_TRUE(want.envelope == got.envelope);
+        EXPECT_EQ(want.marks, got.marks);
+    }
 
     // A song at rate, 16 bits: track 0 stereo, a 1 kHz tone of 0.5 s at 0.5 s and another of
     // 0.25 s at 2 s; track 1 mono, 440 Hz for 1 s from 0 with a volume envelope; track 2
@@ -304,30 +300,12 @@ TEST_F(SampleTypeSongTest, ASongConvertsWithItsPlacesMarksAndTonesAndUndoRedoBri
         Undo();
         EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
         boxes_.clear();
-        const Song undone = Look();
-        EXPECT_EQ(before.rate, undone.rate);
-        EXPECT_EQ(before.bits, undone.bits);
-        EXPECT_EQ(before.length, undone.length);
-        EXPECT_EQ(before.starts, undone.starts);
-        EXPECT_EQ(before.lengths, undone.lengths);
-        for (int t = 0; t < 3; ++t)
-            EXPECT_TRUE(before.bytes[t] == undone.bytes[t]) << "track " << t << " byte for byte";
-        EXPECT_TRUE(before.envelope == undone.envelope);
-        EXPECT_EQ(before.marks, undone.marks);
+        ExpectSame(before, Look(), "undone");
 
         Redo();
         EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
         boxes_.clear();
-        const Song redone = Look();
-        EXPECT_EQ(after.rate, redone.rate);
-        EXPECT_EQ(after.bits, redone.bits);
-        EXPECT_EQ(after.length, redone.length);
-        EXPECT_EQ(after.starts, redone.starts);
-        EXPECT_EQ(after.lengths, redone.lengths);
-        for (int t = 0; t < 3; ++t)
-            EXPECT_TRUE(after.bytes[t] == redone.bytes[t]) << "track " << t << " byte for byte";
-        EXPECT_TRUE(after.envelope == redone.envelope);
-        EXPECT_EQ(after.marks, redone.marks);
+        ExpectSame(after, Look(), "redone");
         CloseDocument();
     }
 }
@@ -358,11 +336,7 @@ TEST_F(SampleTypeSongTest, TheCurrentTypeAgainOrCancelChangesNothingAndShowsNoPr
     EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
     EXPECT_EQ(0, kvtest::UndoSteps(doc_->GetHistory()));
     const Song after = Look();
-    EXPECT_EQ(before.rate, after.rate);
-    EXPECT_EQ(before.bits, after.bits);
-    EXPECT_EQ(before.starts, after.starts);
-    EXPECT_TRUE(before.bytes == after.bytes);
-    EXPECT_EQ(before.marks, after.marks);
+    ExpectSame(before, after, "unchanged");
     EXPECT_EQ(before.selStart, after.selStart);
     EXPECT_EQ(before.selEnd, after.selEnd);
     EXPECT_FALSE(doc_->IsModified());
@@ -443,12 +417,7 @@ TEST_F(SampleTypeSongTest, ACancelOrALostTemporaryFolderPartWayLeavesTheSongAsIt
         boxes_.clear();
         const Song after = Look();
         EXPECT_EQ(0, kvtest::UndoSteps(doc_->GetHistory()));
-        EXPECT_EQ(before.rate, after.rate);
-        EXPECT_EQ(before.bits, after.bits);
-        EXPECT_EQ(before.starts, after.starts);
-        EXPECT_EQ(before.lengths, after.lengths);
-        EXPECT_TRUE(before.bytes == after.bytes);
-        EXPECT_EQ(before.marks, after.marks);
+        ExpectSame(before, after, c.what);
         EXPECT_EQ(files, FilesIn(folder)) << "files of the conversion left";
         CloseDocument();
     }
