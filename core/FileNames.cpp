@@ -170,13 +170,28 @@ int ValidateFileName(const std::string& path)
     return 1;
 }
 
+bool HasNameCutWhenMade(const std::string& path)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\' && path[i] != '/')
+            continue;
+        const std::string name = path.substr(start, i - start);
+        if (!name.empty() && name != "." && name != ".." && (name.back() == ' ' || name.back() == '.'))
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
 int CreateDirectoryPath(const std::string& folder)
 {
     std::string withSlash = folder;
     if (!EndsWithPathSeparator(withSlash))
         withSlash += '\\';
     const std::string target = SplitDirectory(withSlash, true);
-    if (target.empty() || target == "." || target == ".." || target.size() == 2 || !IsFullFolderPath(withSlash)) {
+    if (target.empty() || target == "." || target == ".." || target.size() == 2 || !IsFullFolderPath(withSlash) ||
+        HasNameCutWhenMade(target)) {
         ShowCoreMessage(kIdsInvalidFolder, MB_OK);
         return 0;
     }

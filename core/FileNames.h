@@ -43,6 +43,11 @@ bool IsDeviceFileName(const std::string& name);
 // when no full path can be made.
 std::string FullPathName(const std::string& path);
 
+// True when a component (split at \ and /; not "." or "..") ends in a space or a dot: the
+// system makes such a folder without them, so the folder made is not the one named, and a file
+// named below the typed one is not found in it.
+bool HasNameCutWhenMade(const std::string& path);
+
 // 1 when the folder exists at the end: refuses invalid names with a message, asks before
 // creating a missing folder and creates each missing level (messages: CoreMessageBox.h).
 int CreateDirectoryPath(const std::string& folder);

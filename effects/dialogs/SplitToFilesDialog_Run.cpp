@@ -36,22 +36,6 @@ std::string ItemText(HWND dialog, int id)
     return text;
 }
 
-// A folder name ending in a space or a dot is made without them, so the folder made was not the
-// one typed, and the typed one then could not be written into.
-bool HasNameCutWhenMade(const std::string& folder)
-{
-    size_t start = 0;
-    for (size_t i = 0; i <= folder.size(); ++i) {
-        if (i < folder.size() && folder[i] != '\\' && folder[i] != '/')
-            continue;
-        const std::string name = folder.substr(start, i - start);
-        if (!name.empty() && name != "." && name != ".." && (name.back() == ' ' || name.back() == '.'))
-            return true;
-        start = i + 1;
-    }
-    return false;
-}
-
 void Warn(UINT id)
 {
     AfxMessageBox(SplitText(id).c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -70,6 +54,7 @@ bool CSplitToFilesDialog::CheckFolder()
         Warn(IDS_SPLIT_NO_FOLDER);
         return false;
     }
+    // Checked here as well: an existing folder found under such a name is not asked to be made.
     if (HasNameCutWhenMade(bare)) {
         ShowCoreMessage(kIdsInvalidFolder, MB_OK);
         return false;

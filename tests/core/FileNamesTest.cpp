@@ -146,13 +146,22 @@ TEST_F(CreateDirectoryPathTest, RefusesInvalidNamesWithTheirMessage)
                           {"..", kIdsInvalidFolder},
                           {m_scratch.Path() + "con", kIdsInvalidFolderChars},
                           {m_scratch.Path() + "a;b", kIdsInvalidFolderChars},
-                          {file, kIdsInvalidFolder}};
+                          {file, kIdsInvalidFolder},
+                          // Made without the space or the dot: a folder the user never named.
+                          {m_scratch.Path() + "Takes ", kIdsInvalidFolder},
+                          {m_scratch.Path() + "Dot.", kIdsInvalidFolder},
+                          {m_scratch.Path() + "Outer \\Inner", kIdsInvalidFolder},
+                          {m_scratch.Path() + "there.\\", kIdsInvalidFolder}};
+    CreateDirectoryA(m_scratch.File("there").c_str(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         g_shown.clear();
         EXPECT_EQ(CreateDirectoryPath(c.path), 0);
         EXPECT_EQ(g_shown, std::vector<UINT>{c.message});
     }
+    for (const char* made : {"Takes", "Dot", "Outer"})
+        EXPECT_FALSE(IsExistingFolder(m_scratch.File(made))) << made;
+    RemoveDirectoryA(m_scratch.File("there").c_str());
     DeleteFileA(file.c_str());
 }
 

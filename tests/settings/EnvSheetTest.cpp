@@ -327,6 +327,28 @@ TEST_F(EnvSheetTest, ATemporaryFolderTypedWithoutItsDriveIsRefused)
     SetCoreMessageHandler(nullptr);
 }
 
+// A folder typed with a name ending in a space or a dot would be made without them, and the
+// program's files named below the typed one would not be found there: refused, nothing made.
+TEST_F(EnvSheetTest, ATemporaryFolderWhoseNameEndsInASpaceOrDotIsRefused)
+{
+    static std::vector<std::string> core;
+    SetCoreMessageHandler([](UINT, const char* text, UINT) {
+        core.push_back(text);
+        return IDOK;
+    });
+    for (const char* typed : {"kvtemp \\", "kvtemp.\\sub"}) {
+        SCOPED_TRACE(typed);
+        core.clear();
+        HWND page = Open(kTemp) ? PageWindow() : nullptr;
+        Type(page, IDC_ENV_TEMP_FOLDER, (temp.Path() + typed).c_str());
+        EXPECT_FALSE(PressOK());
+        EXPECT_EQ(ActivePage(), kTemp);
+        EXPECT_EQ(core, std::vector<std::string>{"Invalid folder name."});
+        EXPECT_FALSE(IsExistingFolder(temp.Path() + "kvtemp"));
+    }
+    SetCoreMessageHandler(nullptr);
+}
+
 TEST_F(EnvSheetTest, DeleteTemporaryFilesRemovesOldUnusedFilesAndKeepsAnOpenDocuments)
 {
     ComRef<IMtTempStore> store;
