@@ -124,28 +124,63 @@ std::string SplitDirectory(const std::string& path, bool withoutTrailing)
     return directory;
 }
 
-std::string FullPathName(const std::string& path)
+namespace {
+
+std::wstring Widened(const std::string& text)
 {
-    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (path.empty() || wideLength <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], wideLength);
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+// The system's full path of a path (also past MAX_PATH); empty when it makes none.
+std::wstring FullPathWide(const std::wstring& wide)
+{
+    if (wide.empty())
+        return std::wstring();
     const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (needed == 0)
-        return std::string();
+        return std::wstring();
     std::wstring full(needed, L'\0');
     const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
     if (length == 0 || length >= needed)
-        return std::string();
+        return std::wstring();
     full.resize(length);
-    const int narrowLength =
-        ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    return full;
+}
+
+} // namespace
+
+std::string FullPathName(const std::string& path)
+{
+    const std::wstring full = FullPathWide(Widened(path));
+    const int length = static_cast<int>(full.size());
+    if (length == 0)
+        return std::string();
+    const int narrowLength = ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<size_t>(narrowLength > 0 ? narrowLength : 0), '\0');
     if (narrowLength > 0)
-        ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), static_cast<int>(length), &result[0], narrowLength, nullptr,
-                              nullptr);
+        ::WideCharToMultiByte(CP_ACP, 0, full.c_str(), length, &result[0], narrowLength, nullptr, nullptr);
     return result;
+}
+
+std::wstring LongPathName(const std::string& path)
+{
+    const std::wstring wide = Widened(path);
+    if (wide.size() < MAX_PATH)
+        return wide;
+    const std::wstring full = FullPathWide(wide);
+    if (full.empty())
+        return wide;
+    if (full.compare(0, 4, L"\\\\?\\") == 0)
+        return full;
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 int IsExistingFolder(const std::string& path)

@@ -42,6 +42,9 @@ bool IsDeviceFileName(const std::string& name);
 // The full path of a path, also past MAX_PATH, where the system's ANSI call gives none; empty
 // when no full path can be made.
 std::string FullPathName(const std::string& path);
+// The path for the system's wide calls: as it is below MAX_PATH, else its full path in the
+// long form (\\?\), which those calls take at any length.
+std::wstring LongPathName(const std::string& path);
 
 // True when a component (split at \ and /; not "." or "..") ends in a space or a dot: the
 // system makes such a folder without them, so the folder made is not the one named, and a file

@@ -60,6 +60,12 @@ RECT ChildRect(HWND parent, int id)
 // still fit in 64 bits.
 constexpr double kLongestFrames = 9.2e11;
 
+// The frames a length in the unit names, as a real number (no overflow, any value).
+double FramesNamed(double rate, int unit, double value)
+{
+    return unit == kUnitSeconds ? value * rate : unit == kUnitMilliseconds ? value * rate / 1000.0 : value;
+}
+
 const int kLengthRow[] = {IDC_GENERATOR_LENGTH_LABEL, IDC_GENERATOR_LENGTH, IDC_GENERATOR_UNIT};
 const int kButtons[] = {IDOK, IDCANCEL, IDC_GENERATOR_PREVIEW, IDC_GENERATOR_HELP};
 
@@ -71,11 +77,7 @@ int64_t GeneratorTextToSamples(const AudioFormat& format, int unit, double value
     // that longest: converted, either would overflow (typed, or read back from a damaged profile).
     if (!(value > 0))
         return 1;
-    const double rate = static_cast<double>(format.samplesPerSec);
-    const double frames = unit == kUnitSeconds        ? value * rate
-                          : unit == kUnitMilliseconds ? value * rate / 1000.0
-                                                      : value;
-    if (frames > kLongestFrames)
+    if (FramesNamed(static_cast<double>(format.samplesPerSec), unit, value) > kLongestFrames)
         return static_cast<int64_t>(kLongestFrames);
     // The time to the nearest 100 ns, finer than any sample: truncated, 0.41 s came to
     // 4099999 units, a sample short of 0.41 s at 44100 Hz.
@@ -350,11 +352,7 @@ int64_t CGeneratorDialog::GetLengthSamples(int unit)
     if (!ParseWholeNumber(text, value))
         return m_length;
     // So does a length too long to count: it wrapped to another length, or to one sample.
-    const double rate = static_cast<double>(m_rate);
-    const double frames = unit == kUnitSeconds        ? value * rate
-                          : unit == kUnitMilliseconds ? value * rate / 1000.0
-                                                      : value;
-    if (!(frames <= kLongestFrames))
+    if (!(FramesNamed(static_cast<double>(m_rate), unit, value) <= kLongestFrames))
         return m_length;
     return GeneratorTextToSamples(Format(), unit, value);
 }

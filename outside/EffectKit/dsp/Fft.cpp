@@ -268,8 +268,7 @@ void BasicFft<T>::Resize(size_t size)
             m_headPairs += p < 64;
         }
     }
-    // In the order wide::ScalePairsMiddle meets them: per block of 64 positions at g, point k of
-    // its eight groups of eight (position g + 8 j + k) at 8 k + j.
+    // In the order wide::ScalePairsMiddle meets them.
     m_blockBins.clear();
     if (std::is_same_v<T, float> && size >= 128)
         for (size_t block = 64; block < size; block *= 2)
@@ -581,37 +580,44 @@ void BasicFft<T>::ConvolveSplit(T* re, T* im, const T* kernelRe, const T* kernel
     InverseSmall(re, im);
 }
 
+// Pairs from .. from + count (64 at most) through memory, a run short of eight padded by
+// repeating its last pair.
+template <class T>
+void BasicFft<T>::ScalePairRun(T* re, T* im, size_t from, size_t count, BasicPairScaler<T> scale, void* context) const
+{
+    alignas(32) T pr[64], pi[64], qr[64], qi[64], bins[64];
+    const size_t padded = (count + 7) / 8 * 8;
+    for (size_t j = 0; j < padded; ++j) {
+        const size_t at = from + std::min(j, count - 1);
+        pr[j] = re[m_pairP[at]], pi[j] = im[m_pairP[at]];
+        qr[j] = re[m_pairQ[at]], qi[j] = im[m_pairQ[at]];
+        bins[j] = m_pairBins[at];
+    }
+    scale({pr, pi, qr, qi, bins, padded}, context);
+    for (size_t j = 0; j < count; ++j) {
+        re[m_pairP[from + j]] = pr[j], im[m_pairP[from + j]] = pi[j];
+        re[m_pairQ[from + j]] = qr[j], im[m_pairQ[from + j]] = qi[j];
+    }
+}
+
 template <class T>
 void BasicFft<T>::ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* context) const
 {
     if constexpr (std::is_same_v<T, float>) {
         if (const float* fused = FusedLast(); fused && m_size >= 128) {
             ForwardBlock(re, im, m_size, 0, false);
-            const wide::MirrorPlan plan{m_pairP.data(), m_pairQ.data(), m_pairBins.data(), m_headPairs,
-                                        m_blockBins.data()};
-            wide::ScalePairsMiddle(re, im, m_size, fused, plan, scale, context);
+            // The first 64 positions pair among themselves.
+            wide::ForwardLast3(re, im, 64, fused);
+            ScalePairRun(re, im, 0, m_headPairs, scale, context);
+            wide::InverseFirst3(re, im, 64, fused);
+            wide::ScalePairsMiddle(re, im, m_size, fused, m_blockBins.data(), scale, context);
             InverseBlock(re, im, m_size, 0, false);
             return;
         }
     }
     ForwardSplit(re, im);
-    // Sixty-four pairs at a time, a last shorter run padded by repeating its last pair.
-    alignas(32) T pr[64], pi[64], qr[64], qi[64], bins[64];
-    const size_t count = m_pairP.size();
-    for (size_t from = 0; from < count; from += 64) {
-        const size_t n = std::min<size_t>(64, count - from), padded = (n + 7) / 8 * 8;
-        for (size_t j = 0; j < padded; ++j) {
-            const size_t at = from + std::min(j, n - 1);
-            pr[j] = re[m_pairP[at]], pi[j] = im[m_pairP[at]];
-            qr[j] = re[m_pairQ[at]], qi[j] = im[m_pairQ[at]];
-            bins[j] = m_pairBins[at];
-        }
-        scale({pr, pi, qr, qi, bins, padded}, context);
-        for (size_t j = 0; j < n; ++j) {
-            re[m_pairP[from + j]] = pr[j], im[m_pairP[from + j]] = pi[j];
-            re[m_pairQ[from + j]] = qr[j], im[m_pairQ[from + j]] = qi[j];
-        }
-    }
+    for (size_t from = 0; from < m_pairP.size(); from += 64)
+        ScalePairRun(re, im, from, std::min<size_t>(64, m_pairP.size() - from), scale, context);
     InverseSplit(re, im);
 }
 

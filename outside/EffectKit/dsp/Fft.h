@@ -90,6 +90,7 @@ private:
     // The pass eight butterflies at a time, where it can be: whether it ran.
     bool RunWide(const Pass& pass, bool inverse, T* re, T* im, size_t span) const;
     const float* FusedLast() const;
+    void ScalePairRun(T* re, T* im, size_t from, size_t count, BasicPairScaler<T> scale, void* context) const;
     void ForwardSmall(T* re, T* im) const;
     void InverseSmall(T* re, T* im) const;
 
@@ -102,7 +103,7 @@ private:
     std::vector<uint32_t> m_pairP, m_pairQ; // positions of bins k and size - k, p <= q, by p
     std::vector<T> m_pairBins;              // the lower bin of each
     size_t m_headPairs = 0;                 // of them below position 64
-    std::vector<float> m_blockBins;         // float: the rest's lower bins in blocks of 64 (FftWide.h)
+    std::vector<float> m_blockBins;         // float: the rest's lower bins (wide::ScalePairsMiddle)
     mutable std::vector<T> m_re, m_im; // the natural-order path's work
     const StockhamFft* m_stockham = nullptr; // double's Forward
     mutable std::vector<double> m_scratch;   // and its second buffer

@@ -146,6 +146,30 @@ inline void Transpose(__m256* x)
     }
 }
 
+// Eight groups of eight points from `at` (in reverse order of groups when `reversed`),
+// transposed: register k holds point k of each group.
+inline void LoadTransposed(const float* re, const float* im, size_t at, bool reversed, __m256* r, __m256* i)
+{
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t from = at + 8 * (reversed ? 7 - k : k);
+        r[k] = _mm256_loadu_ps(re + from);
+        i[k] = _mm256_loadu_ps(im + from);
+    }
+    Transpose(r);
+    Transpose(i);
+}
+
+inline void StoreTransposed(float* re, float* im, size_t at, bool reversed, __m256* r, __m256* i)
+{
+    Transpose(r);
+    Transpose(i);
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t to = at + 8 * (reversed ? 7 - k : k);
+        _mm256_storeu_ps(re + to, r[k]);
+        _mm256_storeu_ps(im + to, i[k]);
+    }
+}
+
 // Eight blocks of eight points at a time, transposed so that register k holds point k of each:
 // the stages' butterflies are whole registers, no lane left idle. Returns the floats done (span
 // rounded down to 64).
@@ -155,19 +179,9 @@ size_t Transposed(float* re, float* im, size_t span, Stages stages)
     size_t g = 0;
     for (; g + 64 <= span; g += 64) {
         __m256 r[8], i[8];
-        for (size_t k = 0; k < 8; ++k) {
-            r[k] = _mm256_loadu_ps(re + g + 8 * k);
-            i[k] = _mm256_loadu_ps(im + g + 8 * k);
-        }
-        Transpose(r);
-        Transpose(i);
+        LoadTransposed(re, im, g, false, r, i);
         stages(r, i);
-        Transpose(r);
-        Transpose(i);
-        for (size_t k = 0; k < 8; ++k) {
-            _mm256_storeu_ps(re + g + 8 * k, r[k]);
-            _mm256_storeu_ps(im + g + 8 * k, i[k]);
-        }
+        StoreTransposed(re, im, g, false, r, i);
     }
     return g;
 }
@@ -325,58 +339,13 @@ size_t InverseFirst2(float* re, float* im, size_t span)
     return InverseFirstTransposed<false>(re, im, span, nullptr);
 }
 
-namespace {
-
-// Eight groups of eight points from `at` (in reverse order of groups when `reversed`),
-// transposed: register k holds point k of each group.
-inline void LoadTransposed(const float* re, const float* im, size_t at, bool reversed, __m256* r, __m256* i)
-{
-    for (size_t k = 0; k < 8; ++k) {
-        const size_t from = at + 8 * (reversed ? 7 - k : k);
-        r[k] = _mm256_loadu_ps(re + from);
-        i[k] = _mm256_loadu_ps(im + from);
-    }
-    Transpose(r);
-    Transpose(i);
-}
-
-inline void StoreTransposed(float* re, float* im, size_t at, bool reversed, __m256* r, __m256* i)
-{
-    Transpose(r);
-    Transpose(i);
-    for (size_t k = 0; k < 8; ++k) {
-        const size_t to = at + 8 * (reversed ? 7 - k : k);
-        _mm256_storeu_ps(re + to, r[k]);
-        _mm256_storeu_ps(im + to, i[k]);
-    }
-}
-
-} // namespace
-
 // Positions 2^m .. 2^(m+1) - 1 hold the bins whose mirrors sit at 3 * 2^m - 1 - p: from 64 up,
 // the eight groups of eight at g pair with those at 3 * 2^m - 64 - g taken in reverse, point k
-// of one with point 7 - k of the other, lane by lane. Positions 0 .. 63 pair among themselves.
-void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const MirrorPlan& plan,
+// of one with point 7 - k of the other, lane by lane.
+void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const float* blockBins,
                       BasicPairScaler<float> scale, void* context)
 {
-    alignas(32) float pr[64], pi[64], qr[64], qi[64], bins[64];
-    // The first 64 positions through memory, their pairs fetched one by one.
-    ForwardLast3(re, im, 64, twiddles);
-    const size_t head = (plan.headCount + 7) / 8 * 8;
-    for (size_t j = 0; j < head; ++j) {
-        const size_t n = j < plan.headCount ? j : plan.headCount - 1; // the padding repeats the last
-        pr[j] = re[plan.headP[n]], pi[j] = im[plan.headP[n]];
-        qr[j] = re[plan.headQ[n]], qi[j] = im[plan.headQ[n]];
-        bins[j] = plan.headBins[n];
-    }
-    scale({pr, pi, qr, qi, bins, head}, context);
-    for (size_t j = 0; j < plan.headCount; ++j) {
-        re[plan.headP[j]] = pr[j], im[plan.headP[j]] = pi[j];
-        re[plan.headQ[j]] = qr[j], im[plan.headQ[j]] = qi[j];
-    }
-    InverseFirst3(re, im, 64, twiddles);
-
-    const float* blockBins = plan.blockBins;
+    alignas(32) float pr[64], pi[64], qr[64], qi[64];
     for (size_t block = 64; block < size; block *= 2)
         for (size_t g = block; g < (block == 64 ? block + 1 : block + block / 2); g += 64, blockBins += 64) {
             const size_t m = 3 * block - 64 - g; // g itself in the block of 64

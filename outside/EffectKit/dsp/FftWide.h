@@ -16,7 +16,6 @@
 #include "BinPairs.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace fxkit::wide {
 
@@ -41,19 +40,13 @@ void InverseFirst3(float* re, float* im, size_t span, const float* twiddles);
 size_t ForwardLast2(float* re, float* im, size_t span);
 size_t InverseFirst2(float* re, float* im, size_t span);
 
-// Where the pairs of bins k and size - k sit: those of positions 0 .. 63 (headCount pairs, by
-// position), and the lower bin of each pair in the blocks of 64 after them, as ScalePairsMiddle
-// meets them (BasicFft<float> makes both).
-struct MirrorPlan {
-    const uint32_t *headP, *headQ;
-    const float* headBins;
-    size_t headCount;
-    const float* blockBins;
-};
 // Of a transform of `size` (128 or more, an odd power of two) whose passes have run but for the
-// last three stages: those stages, the scaling of each pair of bins, and the inverse's first
-// three stages, on each block of 64 positions and its mirror's while they are in registers.
-void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const MirrorPlan& plan,
+// last three stages: from position 64 up (the first 64 pair among themselves, the caller's),
+// those stages, the scaling of each pair of bins, and the inverse's first three stages, on each
+// block of 64 positions and its mirror's while they are in registers. blockBins: the lower bin
+// of each pair in the order met, per block of 64 at g point k of its groups (position
+// g + 8 j + k) at 8 k + j.
+void ScalePairsMiddle(float* re, float* im, size_t size, const float* twiddles, const float* blockBins,
                       BasicPairScaler<float> scale, void* context);
 
 } // namespace fxkit::wide

@@ -1,6 +1,7 @@
 #include "RegionFile.h"
 
 #include "FileHandle.h"
+#include "FileNames.h"
 #include "KvSSException.h"
 
 #include <string>
@@ -18,35 +19,10 @@ constexpr uint64_t kHeadedLimit = 0xFFFFFFFFull - 65536;
 
 constexpr int kWorkingNameTries = 100;
 
-// A path the system's calls take whatever its length: the working file's name is longer than
-// the region's, and a region name near the limit left no room for it.
-std::wstring LongPath(const std::string& path)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
-    wide.resize(size_t(length - 1));
-    if (wide.size() < MAX_PATH)
-        return wide;
-    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    std::wstring full(needed, L'\0');
-    const DWORD written = needed ? GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr) : 0;
-    if (written == 0 || written >= needed)
-        return wide;
-    full.resize(written);
-    if (full.compare(0, 4, L"\\\\?\\") == 0)
-        return full;
-    if (full.compare(0, 2, L"\\\\") == 0)
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 } // namespace
 
 RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const StoredFormat& stored, Storage from)
-    : m_name(name), m_part(LongPath(name + ".part")), m_format(format), m_stored(stored), m_from(from)
+    : m_name(name), m_part(LongPathName(name + ".part")), m_format(format), m_stored(stored), m_from(from)
 {
     // A read-only file of the name is the user's to keep, whichever file system lies below.
     const DWORD existing = GetFileAttributesA(m_name.c_str());
@@ -62,7 +38,7 @@ RegionFile::RegionFile(const std::string& name, fx::DividerFormat format, const 
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt >= kWorkingNameTries)
             throw CKvSSException(HRESULT_FROM_WIN32(error ? error : ERROR_WRITE_FAULT));
-        m_part = LongPath(name + "." + std::to_string(attempt) + ".part");
+        m_part = LongPathName(name + "." + std::to_string(attempt) + ".part");
     }
     // The header of an empty file holds the place of the final one (same size).
     const std::vector<uint8_t> head = Header(nullptr);
@@ -135,8 +111,8 @@ void RegionFile::Commit()
         throw CKvSSException(LastError());
     const BOOL closed = CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
-    if (!closed ||
-        !MoveFileExW(m_part.c_str(), LongPath(m_name).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!closed || !MoveFileExW(m_part.c_str(), LongPathName(m_name).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const HRESULT hr = LastError();
         DeleteFileW(m_part.c_str());
         throw CKvSSException(hr);
