@@ -22,7 +22,7 @@ void StftStream::Reset()
     m_history.assign(m_size * m_channels, 0.0f);
     m_write = 0;
     m_sinceFrame = 0;
-    m_sum.assign(m_size * m_channels, 0.0);
+    m_sum.assign(m_size * m_channels, 0.0f);
     m_sumStart = 0;
     // A hop of silence goes out before the first frame is done: the latency is one frame.
     m_queue.assign(m_hop * m_channels, 0.0f);
@@ -50,65 +50,86 @@ void ScaleBy(float factor, float* part, size_t size)
             part[i] *= factor;
 }
 
+constexpr float kLargest = float(kLargestFloat);
+
+// x within the float range; a NaN passes. The operands' order is the one the vector min and max
+// need for that: they give their second operand when either is a NaN.
+inline __m128 Clip(__m128 x)
+{
+    return _mm_min_ps(_mm_set1_ps(kLargest), _mm_max_ps(_mm_set1_ps(-kLargest), x));
+}
+
+inline float Clip(float x)
+{
+    return x < -kLargest ? -kLargest : x > kLargest ? kLargest : x;
+}
+
+// A sample coming in: NaN as silence, an infinity as the largest float of its sign.
+inline __m128 Clean(__m128 x)
+{
+    return Clip(_mm_and_ps(x, _mm_cmpord_ps(x, x)));
+}
+
 } // namespace
 
-float StftStream::Gather(size_t channel, const float* window, float* out) const
+float StftStream::Window(size_t channel, const float* window, float* out) const
 {
-    const float* history = &m_history[channel];
-    const size_t ch = m_channels;
+    const float* history = History(channel);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
     float peak = 0;
+    const bool byEight = wide::Enabled();
     ForHistory([&](size_t i, size_t at, size_t count) {
-        for (size_t j = 0; j < count; ++j) {
-            out[i + j] = history[(at + j) * ch] * window[i + j];
+        size_t j = byEight ? wide::Windowed(history + at, window + i, out + i, count, &peak) : 0;
+        for (; j + 4 <= count; j += 4) {
+            const __m128 x = _mm_mul_ps(_mm_loadu_ps(history + at + j), _mm_loadu_ps(window + i + j));
+            _mm_storeu_ps(out + i + j, x);
+            peaks = _mm_max_ps(peaks, _mm_and_ps(x, magnitude));
+        }
+        for (; j < count; ++j) {
+            out[i + j] = history[at + j] * window[i + j];
             peak = std::max(peak, std::fabs(out[i + j]));
         }
     });
-    const float factor = FactorFor(peak);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (float lane : lanes)
+        peak = std::max(peak, lane);
+    return peak;
+}
+
+float StftStream::Gather(size_t channel, const float* window, float* out) const
+{
+    const float factor = FactorFor(Window(channel, window, out));
     ScaleBy(factor, out, m_size);
     return factor;
 }
 
 void StftStream::Add(size_t channel, const float* frame, const float* window, double scale)
 {
-    ForSum([&](size_t i, double* sum) { sum[channel] += double(frame[i] * window[i]) * scale; });
+    // Each frame's share within the float range, so the sums meet no NaN (an infinity's
+    // opposite): a sum beyond the range stops at the largest float on the way out.
+    const float by = ToFloat(scale);
+    float* sum = Sum(channel);
+    const bool byEight = wide::Enabled();
+    ForSumRuns([&](size_t from, size_t at, size_t count) {
+        const float *f = frame + from, *w = window + from;
+        float* s = sum + at;
+        size_t i = byEight ? wide::AddWindowed(s, f, w, by, count, kLargest) : 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128 share =
+                Clip(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(f + i), _mm_loadu_ps(w + i)), _mm_set1_ps(by)));
+            _mm_storeu_ps(s + i, _mm_add_ps(_mm_loadu_ps(s + i), share));
+        }
+        for (; i < count; ++i)
+            s[i] += Clip(f[i] * w[i] * by);
+    });
 }
 
 StftStream::PairScale StftStream::GatherPair(size_t first, const float* window, float* re, float* im,
                                               bool apart) const
 {
-    const size_t ch = m_channels;
-    float peaks[2] = {0, 0};
-    __m128 realPeaks = _mm_setzero_ps(), imagPeaks = _mm_setzero_ps();
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const bool byEight = ch == 2 && wide::Enabled();
-    ForHistory([&](size_t i, size_t at, size_t count) {
-        size_t j = byEight ? wide::GatherStereo(&m_history[at * 2], window + i, re + i, im + i, count, peaks) : 0;
-        if (ch == 2)
-            // Four frames at a time, taken apart into the channels.
-            for (; j + 4 <= count; j += 4) {
-                const __m128 a = _mm_loadu_ps(&m_history[(at + j) * 2]), b = _mm_loadu_ps(&m_history[(at + j) * 2 + 4]);
-                const __m128 w = _mm_loadu_ps(window + i + j);
-                const __m128 r = _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), w);
-                const __m128 m = _mm_mul_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), w);
-                _mm_storeu_ps(re + i + j, r);
-                _mm_storeu_ps(im + i + j, m);
-                realPeaks = _mm_max_ps(realPeaks, _mm_and_ps(r, magnitude));
-                imagPeaks = _mm_max_ps(imagPeaks, _mm_and_ps(m, magnitude));
-            }
-        for (; j < count; ++j) {
-            const float* frame = &m_history[(at + j) * ch + first];
-            re[i + j] = frame[0] * window[i + j];
-            im[i + j] = frame[1] * window[i + j];
-            peaks[0] = std::max(peaks[0], std::fabs(re[i + j]));
-            peaks[1] = std::max(peaks[1], std::fabs(im[i + j]));
-        }
-    });
-    alignas(16) float lanes[2][4];
-    _mm_store_ps(lanes[0], realPeaks);
-    _mm_store_ps(lanes[1], imagPeaks);
-    for (int part = 0; part < 2; ++part)
-        for (float lane : lanes[part])
-            peaks[part] = std::max(peaks[part], lane);
+    const float peaks[2] = {Window(first, window, re), Window(first + 1, window, im)};
     const PairScale scale =
         apart ? PairScale{FactorFor(peaks[0]), FactorFor(peaks[1])}
               : PairScale{FactorFor(std::max(peaks[0], peaks[1])), FactorFor(std::max(peaks[0], peaks[1]))};
@@ -120,54 +141,34 @@ StftStream::PairScale StftStream::GatherPair(size_t first, const float* window, 
 void StftStream::AddPair(size_t first, const float* re, const float* im, const float* window, double firstScale,
                          double secondScale)
 {
-    if (m_channels != 2) {
-        ForSum([&](size_t i, double* sum) {
-            sum[first] += double(re[i] * window[i]) * firstScale;
-            sum[first + 1] += double(im[i] * window[i]) * secondScale;
-        });
-        return;
-    }
-    // Two frames at a time: (left, right) of each, in double, onto the sum.
-    const __m128d by = _mm_setr_pd(firstScale, secondScale);
-    const bool byEight = wide::Enabled();
-    ForSumRuns([&](size_t from, double* sum, size_t count) {
-        size_t i = byEight ? wide::AddStereo(sum, re + from, im + from, window + from, count, firstScale, secondScale) : 0;
-        for (; i + 4 <= count; i += 4) {
-            const __m128 w = _mm_loadu_ps(window + from + i);
-            const __m128 r = _mm_mul_ps(_mm_loadu_ps(re + from + i), w), m = _mm_mul_ps(_mm_loadu_ps(im + from + i), w);
-            const __m128 low = _mm_unpacklo_ps(r, m), high = _mm_unpackhi_ps(r, m);
-            double* at = sum + 2 * i;
-            _mm_storeu_pd(at, _mm_add_pd(_mm_loadu_pd(at), _mm_mul_pd(_mm_cvtps_pd(low), by)));
-            _mm_storeu_pd(at + 2, _mm_add_pd(_mm_loadu_pd(at + 2), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(low, low)), by)));
-            _mm_storeu_pd(at + 4, _mm_add_pd(_mm_loadu_pd(at + 4), _mm_mul_pd(_mm_cvtps_pd(high), by)));
-            _mm_storeu_pd(at + 6, _mm_add_pd(_mm_loadu_pd(at + 6), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(high, high)), by)));
-        }
-        for (; i < count; ++i) {
-            sum[2 * i] += double(re[from + i] * window[from + i]) * firstScale;
-            sum[2 * i + 1] += double(im[from + i] * window[from + i]) * secondScale;
-        }
-    });
+    Add(first, re, window, firstScale);
+    Add(first + 1, im, window, secondScale);
 }
 
 void StftStream::Take(const float* in, size_t frames)
 {
     const size_t ch = m_channels;
-    // NaN as silence, an infinity as the largest float of its sign (as Finite does), four at a
-    // time.
-    const __m128 largest = _mm_set1_ps(float(kLargestFloat)), lowest = _mm_set1_ps(-float(kLargestFloat));
+    const bool byEight = wide::Enabled();
     while (frames > 0) {
-        const size_t run = std::min(frames, m_size - m_write), count = run * ch;
-        const float* from = in;
-        float* to = &m_history[m_write * ch];
+        const size_t run = std::min(frames, m_size - m_write);
+        float* first = &m_history[m_write];
         size_t j = 0;
-        for (; j + 4 <= count; j += 4) {
-            const __m128 x = _mm_loadu_ps(from + j);
-            const __m128 known = _mm_and_ps(x, _mm_cmpord_ps(x, x));
-            _mm_storeu_ps(to + j, _mm_min_ps(_mm_max_ps(known, lowest), largest));
-        }
-        for (; j < count; ++j)
-            to[j] = float(Finite(from[j]));
-        in += count;
+        if (ch == 2) {
+            // Four frames at a time, taken apart into the channels.
+            float* second = first + m_size;
+            j = byEight ? wide::TakeStereo(in, first, second, run, kLargest) : 0;
+            for (; j + 4 <= run; j += 4) {
+                const __m128 a = Clean(_mm_loadu_ps(in + 2 * j)), b = Clean(_mm_loadu_ps(in + 2 * j + 4));
+                _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+        } else if (ch == 1)
+            for (; j + 4 <= run; j += 4)
+                _mm_storeu_ps(first + j, Clean(_mm_loadu_ps(in + j)));
+        for (; j < run; ++j)
+            for (size_t c = 0; c < ch; ++c)
+                first[c * m_size + j] = float(Finite(in[j * ch + c]));
+        in += run * ch;
         frames -= run;
         m_write = m_write + run == m_size ? 0 : m_write + run;
     }
@@ -176,25 +177,31 @@ void StftStream::Take(const float* in, size_t frames)
 void StftStream::Advance()
 {
     const size_t ch = m_channels;
-    // The finished hop clipped to the float range (a NaN passes, as ToFloat lets it), and its
-    // place in the ring cleared for the frames to come.
-    const __m128d largest = _mm_set1_pd(kLargestFloat), lowest = _mm_set1_pd(-kLargestFloat);
+    // The finished hop clipped to the float range (a NaN passes, as ToFloat lets it), put
+    // together into frames, and its place in the ring cleared for the frames to come.
     float* queue = m_queue.data();
     const bool byEight = wide::Enabled();
     for (size_t done = 0; done < m_hop;) {
-        const size_t run = std::min(m_hop - done, m_size - m_sumStart), count = run * ch;
-        double* sum = &m_sum[m_sumStart * ch];
+        const size_t run = std::min(m_hop - done, m_size - m_sumStart);
+        float* first = Sum(0) + m_sumStart;
         float* to = queue + done * ch;
-        const size_t cleared = byEight ? wide::Finish(sum, to, count, kLargestFloat) : 0;
-        size_t i = cleared;
-        for (; i + 4 <= count; i += 4) {
-            const __m128d a = _mm_min_pd(largest, _mm_max_pd(lowest, _mm_loadu_pd(sum + i)));
-            const __m128d b = _mm_min_pd(largest, _mm_max_pd(lowest, _mm_loadu_pd(sum + i + 2)));
-            _mm_storeu_ps(to + i, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
-        }
-        for (; i < count; ++i)
-            to[i] = ToFloat(sum[i]);
-        std::fill(sum + cleared, sum + count, 0.0);
+        size_t i = 0;
+        if (ch == 2) {
+            float* second = first + m_size;
+            i = byEight ? wide::FinishStereo(first, second, to, run, kLargest) : 0;
+            for (; i + 4 <= run; i += 4) {
+                const __m128 a = Clip(_mm_loadu_ps(first + i)), b = Clip(_mm_loadu_ps(second + i));
+                _mm_storeu_ps(to + 2 * i, _mm_unpacklo_ps(a, b));
+                _mm_storeu_ps(to + 2 * i + 4, _mm_unpackhi_ps(a, b));
+            }
+        } else if (ch == 1)
+            for (; i + 4 <= run; i += 4)
+                _mm_storeu_ps(to + i, Clip(_mm_loadu_ps(first + i)));
+        for (; i < run; ++i)
+            for (size_t c = 0; c < ch; ++c)
+                to[i * ch + c] = Clip(first[c * m_size + i]);
+        for (size_t c = 0; c < ch; ++c)
+            std::fill_n(first + c * m_size, run, 0.0f);
         done += run;
         m_sumStart = m_sumStart + run == m_size ? 0 : m_sumStart + run;
     }

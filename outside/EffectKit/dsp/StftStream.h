@@ -8,7 +8,9 @@
 // A channel's frame is real (for the kit's real transform); a pair of channels goes in one
 // complex frame (GatherPair, AddPair). A NaN or an infinity coming in is taken as silence
 // or the largest float (so no frame's state takes it in), and what goes out stays in range.
-// A stereo pair and the finished hop go eight at a time where the processor has AVX
+// Each channel's history and sums are rings of their own, in float: a frame is read and summed
+// in runs, and a stereo stream is taken apart and put together once per frame that passes,
+// not once per transform. The runs go eight at a time where the processor has AVX
 // (StftStreamWide.h).
 #pragma once
 #include "Finite.h"
@@ -66,6 +68,10 @@ public:
 private:
     void Take(const float* in, size_t frames); // into the history, finite
     void Advance();                           // queue the finished hop and move the sum on
+    float Window(size_t channel, const float* window, float* out) const; // the peak
+    const float* History(size_t channel) const { return &m_history[channel * m_size]; }
+    float* Sum(size_t channel) { return &m_sum[channel * m_size]; }
+
     // Frame i of the history (oldest first) is at (i + m_write) mod m_size: two runs.
     template <class Each>
     void ForHistory(Each&& each) const
@@ -75,30 +81,21 @@ private:
     }
 
     // Frame i of the overlap-add (oldest first) is at (i + m_sumStart) mod m_size: each run of
-    // it as (first i, its frames, count), or each frame as (i, its frame).
+    // it as (first i, its place in the ring, count).
     template <class Each>
     void ForSumRuns(Each&& each)
     {
-        const size_t ch = m_channels, first = m_size - m_sumStart;
-        each(size_t(0), &m_sum[m_sumStart * ch], first);
-        each(first, m_sum.data(), m_sumStart);
-    }
-    template <class Each>
-    void ForSum(Each&& each)
-    {
-        const size_t ch = m_channels;
-        ForSumRuns([&](size_t from, double* sum, size_t count) {
-            for (size_t i = 0; i < count; ++i)
-                each(from + i, sum + i * ch);
-        });
+        const size_t first = m_size - m_sumStart;
+        each(size_t(0), m_sumStart, first);
+        each(first, size_t(0), m_sumStart);
     }
 
     size_t m_size = 2048, m_hop = 512, m_channels = 2;
-    std::vector<float> m_history; // ring of the last m_size frames
+    std::vector<float> m_history; // per channel a ring of its last m_size samples
     size_t m_write = 0, m_sinceFrame = 0;
-    std::vector<double> m_sum;  // overlap-add, a ring of m_size frames
+    std::vector<float> m_sum; // overlap-add, per channel a ring of m_size samples
     size_t m_sumStart = 0;
-    std::vector<float> m_queue; // the finished hop
+    std::vector<float> m_queue; // the finished hop, interleaved
     size_t m_queueRead = 0;
 };
 

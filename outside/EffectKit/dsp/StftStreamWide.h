@@ -1,24 +1,21 @@
-// StftStreamWide: the short-time stream's stereo pair paths eight frames at a time, and its
-// finished sums eight values at a time (AVX), for
-// the processors that have it (wide::Enabled(), FftWide.h); StftStream takes them then. Built
-// apart (its own instruction set), plain functions only. Same operations in the same order as
-// the stream's four-wide loops: the results are equal bit for bit.
+// StftStreamWide: the short-time stream's runs eight samples at a time (AVX), for the
+// processors that have it (wide::Enabled(), FftWide.h); StftStream takes them then. Built apart
+// (its own instruction set), plain functions only. Same operations in the same order as the
+// stream's four-wide loops: the results are equal bit for bit. Each returns the samples (or
+// frames) done, `count` rounded down to a multiple of 8; the caller does the rest.
 #pragma once
 #include <cstddef>
 
 namespace fxkit::wide {
 
-// `count` frames of interleaved stereo from `history`, times the window, apart into re and im;
-// the largest magnitude of each part raised into peaks[0] and peaks[1]. Returns the frames done
-// (count rounded down to a multiple of 8); the caller does the rest.
-size_t GatherStereo(const float* history, const float* window, float* re, float* im, size_t count, float* peaks);
-// re and im times the window, in double, times firstScale and secondScale, onto `count` frames of
-// interleaved stereo sums. Returns the frames done, as GatherStereo.
-size_t AddStereo(double* sum, const float* re, const float* im, const float* window, size_t count, double firstScale,
-                 double secondScale);
-
-// `count` sums clipped to the float range (a NaN passes) into `to`, and cleared. Returns the
-// values done (count rounded down to a multiple of 8).
-size_t Finish(double* sum, float* to, size_t count, double largest);
+// `count` samples times the window into `to`; their largest magnitude raised into *peak.
+size_t Windowed(const float* from, const float* window, float* to, size_t count, float* peak);
+// Onto `count` sums: each frame sample times the window, then `scale`, within +-largest.
+size_t AddWindowed(float* sum, const float* frame, const float* window, float scale, size_t count, float largest);
+// `count` interleaved stereo frames apart into the two channels: a NaN as silence, an infinity
+// as +-largest.
+size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest);
+// `count` sums of each channel within +-largest (a NaN passes), put together as stereo frames.
+size_t FinishStereo(const float* first, const float* second, float* to, size_t count, float largest);
 
 } // namespace fxkit::wide

@@ -522,8 +522,9 @@ std::vector<Check> Checks()
              const auto w = Values(fx::kMonoToStereoParams, {{fx::kM2sMethod, 2}, {fx::kM2sWidth, 100}});
              const auto out = KernelOutput(wide, in, 1, 2, w.data());
              for (size_t i = 0; i < out.size(); ++i)
-                 if (i / 2 != 5000)
+                 if (i / 2 != 5000) {
                      ASSERT_TRUE(std::isfinite(out[i])) << "frame " << i / 2 << ", channel " << i % 2;
+                 }
          }},
         {"Gain +6 dB multiplies by 1.995",
          [] {

@@ -342,4 +342,31 @@ TEST(KitFft, StreamWidePathsEqualTheFourWideOnesBitForBit)
     fxkit::wide::Enable(true);
 }
 
+// Frames whose shares of the overlap-add pass the float range, of turns of sign, sum to finite
+// samples (the largest float at most), never to a NaN: one, two and three channels, each run
+// width.
+TEST(KitFft, StreamSumsBeyondTheFloatRangeComeOutFinite)
+{
+    const float big = std::numeric_limits<float>::max();
+    for (const bool wide : {false, true})
+        for (const int channels : {1, 2, 3}) {
+            fxkit::wide::Enable(wide);
+            fxkit::StftStream stream;
+            stream.Configure(64, 16, channels);
+            const std::vector<float> window(64, 1.0f);
+            std::vector<float> frame(64), in(size_t(channels) * 1000, 0.25f), out(in.size());
+            float sign = 1;
+            stream.Process(in.data(), out.data(), 1000, [&] {
+                std::fill(frame.begin(), frame.end(), sign * big);
+                sign = -sign;
+                for (int c = 0; c < channels; ++c)
+                    stream.Add(size_t(c), frame.data(), window.data(), 4.0);
+            });
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_TRUE(std::isfinite(out[i]))
+                    << (wide ? "wide" : "narrow") << ", " << channels << " channels, sample " << i;
+        }
+    fxkit::wide::Enable(true);
+}
+
 } // namespace
