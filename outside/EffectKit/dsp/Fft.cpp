@@ -606,11 +606,7 @@ void BasicFft<T>::ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* 
     if constexpr (std::is_same_v<T, float>) {
         if (const float* fused = FusedLast(); fused && m_size >= 128) {
             ForwardBlock(re, im, m_size, 0, false);
-            // The first 64 positions pair among themselves.
-            wide::ForwardLast3(re, im, 64, fused);
-            ScalePairRun(re, im, 0, m_headPairs, scale, context);
-            wide::InverseFirst3(re, im, 64, fused);
-            wide::ScalePairsMiddle(re, im, m_size, fused, m_blockBins.data(), scale, context);
+            ScaleFused(re, im, fused, scale, context);
             InverseBlock(re, im, m_size, 0, false);
             return;
         }
@@ -619,6 +615,40 @@ void BasicFft<T>::ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* 
     for (size_t from = 0; from < m_pairP.size(); from += 64)
         ScalePairRun(re, im, from, std::min<size_t>(64, m_pairP.size() - from), scale, context);
     InverseSplit(re, im);
+}
+
+template <class T>
+void BasicFft<T>::ScaleFused(T* re, T* im, const float* fused, BasicPairScaler<T> scale, void* context) const
+{
+    if constexpr (std::is_same_v<T, float>) {
+        // The first 64 positions pair among themselves.
+        wide::ForwardLast3(re, im, 64, fused);
+        ScalePairRun(re, im, 0, m_headPairs, scale, context);
+        wide::InverseFirst3(re, im, 64, fused);
+        wide::ScalePairsMiddle(re, im, m_size, fused, m_blockBins.data(), scale, context);
+    }
+}
+
+template <class T>
+bool BasicFft<T>::ScalePairsQuarters(const Quarters& frame, T* re, T* im, BasicPairScaler<T> scale, void* context) const
+{
+    if constexpr (std::is_same_v<T, float>) {
+        const float* fused = FusedLast();
+        if (!fused || m_size < 128 || m_passes.front().radix != 4 || m_passes.front().wide == kNoWide)
+            return false;
+        const float* twiddles = m_wideTwiddles.data() + m_passes.front().wide;
+        wide::ForwardPass4Windowed(frame.from, frame.window, re, im, m_size, twiddles);
+        const size_t part = m_size / 4;
+        for (size_t at = 0; at < m_size; at += part)
+            ForwardBlock(re + at, im + at, part, 1, false);
+        ScaleFused(re, im, fused, scale, context);
+        for (size_t at = 0; at < m_size; at += part)
+            InverseBlock(re + at, im + at, part, 1, false);
+        wide::InversePass4Adding(re, im, m_size, twiddles, frame.window, frame.to, frame.scale[0], frame.scale[1],
+                                 frame.largest);
+        return true;
+    }
+    return false;
 }
 
 // Z = F + i S for real signals f and s: F[k] = (Z[k] + conj Z[n-k]) / 2 and

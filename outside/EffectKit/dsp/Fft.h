@@ -18,6 +18,8 @@
 //   fft.JoinPair(l, r, left, right);  // and back together for InverseSplit
 //   fft.ScalePairsSplit(left, right, scale, context);  // or: forward, a gain per pair of bins
 //                                     // k and size - k (BinPairs.h), back
+//   fft.ScalePairsQuarters(frame, left, right, scale, context); // the same, reading
+//                                     // and overlap-adding in its first and last passes
 //
 // Convolution and filtering in the spectrum need no order: two spectra in the transform's order
 // multiply bin by bin as in natural order, so the split path skips the reordering, and
@@ -69,6 +71,20 @@ public:
     // and its mirror's together, in registers (no pass over the frame between them), with the
     // same results bit for bit.
     void ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* context) const;
+    // ScalePairsSplit on a frame read from quarters and added back onto quarters: the parts'
+    // quarter m is from[m] (real) and from[4 + m] (imaginary) times the window's quarter m, and
+    // each result, times the window and then its part's scale, within +-largest, is added onto
+    // to[m] and to[4 + m]. The first pass reads and the last adds, so no pass goes over the
+    // frame for them; re and im are its work. Only where those passes take the whole frame
+    // eight wide (float, AVX, an odd power of two from 128 up): else false, with nothing done.
+    struct Quarters {
+        const T* from[8];
+        T* to[8];
+        const T* window;
+        T scale[2];
+        T largest;
+    };
+    bool ScalePairsQuarters(const Quarters& frame, T* re, T* im, BasicPairScaler<T> scale, void* context) const;
     size_t BinAt(size_t position) const { return m_bins[position]; }
     size_t PositionOf(size_t bin) const { return m_positions[bin]; }
 
@@ -91,6 +107,8 @@ private:
     bool RunWide(const Pass& pass, bool inverse, T* re, T* im, size_t span) const;
     const float* FusedLast() const;
     void ScalePairRun(T* re, T* im, size_t from, size_t count, BasicPairScaler<T> scale, void* context) const;
+    // Between the passes of ScalePairsSplit's fused form: the last stages, the scaling, the first.
+    void ScaleFused(T* re, T* im, const float* fused, BasicPairScaler<T> scale, void* context) const;
     void ForwardSmall(T* re, T* im) const;
     void InverseSmall(T* re, T* im) const;
 

@@ -24,27 +24,70 @@ inline void MulConj(__m256 r, __m256 i, const float* w, __m256& outR, __m256& ou
 
 } // namespace
 
+namespace {
+
+// The four points j + m q of a radix-4 butterfly (m = 0 .. 3), eight butterflies.
+struct Four {
+    __m256 r[4], i[4];
+};
+
+inline Four LoadFour(const float* r, const float* i, size_t j, size_t q)
+{
+    Four x;
+    for (size_t m = 0; m < 4; ++m) {
+        x.r[m] = _mm256_loadu_ps(r + j + m * q);
+        x.i[m] = _mm256_loadu_ps(i + j + m * q);
+    }
+    return x;
+}
+
+// The forward butterflies of the four points, stored at j + m q with their twiddles.
+inline void ForwardFour(const Four& x, float* r, float* i, size_t j, size_t q, const float* w)
+{
+    const __m256 t0r = _mm256_add_ps(x.r[0], x.r[2]), t0i = _mm256_add_ps(x.i[0], x.i[2]);
+    const __m256 t1r = _mm256_sub_ps(x.r[0], x.r[2]), t1i = _mm256_sub_ps(x.i[0], x.i[2]);
+    const __m256 t2r = _mm256_add_ps(x.r[1], x.r[3]), t2i = _mm256_add_ps(x.i[1], x.i[3]);
+    const __m256 t3r = _mm256_sub_ps(x.i[1], x.i[3]), t3i = _mm256_sub_ps(x.r[3], x.r[1]); // (x1 - x3) * -i
+    _mm256_storeu_ps(r + j, _mm256_add_ps(t0r, t2r));
+    _mm256_storeu_ps(i + j, _mm256_add_ps(t0i, t2i));
+    StoreMul(r + j + q, i + j + q, _mm256_sub_ps(t0r, t2r), _mm256_sub_ps(t0i, t2i), w + 2 * kWidth);
+    StoreMul(r + j + 2 * q, i + j + 2 * q, _mm256_add_ps(t1r, t3r), _mm256_add_ps(t1i, t3i), w);
+    StoreMul(r + j + 3 * q, i + j + 3 * q, _mm256_sub_ps(t1r, t3r), _mm256_sub_ps(t1i, t3i), w + 4 * kWidth);
+}
+
+// The inverse butterflies of the points at j + m q: the four results, in the same places.
+inline Four InverseFour(const float* r, const float* i, size_t j, size_t q, const float* w)
+{
+    const __m256 ar = _mm256_loadu_ps(r + j), ai = _mm256_loadu_ps(i + j);
+    __m256 br, bi, cr, ci, dr, di;
+    MulConj(_mm256_loadu_ps(r + j + q), _mm256_loadu_ps(i + j + q), w + 2 * kWidth, br, bi);
+    MulConj(_mm256_loadu_ps(r + j + 2 * q), _mm256_loadu_ps(i + j + 2 * q), w, cr, ci);
+    MulConj(_mm256_loadu_ps(r + j + 3 * q), _mm256_loadu_ps(i + j + 3 * q), w + 4 * kWidth, dr, di);
+    const __m256 sr = _mm256_add_ps(ar, br), si = _mm256_add_ps(ai, bi);
+    const __m256 er = _mm256_sub_ps(ar, br), ei = _mm256_sub_ps(ai, bi);
+    const __m256 fr = _mm256_add_ps(cr, dr), fi = _mm256_add_ps(ci, di);
+    const __m256 gr = _mm256_sub_ps(ci, di), gi = _mm256_sub_ps(dr, cr); // (c - d) * -i
+    Four y;
+    y.r[0] = _mm256_add_ps(sr, fr);
+    y.i[0] = _mm256_add_ps(si, fi);
+    y.r[2] = _mm256_sub_ps(sr, fr);
+    y.i[2] = _mm256_sub_ps(si, fi);
+    y.r[1] = _mm256_sub_ps(er, gr); // e + i (c - d)
+    y.i[1] = _mm256_sub_ps(ei, gi);
+    y.r[3] = _mm256_add_ps(er, gr); // e - i (c - d)
+    y.i[3] = _mm256_add_ps(ei, gi);
+    return y;
+}
+
+} // namespace
+
 void ForwardPass4(float* re, float* im, size_t span, size_t size, const float* twiddles)
 {
     const size_t q = size / 4;
     for (size_t base = 0; base < span; base += size) {
         float *r = re + base, *i = im + base;
-        for (size_t j = 0; j < q; j += kWidth) {
-            const float* w = twiddles + 6 * j;
-            const __m256 x0r = _mm256_loadu_ps(r + j), x0i = _mm256_loadu_ps(i + j);
-            const __m256 x1r = _mm256_loadu_ps(r + j + q), x1i = _mm256_loadu_ps(i + j + q);
-            const __m256 x2r = _mm256_loadu_ps(r + j + 2 * q), x2i = _mm256_loadu_ps(i + j + 2 * q);
-            const __m256 x3r = _mm256_loadu_ps(r + j + 3 * q), x3i = _mm256_loadu_ps(i + j + 3 * q);
-            const __m256 t0r = _mm256_add_ps(x0r, x2r), t0i = _mm256_add_ps(x0i, x2i);
-            const __m256 t1r = _mm256_sub_ps(x0r, x2r), t1i = _mm256_sub_ps(x0i, x2i);
-            const __m256 t2r = _mm256_add_ps(x1r, x3r), t2i = _mm256_add_ps(x1i, x3i);
-            const __m256 t3r = _mm256_sub_ps(x1i, x3i), t3i = _mm256_sub_ps(x3r, x1r); // (x1 - x3) * -i
-            _mm256_storeu_ps(r + j, _mm256_add_ps(t0r, t2r));
-            _mm256_storeu_ps(i + j, _mm256_add_ps(t0i, t2i));
-            StoreMul(r + j + q, i + j + q, _mm256_sub_ps(t0r, t2r), _mm256_sub_ps(t0i, t2i), w + 2 * kWidth);
-            StoreMul(r + j + 2 * q, i + j + 2 * q, _mm256_add_ps(t1r, t3r), _mm256_add_ps(t1i, t3i), w);
-            StoreMul(r + j + 3 * q, i + j + 3 * q, _mm256_sub_ps(t1r, t3r), _mm256_sub_ps(t1i, t3i), w + 4 * kWidth);
-        }
+        for (size_t j = 0; j < q; j += kWidth)
+            ForwardFour(LoadFour(r, i, j, q), r, i, j, q, twiddles + 6 * j);
     }
 }
 
@@ -54,24 +97,47 @@ void InversePass4(float* re, float* im, size_t span, size_t size, const float* t
     for (size_t base = 0; base < span; base += size) {
         float *r = re + base, *i = im + base;
         for (size_t j = 0; j < q; j += kWidth) {
-            const float* w = twiddles + 6 * j;
-            const __m256 ar = _mm256_loadu_ps(r + j), ai = _mm256_loadu_ps(i + j);
-            __m256 br, bi, cr, ci, dr, di;
-            MulConj(_mm256_loadu_ps(r + j + q), _mm256_loadu_ps(i + j + q), w + 2 * kWidth, br, bi);
-            MulConj(_mm256_loadu_ps(r + j + 2 * q), _mm256_loadu_ps(i + j + 2 * q), w, cr, ci);
-            MulConj(_mm256_loadu_ps(r + j + 3 * q), _mm256_loadu_ps(i + j + 3 * q), w + 4 * kWidth, dr, di);
-            const __m256 sr = _mm256_add_ps(ar, br), si = _mm256_add_ps(ai, bi);
-            const __m256 er = _mm256_sub_ps(ar, br), ei = _mm256_sub_ps(ai, bi);
-            const __m256 fr = _mm256_add_ps(cr, dr), fi = _mm256_add_ps(ci, di);
-            const __m256 gr = _mm256_sub_ps(ci, di), gi = _mm256_sub_ps(dr, cr); // (c - d) * -i
-            _mm256_storeu_ps(r + j, _mm256_add_ps(sr, fr));
-            _mm256_storeu_ps(i + j, _mm256_add_ps(si, fi));
-            _mm256_storeu_ps(r + j + 2 * q, _mm256_sub_ps(sr, fr));
-            _mm256_storeu_ps(i + j + 2 * q, _mm256_sub_ps(si, fi));
-            _mm256_storeu_ps(r + j + q, _mm256_sub_ps(er, gr)); // e + i (c - d)
-            _mm256_storeu_ps(i + j + q, _mm256_sub_ps(ei, gi));
-            _mm256_storeu_ps(r + j + 3 * q, _mm256_add_ps(er, gr)); // e - i (c - d)
-            _mm256_storeu_ps(i + j + 3 * q, _mm256_add_ps(ei, gi));
+            const Four y = InverseFour(r, i, j, q, twiddles + 6 * j);
+            for (size_t m = 0; m < 4; ++m) {
+                _mm256_storeu_ps(r + j + m * q, y.r[m]);
+                _mm256_storeu_ps(i + j + m * q, y.i[m]);
+            }
+        }
+    }
+}
+
+void ForwardPass4Windowed(const float* const* in, const float* window, float* re, float* im, size_t size,
+                          const float* twiddles)
+{
+    const size_t q = size / 4;
+    for (size_t j = 0; j < q; j += kWidth) {
+        Four x;
+        for (size_t m = 0; m < 4; ++m) {
+            const __m256 w = _mm256_loadu_ps(window + j + m * q);
+            x.r[m] = _mm256_mul_ps(_mm256_loadu_ps(in[m] + j), w);
+            x.i[m] = _mm256_mul_ps(_mm256_loadu_ps(in[4 + m] + j), w);
+        }
+        ForwardFour(x, re, im, j, q, twiddles + 6 * j);
+    }
+}
+
+void InversePass4Adding(const float* re, const float* im, size_t size, const float* twiddles, const float* window,
+                        float* const* out, float reScale, float imScale, float largest)
+{
+    const size_t q = size / 4;
+    const __m256 byRe = _mm256_set1_ps(reScale), byIm = _mm256_set1_ps(imScale);
+    const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
+    // As the stream's sums take a share: times the window, then the scale, within the range.
+    const auto add = [&](float* sum, __m256 y, __m256 w, __m256 by) {
+        const __m256 share = _mm256_min_ps(high, _mm256_max_ps(low, _mm256_mul_ps(_mm256_mul_ps(y, w), by)));
+        _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), share));
+    };
+    for (size_t j = 0; j < q; j += kWidth) {
+        const Four y = InverseFour(re, im, j, q, twiddles + 6 * j);
+        for (size_t m = 0; m < 4; ++m) {
+            const __m256 w = _mm256_loadu_ps(window + j + m * q);
+            add(out[m] + j, y.r[m], w, byRe);
+            add(out[4 + m] + j, y.i[m], w, byIm);
         }
     }
 }

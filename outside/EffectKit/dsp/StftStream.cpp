@@ -22,11 +22,12 @@ void StftStream::Reset()
     m_history.assign(m_size * m_channels, 0.0f);
     m_write = 0;
     m_sinceFrame = 0;
+    m_sinceLoud = m_size;
     m_sum.assign(m_size * m_channels, 0.0f);
     m_sumStart = 0;
-    // A hop of silence goes out before the first frame is done: the latency is one frame.
-    m_queue.assign(m_hop * m_channels, 0.0f);
-    m_queueRead = 0;
+    // A hop of silence (sums not yet reached) goes out before the first frame is done: the
+    // latency is one frame.
+    m_handOut = 0;
 }
 
 namespace {
@@ -34,9 +35,11 @@ namespace {
 // Frames whose samples reach beyond 2^40 are scaled to a peak near 2^20 before a float
 // transform: its sums, and the squares of its bins, stay within the float range. The factor, or
 // 1.
+constexpr float kLoudest = 0x1p40f;
+
 float FactorFor(float peak)
 {
-    if (!(peak > 0x1p40f))
+    if (!(peak > kLoudest))
         return 1.0f;
     int exponent = 0;
     std::frexp(peak, &exponent);
@@ -145,67 +148,105 @@ void StftStream::AddPair(size_t first, const float* re, const float* im, const f
     Add(first + 1, im, window, secondScale);
 }
 
+void StftStream::ScalePairFrame(size_t first, const FloatFft& fft, const float* window, BasicPairScaler<float> scaler,
+                                void* context, double scale, float* re, float* im)
+{
+    // A frame of the history with no sample beyond 2^40 is not scaled (its window within +-1).
+    const size_t q = m_size / 4;
+    if (m_sinceLoud >= m_size && m_size % 4 == 0 && m_write % q == 0 && m_sumStart % q == 0) {
+        // Each quarter of the frame is one run of the rings.
+        FloatFft::Quarters frame{};
+        for (size_t m = 0; m < 4; ++m) {
+            const size_t from = (m_write + m * q) % m_size, to = (m_sumStart + m * q) % m_size;
+            frame.from[m] = History(first) + from;
+            frame.from[4 + m] = History(first + 1) + from;
+            frame.to[m] = Sum(first) + to;
+            frame.to[4 + m] = Sum(first + 1) + to;
+        }
+        frame.window = window;
+        frame.scale[0] = frame.scale[1] = ToFloat(scale);
+        frame.largest = kLargest;
+        if (fft.ScalePairsQuarters(frame, re, im, scaler, context))
+            return;
+    }
+    const float factor = GatherPair(first, window, re, im, false).first;
+    fft.ScalePairsSplit(re, im, scaler, context);
+    AddPair(first, re, im, window, scale / factor, scale / factor);
+}
+
 void StftStream::Take(const float* in, size_t frames)
 {
     const size_t ch = m_channels;
     const bool byEight = wide::Enabled();
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     while (frames > 0) {
         const size_t run = std::min(frames, m_size - m_write);
         float* first = &m_history[m_write];
+        float peak = 0;
+        __m128 peaks = _mm_setzero_ps();
         size_t j = 0;
         if (ch == 2) {
             // Four frames at a time, taken apart into the channels.
             float* second = first + m_size;
-            j = byEight ? wide::TakeStereo(in, first, second, run, kLargest) : 0;
+            j = byEight ? wide::TakeStereo(in, first, second, run, kLargest, &peak) : 0;
             for (; j + 4 <= run; j += 4) {
                 const __m128 a = Clean(_mm_loadu_ps(in + 2 * j)), b = Clean(_mm_loadu_ps(in + 2 * j + 4));
+                peaks = _mm_max_ps(peaks, _mm_max_ps(_mm_and_ps(a, magnitude), _mm_and_ps(b, magnitude)));
                 _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
                 _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
             }
         } else if (ch == 1)
-            for (; j + 4 <= run; j += 4)
-                _mm_storeu_ps(first + j, Clean(_mm_loadu_ps(in + j)));
+            for (; j + 4 <= run; j += 4) {
+                const __m128 a = Clean(_mm_loadu_ps(in + j));
+                peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
+                _mm_storeu_ps(first + j, a);
+            }
         for (; j < run; ++j)
-            for (size_t c = 0; c < ch; ++c)
-                first[c * m_size + j] = float(Finite(in[j * ch + c]));
+            for (size_t c = 0; c < ch; ++c) {
+                const float x = float(Finite(in[j * ch + c]));
+                first[c * m_size + j] = x;
+                peak = std::max(peak, std::fabs(x));
+            }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        for (float lane : lanes)
+            peak = std::max(peak, lane);
+        m_sinceLoud = peak > kLoudest ? 0 : std::min(m_size, m_sinceLoud + run);
         in += run * ch;
         frames -= run;
         m_write = m_write + run == m_size ? 0 : m_write + run;
     }
 }
 
-void StftStream::Advance()
+void StftStream::HandOut(float* out, size_t frames)
 {
     const size_t ch = m_channels;
-    // The finished hop clipped to the float range (a NaN passes, as ToFloat lets it), put
-    // together into frames, and its place in the ring cleared for the frames to come.
-    float* queue = m_queue.data();
+    // Clipped to the float range (a NaN passes, as ToFloat lets it), put together into frames.
     const bool byEight = wide::Enabled();
-    for (size_t done = 0; done < m_hop;) {
-        const size_t run = std::min(m_hop - done, m_size - m_sumStart);
-        float* first = Sum(0) + m_sumStart;
-        float* to = queue + done * ch;
+    while (frames > 0) {
+        const size_t run = std::min(frames, m_size - m_handOut);
+        float* first = Sum(0) + m_handOut;
         size_t i = 0;
         if (ch == 2) {
             float* second = first + m_size;
-            i = byEight ? wide::FinishStereo(first, second, to, run, kLargest) : 0;
+            i = byEight ? wide::FinishStereo(first, second, out, run, kLargest) : 0;
             for (; i + 4 <= run; i += 4) {
                 const __m128 a = Clip(_mm_loadu_ps(first + i)), b = Clip(_mm_loadu_ps(second + i));
-                _mm_storeu_ps(to + 2 * i, _mm_unpacklo_ps(a, b));
-                _mm_storeu_ps(to + 2 * i + 4, _mm_unpackhi_ps(a, b));
+                _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(a, b));
+                _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(a, b));
             }
         } else if (ch == 1)
             for (; i + 4 <= run; i += 4)
-                _mm_storeu_ps(to + i, Clip(_mm_loadu_ps(first + i)));
+                _mm_storeu_ps(out + i, Clip(_mm_loadu_ps(first + i)));
         for (; i < run; ++i)
             for (size_t c = 0; c < ch; ++c)
-                to[i * ch + c] = Clip(first[c * m_size + i]);
+                out[i * ch + c] = Clip(first[c * m_size + i]);
         for (size_t c = 0; c < ch; ++c)
             std::fill_n(first + c * m_size, run, 0.0f);
-        done += run;
-        m_sumStart = m_sumStart + run == m_size ? 0 : m_sumStart + run;
+        out += run * ch;
+        frames -= run;
+        m_handOut = m_handOut + run == m_size ? 0 : m_handOut + run;
     }
-    m_queueRead = 0;
 }
 
 } // namespace fxkit

@@ -13,6 +13,7 @@
 // not once per transform. The runs go eight at a time where the processor has AVX
 // (StftStreamWide.h).
 #pragma once
+#include "Fft.h"
 #include "Finite.h"
 
 #include <algorithm>
@@ -43,8 +44,16 @@ public:
     PairScale GatherPair(size_t first, const float* window, float* re, float* im, bool apart) const;
     void AddPair(size_t first, const float* re, const float* im, const float* window, double firstScale,
                  double secondScale);
+    // A pair's whole frame through `fft` (of the stream's size), a gain per pair of bins: GatherPair (one factor for both),
+    // fft.ScalePairsSplit, AddPair with `scale` over that factor for both. Where the transform
+    // can (FloatFft::ScalePairsQuarters), its first pass reads the history and its last adds
+    // onto the sums, with the same results bit for bit (for a window within +-1, as a window's
+    // values are). re and im are its work.
+    void ScalePairFrame(size_t first, const FloatFft& fft, const float* window, BasicPairScaler<float> scaler,
+                        void* context, double scale, float* re, float* im);
 
-    // The input is taken and the output handed out a run at a time up to the next frame.
+    // The input is taken and the output handed out a run at a time up to the next frame (in
+    // and out may be one buffer).
     template <class RunFrame>
     void Process(const float* in, float* out, size_t frames, RunFrame&& runFrame)
     {
@@ -52,22 +61,24 @@ public:
         for (size_t i = 0; i < frames;) {
             const size_t run = std::min(frames - i, m_hop - m_sinceFrame);
             Take(in + i * ch, run);
-            std::copy(m_queue.begin() + long(m_queueRead * ch), m_queue.begin() + long((m_queueRead + run) * ch),
-                      out + i * ch);
-            m_queueRead += run;
+            HandOut(out + i * ch, run);
             m_sinceFrame += run;
             i += run;
             if (m_sinceFrame == m_hop) {
                 m_sinceFrame = 0;
                 runFrame();
-                Advance();
+                // The hop the frame finished goes out next; the sum moves on past it.
+                m_handOut = m_sumStart;
+                m_sumStart = (m_sumStart + m_hop) % m_size;
             }
         }
     }
 
 private:
     void Take(const float* in, size_t frames); // into the history, finite
-    void Advance();                           // queue the finished hop and move the sum on
+    // The next frames of the finished hop, from the sums (their places cleared for the frames
+    // to come).
+    void HandOut(float* out, size_t frames);
     float Window(size_t channel, const float* window, float* out) const; // the peak
     const float* History(size_t channel) const { return &m_history[channel * m_size]; }
     float* Sum(size_t channel) { return &m_sum[channel * m_size]; }
@@ -93,10 +104,10 @@ private:
     size_t m_size = 2048, m_hop = 512, m_channels = 2;
     std::vector<float> m_history; // per channel a ring of its last m_size samples
     size_t m_write = 0, m_sinceFrame = 0;
+    size_t m_sinceLoud = 0;   // frames taken since a run held a sample a transform takes scaled
     std::vector<float> m_sum; // overlap-add, per channel a ring of m_size samples
     size_t m_sumStart = 0;
-    std::vector<float> m_queue; // the finished hop, interleaved
-    size_t m_queueRead = 0;
+    size_t m_handOut = 0; // where in the sums the next frame handed out is
 };
 
 } // namespace fxkit

@@ -43,18 +43,25 @@ size_t AddWindowed(float* sum, const float* frame, const float* window, float sc
     return i;
 }
 
-size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest)
+size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest, float* peak)
 {
     const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const auto clean = [&](__m256 x) { return Clip(_mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q)), high, low); };
+    __m256 peaks = _mm256_setzero_ps();
     size_t j = 0;
     for (; j + 8 <= count; j += 8) {
         // Frames 0 .. 3 and 4 .. 7 as (0, 1, 4, 5) and (2, 3, 6, 7), then each channel in order.
         const __m256 a = clean(_mm256_loadu_ps(in + 2 * j)), b = clean(_mm256_loadu_ps(in + 2 * j + 8));
+        peaks = _mm256_max_ps(peaks, _mm256_max_ps(_mm256_and_ps(a, magnitude), _mm256_and_ps(b, magnitude)));
         const __m256 lowHalves = _mm256_permute2f128_ps(a, b, 0x20), highHalves = _mm256_permute2f128_ps(a, b, 0x31);
         _mm256_storeu_ps(first + j, _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm256_storeu_ps(second + j, _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(3, 1, 3, 1)));
     }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, peaks);
+    for (float lane : lanes)
+        *peak = std::max(*peak, lane);
     return j;
 }
 

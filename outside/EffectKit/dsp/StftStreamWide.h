@@ -13,8 +13,8 @@ size_t Windowed(const float* from, const float* window, float* to, size_t count,
 // Onto `count` sums: each frame sample times the window, then `scale`, within +-largest.
 size_t AddWindowed(float* sum, const float* frame, const float* window, float scale, size_t count, float largest);
 // `count` interleaved stereo frames apart into the two channels: a NaN as silence, an infinity
-// as +-largest.
-size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest);
+// as +-largest; their largest magnitude raised into *peak.
+size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest, float* peak);
 // `count` sums of each channel within +-largest (a NaN passes), put together as stereo frames.
 size_t FinishStereo(const float* first, const float* second, float* to, size_t count, float largest);
 

@@ -118,18 +118,18 @@ void VocalRemoverKernel::RunFrame()
     // Both channels in one transform: left real, right imaginary. A gain shared by the channels
     // scales bins k and size - k alike, so the spectra need not be taken apart.
     float *re = m_re.data(), *im = m_im.data();
-    const float scaled = m_stream.GatherPair(0, m_window.data(), re, im, false).first;
+    // Square-root Hann on both sides at a quarter hop sums to 2; the inverse is not scaled.
+    const double scale = 0.5 / double(kSize);
     if (fxkit::wide::Enabled()) {
         wide::CentreBand band{float(m_lowBin), float(m_highBin), float(m_strength)};
-        m_fft.ScalePairsSplit(re, im, &wide::ScaleCentre, &band);
-    } else {
-        m_fft.ForwardSplit(re, im);
-        ScaleCentre();
-        m_fft.InverseSplit(re, im);
+        m_stream.ScalePairFrame(0, m_fft, m_window.data(), &wide::ScaleCentre, &band, scale, re, im);
+        return;
     }
-    // Square-root Hann on both sides at a quarter hop sums to 2; the inverse is not scaled.
-    const double scale = 0.5 / double(kSize) / scaled;
-    m_stream.AddPair(0, re, im, m_window.data(), scale, scale);
+    const float scaled = m_stream.GatherPair(0, m_window.data(), re, im, false).first;
+    m_fft.ForwardSplit(re, im);
+    ScaleCentre();
+    m_fft.InverseSplit(re, im);
+    m_stream.AddPair(0, re, im, m_window.data(), scale / scaled, scale / scaled);
 }
 
 void VocalRemoverKernel::Process(const float* in, float* out, size_t frames)

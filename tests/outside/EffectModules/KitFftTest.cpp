@@ -342,6 +342,53 @@ TEST(KitFft, StreamWidePathsEqualTheFourWideOnesBitForBit)
     fxkit::wide::Enable(true);
 }
 
+// A stereo pair's whole frame through the stream (ScalePairFrame, which reads the history and
+// adds onto the sums inside the transform's first and last passes where it can) gives what
+// gathering, ScalePairsSplit and adding give, bit for bit: sizes and hops the fused passes take
+// and ones they do not, odd chunks, and a loud run the transform must take scaled.
+TEST(KitFft, StreamPairFrameIsGatherScaleAndAddBitForBit)
+{
+    const struct {
+        size_t size, hop;
+    } shapes[] = {{2048, 512}, {512, 128}, {128, 32}, {1024, 256}, {512, 192}, {64, 16}};
+    std::vector<float> in(2 * 30000);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (auto& x : in)
+        x = u(rng);
+    for (size_t i = 20001; i < 20400; ++i)
+        in[i] *= 3e38f;
+    in[24001] = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& shape : shapes) {
+        std::vector<float> window(shape.size);
+        for (size_t i = 0; i < window.size(); ++i)
+            window[i] = float(std::sin(3.14159265358979323846 * (double(i) + 0.5) / double(shape.size)));
+        const fxkit::FloatFft fft(shape.size);
+        const auto run = [&](bool whole) {
+            fxkit::StftStream stream;
+            stream.Configure(shape.size, shape.hop, 2);
+            std::vector<float> re(shape.size), im(shape.size), out(in.size());
+            int calls = 0;
+            for (size_t at = 0, chunk = 1; at < 30000; at += chunk, chunk = chunk * 5 % 1511 + 1) {
+                chunk = std::min(chunk, 30000 - at);
+                stream.Process(in.data() + 2 * at, out.data() + 2 * at, chunk, [&] {
+                    if (whole) {
+                        stream.ScalePairFrame(0, fft, window.data(), &ScaleByPairGain<float>, &calls, 0.7, re.data(),
+                                              im.data());
+                        return;
+                    }
+                    const float factor = stream.GatherPair(0, window.data(), re.data(), im.data(), false).first;
+                    fft.ScalePairsSplit(re.data(), im.data(), &ScaleByPairGain<float>, &calls);
+                    stream.AddPair(0, re.data(), im.data(), window.data(), 0.7 / factor, 0.7 / factor);
+                });
+            }
+            return out;
+        };
+        const auto apart = run(false), whole = run(true);
+        EXPECT_EQ(0, std::memcmp(apart.data(), whole.data(), apart.size() * sizeof(float))) << shape.size;
+    }
+}
+
 // Frames whose shares of the overlap-add pass the float range, of turns of sign, sum to finite
 // samples (the largest float at most), never to a NaN: one, two and three channels, each run
 // width.
