@@ -192,47 +192,58 @@ inline __m256 Neighbour(__m256 a)
     return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1));
 }
 
-// Eight registers of eight as their transpose: lane j of x[k] becomes lane k of x[j].
-inline void Transpose(__m256* x)
+// Two groups of four 4 x 4 transposes, in each half of the registers: lane j of x[k] becomes
+// lane k of x[j] for j, k < 4, and so for x[4 .. 7] (in-lane steps only).
+inline void TransposeFours(__m256* x)
 {
-    __m256 t[8], u[8];
+    __m256 t[8];
     for (int k = 0; k < 8; k += 2) {
         t[k] = _mm256_unpacklo_ps(x[k], x[k + 1]);
         t[k + 1] = _mm256_unpackhi_ps(x[k], x[k + 1]);
     }
     for (int k = 0; k < 8; k += 4) {
-        u[k] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
-        u[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
-        u[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
-        u[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
-    }
-    for (int k = 0; k < 4; ++k) {
-        x[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
-        x[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+        x[k] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        x[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        x[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        x[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], _MM_SHUFFLE(3, 2, 3, 2));
     }
 }
 
 // Eight groups of eight points from `at` (in reverse order of groups when `reversed`),
-// transposed: register k holds point k of each group.
+// transposed: register k holds point k of each group. The halves of the groups are put
+// together as they are loaded (groups k and k + 4's first halves in register k, their second in
+// register k + 4), so what remains are the in-lane steps: no lane-crossing permute, slow on
+// processors that split the eight-wide registers.
 inline void LoadTransposed(const float* re, const float* im, size_t at, bool reversed, __m256* r, __m256* i)
 {
-    for (size_t k = 0; k < 8; ++k) {
-        const size_t from = at + 8 * (reversed ? 7 - k : k);
-        r[k] = _mm256_loadu_ps(re + from);
-        i[k] = _mm256_loadu_ps(im + from);
+    const auto halves = [](const float* low, const float* high) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+    };
+    for (size_t k = 0; k < 4; ++k) {
+        const size_t a = at + 8 * (reversed ? 7 - k : k), b = at + 8 * (reversed ? 3 - k : k + 4);
+        r[k] = halves(re + a, re + b);
+        i[k] = halves(im + a, im + b);
+        r[k + 4] = halves(re + a + 4, re + b + 4);
+        i[k + 4] = halves(im + a + 4, im + b + 4);
     }
-    Transpose(r);
-    Transpose(i);
+    TransposeFours(r);
+    TransposeFours(i);
 }
 
 inline void StoreTransposed(float* re, float* im, size_t at, bool reversed, __m256* r, __m256* i)
 {
-    Transpose(r);
-    Transpose(i);
-    for (size_t k = 0; k < 8; ++k) {
-        const size_t to = at + 8 * (reversed ? 7 - k : k);
-        _mm256_storeu_ps(re + to, r[k]);
-        _mm256_storeu_ps(im + to, i[k]);
+    TransposeFours(r);
+    TransposeFours(i);
+    const auto halves = [](float* low, float* high, __m256 x) {
+        _mm_storeu_ps(low, _mm256_castps256_ps128(x));
+        _mm_storeu_ps(high, _mm256_extractf128_ps(x, 1));
+    };
+    for (size_t k = 0; k < 4; ++k) {
+        const size_t a = at + 8 * (reversed ? 7 - k : k), b = at + 8 * (reversed ? 3 - k : k + 4);
+        halves(re + a, re + b, r[k]);
+        halves(im + a, im + b, i[k]);
+        halves(re + a + 4, re + b + 4, r[k + 4]);
+        halves(im + a + 4, im + b + 4, i[k + 4]);
     }
 }
 

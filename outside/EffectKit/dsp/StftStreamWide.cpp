@@ -13,6 +13,12 @@ inline __m256 Clip(__m256 x, __m256 largest, __m256 lowest)
     return _mm256_min_ps(largest, _mm256_max_ps(lowest, x));
 }
 
+// Four floats from each address, as the register's halves.
+inline __m256 Halves(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
 } // namespace
 
 size_t Windowed(const float* from, const float* window, float* to, size_t count, float* peak)
@@ -51,12 +57,13 @@ size_t TakeStereo(const float* in, float* first, float* second, size_t count, fl
     __m256 peaks = _mm256_setzero_ps();
     size_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        // Frames 0 .. 3 and 4 .. 7 as (0, 1, 4, 5) and (2, 3, 6, 7), then each channel in order.
-        const __m256 a = clean(_mm256_loadu_ps(in + 2 * j)), b = clean(_mm256_loadu_ps(in + 2 * j + 8));
+        // Frames (0, 1, 4, 5) and (2, 3, 6, 7) as loaded (no lane-crossing permute), then each
+        // channel in order.
+        const float* at = in + 2 * j;
+        const __m256 a = clean(Halves(at, at + 8)), b = clean(Halves(at + 4, at + 12));
         peaks = _mm256_max_ps(peaks, _mm256_max_ps(_mm256_and_ps(a, magnitude), _mm256_and_ps(b, magnitude)));
-        const __m256 lowHalves = _mm256_permute2f128_ps(a, b, 0x20), highHalves = _mm256_permute2f128_ps(a, b, 0x31);
-        _mm256_storeu_ps(first + j, _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm256_storeu_ps(second + j, _mm256_shuffle_ps(lowHalves, highHalves, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm256_storeu_ps(first + j, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm256_storeu_ps(second + j, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, peaks);
@@ -71,10 +78,13 @@ size_t FinishStereo(const float* first, const float* second, float* to, size_t c
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256 a = Clip(_mm256_loadu_ps(first + i), high, low), b = Clip(_mm256_loadu_ps(second + i), high, low);
-        // (a0 b0 a1 b1 | a4 b4 a5 b5) and (a2 b2 a3 b3 | a6 b6 a7 b7), then frames 0 .. 3, 4 .. 7.
+        // (a0 b0 a1 b1 | a4 b4 a5 b5) and (a2 b2 a3 b3 | a6 b6 a7 b7), stored by halves.
         const __m256 lowPairs = _mm256_unpacklo_ps(a, b), highPairs = _mm256_unpackhi_ps(a, b);
-        _mm256_storeu_ps(to + 2 * i, _mm256_permute2f128_ps(lowPairs, highPairs, 0x20));
-        _mm256_storeu_ps(to + 2 * i + 8, _mm256_permute2f128_ps(lowPairs, highPairs, 0x31));
+        float* at = to + 2 * i;
+        _mm_storeu_ps(at, _mm256_castps256_ps128(lowPairs));
+        _mm_storeu_ps(at + 4, _mm256_castps256_ps128(highPairs));
+        _mm_storeu_ps(at + 8, _mm256_extractf128_ps(lowPairs, 1));
+        _mm_storeu_ps(at + 12, _mm256_extractf128_ps(highPairs, 1));
     }
     return i;
 }
