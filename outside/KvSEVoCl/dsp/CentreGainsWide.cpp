@@ -17,16 +17,13 @@ void ScaleCentre(const fxkit::BasicBinPairs<float>& pairs, void* context)
             continue;
         const __m256 pr = _mm256_loadu_ps(pairs.pr + j), pi = _mm256_loadu_ps(pairs.pi + j);
         const __m256 qr = _mm256_loadu_ps(pairs.qr + j), qi = _mm256_loadu_ps(pairs.qi + j);
-        // left = (Z[k] + conj Z[-k]) / 2, right = (Z[k] - conj Z[-k]) / 2i, each times 2.
-        const __m256 lr = _mm256_add_ps(pr, qr), li = _mm256_sub_ps(pi, qi);
-        const __m256 rr = _mm256_add_ps(pi, qi), ri = _mm256_sub_ps(qr, pr);
-        const __m256 power = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(lr, lr), _mm256_mul_ps(li, li)),
-                                           _mm256_add_ps(_mm256_mul_ps(rr, rr), _mm256_mul_ps(ri, ri)));
-        const __m256 dot = _mm256_add_ps(_mm256_mul_ps(lr, rr), _mm256_mul_ps(li, ri));
-        // Within 0 .. 1 (rounding could pass 1 and turn the gain over); a silent bin passes.
-        const __m256 sound = _mm256_cmp_ps(power, zero, _CMP_GT_OQ);
-        const __m256 s = _mm256_and_ps(
-            sound, _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_div_ps(_mm256_add_ps(dot, dot), power))));
+        // The channels' correlation from the pair itself, as the four-wide path takes it.
+        const __m256 power = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(pr, pr), _mm256_mul_ps(pi, pi)),
+                                           _mm256_add_ps(_mm256_mul_ps(qr, qr), _mm256_mul_ps(qi, qi)));
+        const __m256 dot = _mm256_add_ps(_mm256_mul_ps(pr, qi), _mm256_mul_ps(qr, pi));
+        // Within 0 .. 1 (rounding could pass 1 and turn the gain over); a silent bin (0 / 0, a
+        // NaN, which max gives up for its second operand) passes.
+        const __m256 s = _mm256_min_ps(one, _mm256_max_ps(_mm256_div_ps(_mm256_add_ps(dot, dot), power), zero));
         const __m256 s2 = _mm256_mul_ps(s, s), s4 = _mm256_mul_ps(s2, s2);
         // Outside the band 1 - 0: each part times 1, as it was. (The pair is symmetric in k and
         // size - k: swapping them turns li and ri over, and neither the power nor the dot changes.)

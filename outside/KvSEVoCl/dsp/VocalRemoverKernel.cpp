@@ -88,15 +88,15 @@ void VocalRemoverKernel::ScaleCentre()
             return _mm_setr_ps(part[positions[j]], part[positions[j + 1]], part[positions[j + 2]], part[positions[j + 3]]);
         };
         const __m128 pr = at(re, p), pi = at(im, p), qr = at(re, q), qi = at(im, q);
-        // left = (Z[k] + conj Z[-k]) / 2, right = (Z[k] - conj Z[-k]) / 2i, each times 2.
-        const __m128 lr = _mm_add_ps(pr, qr), li = _mm_sub_ps(pi, qi);
-        const __m128 rr = _mm_add_ps(pi, qi), ri = _mm_sub_ps(qr, pr);
-        const __m128 power = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lr, lr), _mm_mul_ps(li, li)),
-                                        _mm_add_ps(_mm_mul_ps(rr, rr), _mm_mul_ps(ri, ri)));
-        const __m128 dot = _mm_add_ps(_mm_mul_ps(lr, rr), _mm_mul_ps(li, ri));
-        // Within 0 .. 1 (rounding could pass 1 and turn the gain over); a silent bin passes.
-        const __m128 sound = _mm_cmpgt_ps(power, zero);
-        const __m128 s = _mm_and_ps(sound, _mm_min_ps(one, _mm_max_ps(zero, _mm_div_ps(_mm_add_ps(dot, dot), power))));
+        // With left = (Z[k] + conj Z[-k]) / 2 and right = (Z[k] - conj Z[-k]) / 2i, the
+        // correlation 2 Re(left conj right) / (|left|^2 + |right|^2) is
+        // 2 (pr qi + qr pi) / (|Z[k]|^2 + |Z[-k]|^2).
+        const __m128 power = _mm_add_ps(_mm_add_ps(_mm_mul_ps(pr, pr), _mm_mul_ps(pi, pi)),
+                                        _mm_add_ps(_mm_mul_ps(qr, qr), _mm_mul_ps(qi, qi)));
+        const __m128 dot = _mm_add_ps(_mm_mul_ps(pr, qi), _mm_mul_ps(qr, pi));
+        // Within 0 .. 1 (rounding could pass 1 and turn the gain over); a silent bin (0 / 0, a
+        // NaN, which max gives up for its second operand) passes.
+        const __m128 s = _mm_min_ps(one, _mm_max_ps(_mm_div_ps(_mm_add_ps(dot, dot), power), zero));
         const __m128 s2 = _mm_mul_ps(s, s), s4 = _mm_mul_ps(s2, s2);
         const __m128 g = _mm_sub_ps(one, _mm_mul_ps(strength, _mm_mul_ps(s4, s4)));
         alignas(16) float scaled[4][4];
