@@ -644,8 +644,7 @@ bool BasicFft<T>::ScalePairsQuarters(const Quarters& frame, T* re, T* im, BasicP
         ScaleFused(re, im, fused, scale, context);
         for (size_t at = 0; at < m_size; at += part)
             InverseBlock(re + at, im + at, part, 1, false);
-        wide::InversePass4Adding(re, im, m_size, twiddles, frame.window, frame.to, frame.scale[0], frame.scale[1],
-                                 frame.largest);
+        wide::InversePass4Adding(re, im, m_size, twiddles, frame.shares, frame.to, frame.largest);
         return true;
     }
     return false;

@@ -73,15 +73,16 @@ public:
     void ScalePairsSplit(T* re, T* im, BasicPairScaler<T> scale, void* context) const;
     // ScalePairsSplit on a frame read from quarters and added back onto quarters: the parts'
     // quarter m is from[m] (real) and from[4 + m] (imaginary) times the window's quarter m, and
-    // each result, times the window and then its part's scale, within +-largest, is added onto
-    // to[m] and to[4 + m]. The first pass reads and the last adds, so no pass goes over the
+    // each result, times its part's shares (the window times a scale: shares[0] for the real
+    // part, shares[1] for the imaginary) within +-largest, is added onto to[m] and to[4 + m].
+    // The first pass reads and the last adds, so no pass goes over the
     // frame for them; re and im are its work. Only where those passes take the whole frame
     // eight wide (float, AVX, an odd power of two from 128 up): else false, with nothing done.
     struct Quarters {
         const T* from[8];
         T* to[8];
         const T* window;
-        T scale[2];
+        const T* shares[2];
         T largest;
     };
     bool ScalePairsQuarters(const Quarters& frame, T* re, T* im, BasicPairScaler<T> scale, void* context) const;

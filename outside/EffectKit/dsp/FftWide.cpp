@@ -121,23 +121,21 @@ void ForwardPass4Windowed(const float* const* in, const float* window, float* re
     }
 }
 
-void InversePass4Adding(const float* re, const float* im, size_t size, const float* twiddles, const float* window,
-                        float* const* out, float reScale, float imScale, float largest)
+void InversePass4Adding(const float* re, const float* im, size_t size, const float* twiddles,
+                        const float* const* shares, float* const* out, float largest)
 {
     const size_t q = size / 4;
-    const __m256 byRe = _mm256_set1_ps(reScale), byIm = _mm256_set1_ps(imScale);
     const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
-    // As the stream's sums take a share: times the window, then the scale, within the range.
-    const auto add = [&](float* sum, __m256 y, __m256 w, __m256 by) {
-        const __m256 share = _mm256_min_ps(high, _mm256_max_ps(low, _mm256_mul_ps(_mm256_mul_ps(y, w), by)));
+    // As the stream's sums take a share: times the shares, within the range.
+    const auto add = [&](float* sum, __m256 y, const float* by) {
+        const __m256 share = _mm256_min_ps(high, _mm256_max_ps(low, _mm256_mul_ps(y, _mm256_loadu_ps(by))));
         _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), share));
     };
     for (size_t j = 0; j < q; j += kWidth) {
         const Four y = InverseFour(re, im, j, q, twiddles + 6 * j);
         for (size_t m = 0; m < 4; ++m) {
-            const __m256 w = _mm256_loadu_ps(window + j + m * q);
-            add(out[m] + j, y.r[m], w, byRe);
-            add(out[4 + m] + j, y.i[m], w, byIm);
+            add(out[m] + j, y.r[m], shares[0] + j + m * q);
+            add(out[4 + m] + j, y.i[m], shares[1] + j + m * q);
         }
     }
 }

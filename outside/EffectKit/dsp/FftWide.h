@@ -34,11 +34,11 @@ void InversePass4(float* re, float* im, size_t span, size_t size, const float* t
 // in[4 + m] (the imaginary), times the window's quarter m.
 void ForwardPass4Windowed(const float* const* in, const float* window, float* re, float* im, size_t size,
                           const float* twiddles);
-// The inverse's last pass of a whole frame, re and im left as they were: each result times the
-// window, then its part's scale, within +-largest, added onto out[m] (real) and out[4 + m]
-// (imaginary) for quarter m.
-void InversePass4Adding(const float* re, const float* im, size_t size, const float* twiddles, const float* window,
-                        float* const* out, float reScale, float imScale, float largest);
+// The inverse's last pass of a whole frame, re and im left as they were: each result times its
+// part's shares (shares[0] real, shares[1] imaginary), within +-largest, added onto out[m]
+// (real) and out[4 + m] (imaginary) for quarter m.
+void InversePass4Adding(const float* re, const float* im, size_t size, const float* twiddles,
+                        const float* const* shares, float* const* out, float largest);
 void ForwardPass2(float* re, float* im, size_t span, size_t size, const float* twiddles);
 void InversePass2(float* re, float* im, size_t span, size_t size, const float* twiddles);
 // Over `span` floats, a multiple of 8: the forward's last three stages, and the inverse's first.

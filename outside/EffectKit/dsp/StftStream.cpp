@@ -23,6 +23,7 @@ void StftStream::Reset()
     m_write = 0;
     m_sinceFrame = 0;
     m_sinceLoud = m_size;
+    m_sharesOf = nullptr;
     m_sum.assign(m_size * m_channels, 0.0f);
     m_sumStart = 0;
     // A hop of silence (sums not yet reached) goes out before the first frame is done: the
@@ -110,8 +111,9 @@ float StftStream::Gather(size_t channel, const float* window, float* out) const
 
 void StftStream::Add(size_t channel, const float* frame, const float* window, double scale)
 {
-    // Each frame's share within the float range, so the sums meet no NaN (an infinity's
-    // opposite): a sum beyond the range stops at the largest float on the way out.
+    // Each frame's share (times the window's shares, the window times the scale) within the
+    // float range, so the sums meet no NaN (an infinity's opposite): a sum beyond the range
+    // stops at the largest float on the way out.
     const float by = ToFloat(scale);
     float* sum = Sum(channel);
     const bool byEight = wide::Enabled();
@@ -121,11 +123,11 @@ void StftStream::Add(size_t channel, const float* frame, const float* window, do
         size_t i = byEight ? wide::AddWindowed(s, f, w, by, count, kLargest) : 0;
         for (; i + 4 <= count; i += 4) {
             const __m128 share =
-                Clip(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(f + i), _mm_loadu_ps(w + i)), _mm_set1_ps(by)));
+                Clip(_mm_mul_ps(_mm_loadu_ps(f + i), _mm_mul_ps(_mm_loadu_ps(w + i), _mm_set1_ps(by))));
             _mm_storeu_ps(s + i, _mm_add_ps(_mm_loadu_ps(s + i), share));
         }
         for (; i < count; ++i)
-            s[i] += Clip(f[i] * w[i] * by);
+            s[i] += Clip(f[i] * (w[i] * by));
     });
 }
 
@@ -148,6 +150,18 @@ void StftStream::AddPair(size_t first, const float* re, const float* im, const f
     Add(first + 1, im, window, secondScale);
 }
 
+const float* StftStream::Shares(const float* window, float by)
+{
+    if (window != m_sharesOf || by != m_sharesBy) {
+        m_shares.resize(m_size);
+        for (size_t i = 0; i < m_size; ++i)
+            m_shares[i] = window[i] * by;
+        m_sharesOf = window;
+        m_sharesBy = by;
+    }
+    return m_shares.data();
+}
+
 void StftStream::ScalePairFrame(size_t first, const FloatFft& fft, const float* window, BasicPairScaler<float> scaler,
                                 void* context, double scale, float* re, float* im)
 {
@@ -164,7 +178,7 @@ void StftStream::ScalePairFrame(size_t first, const FloatFft& fft, const float* 
             frame.to[4 + m] = Sum(first + 1) + to;
         }
         frame.window = window;
-        frame.scale[0] = frame.scale[1] = ToFloat(scale);
+        frame.shares[0] = frame.shares[1] = Shares(window, ToFloat(scale));
         frame.largest = kLargest;
         if (fft.ScalePairsQuarters(frame, re, im, scaler, context))
             return;
@@ -221,8 +235,10 @@ void StftStream::Take(const float* in, size_t frames)
 void StftStream::HandOut(float* out, size_t frames)
 {
     const size_t ch = m_channels;
-    // Clipped to the float range (a NaN passes, as ToFloat lets it), put together into frames.
+    // Clipped to the float range (a NaN passes, as ToFloat lets it), put together into frames,
+    // and cleared.
     const bool byEight = wide::Enabled();
+    const __m128 zero = _mm_setzero_ps();
     while (frames > 0) {
         const size_t run = std::min(frames, m_size - m_handOut);
         float* first = Sum(0) + m_handOut;
@@ -232,17 +248,22 @@ void StftStream::HandOut(float* out, size_t frames)
             i = byEight ? wide::FinishStereo(first, second, out, run, kLargest) : 0;
             for (; i + 4 <= run; i += 4) {
                 const __m128 a = Clip(_mm_loadu_ps(first + i)), b = Clip(_mm_loadu_ps(second + i));
+                _mm_storeu_ps(first + i, zero);
+                _mm_storeu_ps(second + i, zero);
                 _mm_storeu_ps(out + 2 * i, _mm_unpacklo_ps(a, b));
                 _mm_storeu_ps(out + 2 * i + 4, _mm_unpackhi_ps(a, b));
             }
         } else if (ch == 1)
-            for (; i + 4 <= run; i += 4)
+            for (; i + 4 <= run; i += 4) {
                 _mm_storeu_ps(out + i, Clip(_mm_loadu_ps(first + i)));
+                _mm_storeu_ps(first + i, zero);
+            }
         for (; i < run; ++i)
-            for (size_t c = 0; c < ch; ++c)
-                out[i * ch + c] = Clip(first[c * m_size + i]);
-        for (size_t c = 0; c < ch; ++c)
-            std::fill_n(first + c * m_size, run, 0.0f);
+            for (size_t c = 0; c < ch; ++c) {
+                float& sum = first[c * m_size + i];
+                out[i * ch + c] = Clip(sum);
+                sum = 0;
+            }
         out += run * ch;
         frames -= run;
         m_handOut = m_handOut + run == m_size ? 0 : m_handOut + run;

@@ -48,7 +48,7 @@ public:
     // fft.ScalePairsSplit, AddPair with `scale` over that factor for both. Where the transform
     // can (FloatFft::ScalePairsQuarters), its first pass reads the history and its last adds
     // onto the sums, with the same results bit for bit (for a window within +-1, as a window's
-    // values are). re and im are its work.
+    // values are, and fixed while the stream is configured). re and im are its work.
     void ScalePairFrame(size_t first, const FloatFft& fft, const float* window, BasicPairScaler<float> scaler,
                         void* context, double scale, float* re, float* im);
 
@@ -80,6 +80,9 @@ private:
     // to come).
     void HandOut(float* out, size_t frames);
     float Window(size_t channel, const float* window, float* out) const; // the peak
+    // The window times `by`, kept while they stay the same (a window's values are taken as fixed
+    // while the stream is configured).
+    const float* Shares(const float* window, float by);
     const float* History(size_t channel) const { return &m_history[channel * m_size]; }
     float* Sum(size_t channel) { return &m_sum[channel * m_size]; }
 
@@ -108,6 +111,9 @@ private:
     std::vector<float> m_sum; // overlap-add, per channel a ring of m_size samples
     size_t m_sumStart = 0;
     size_t m_handOut = 0; // where in the sums the next frame handed out is
+    std::vector<float> m_shares;
+    const float* m_sharesOf = nullptr;
+    float m_sharesBy = 0;
 };
 
 } // namespace fxkit

@@ -43,7 +43,7 @@ size_t AddWindowed(float* sum, const float* frame, const float* window, float sc
     const __m256 by = _mm256_set1_ps(scale), high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256 share = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(frame + i), _mm256_loadu_ps(window + i)), by);
+        const __m256 share = _mm256_mul_ps(_mm256_loadu_ps(frame + i), _mm256_mul_ps(_mm256_loadu_ps(window + i), by));
         _mm256_storeu_ps(sum + i, _mm256_add_ps(_mm256_loadu_ps(sum + i), Clip(share, high, low)));
     }
     return i;
@@ -72,12 +72,14 @@ size_t TakeStereo(const float* in, float* first, float* second, size_t count, fl
     return j;
 }
 
-size_t FinishStereo(const float* first, const float* second, float* to, size_t count, float largest)
+size_t FinishStereo(float* first, float* second, float* to, size_t count, float largest)
 {
-    const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
+    const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest), zero = _mm256_setzero_ps();
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256 a = Clip(_mm256_loadu_ps(first + i), high, low), b = Clip(_mm256_loadu_ps(second + i), high, low);
+        _mm256_storeu_ps(first + i, zero);
+        _mm256_storeu_ps(second + i, zero);
         // (a0 b0 a1 b1 | a4 b4 a5 b5) and (a2 b2 a3 b3 | a6 b6 a7 b7), stored by halves.
         const __m256 lowPairs = _mm256_unpacklo_ps(a, b), highPairs = _mm256_unpackhi_ps(a, b);
         float* at = to + 2 * i;

@@ -10,12 +10,13 @@ namespace fxkit::wide {
 
 // `count` samples times the window into `to`; their largest magnitude raised into *peak.
 size_t Windowed(const float* from, const float* window, float* to, size_t count, float* peak);
-// Onto `count` sums: each frame sample times the window, then `scale`, within +-largest.
+// Onto `count` sums: each frame sample times (the window times `scale`), within +-largest.
 size_t AddWindowed(float* sum, const float* frame, const float* window, float scale, size_t count, float largest);
 // `count` interleaved stereo frames apart into the two channels: a NaN as silence, an infinity
 // as +-largest; their largest magnitude raised into *peak.
 size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest, float* peak);
-// `count` sums of each channel within +-largest (a NaN passes), put together as stereo frames.
-size_t FinishStereo(const float* first, const float* second, float* to, size_t count, float largest);
+// `count` sums of each channel within +-largest (a NaN passes), put together as stereo frames,
+// and cleared.
+size_t FinishStereo(float* first, float* second, float* to, size_t count, float largest);
 
 } // namespace fxkit::wide
