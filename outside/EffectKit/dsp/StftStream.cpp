@@ -188,45 +188,100 @@ void StftStream::ScalePairFrame(size_t first, const FloatFft& fft, const float* 
     AddPair(first, re, im, window, scale / factor, scale / factor);
 }
 
-void StftStream::Take(const float* in, size_t frames)
+namespace {
+
+// Times 2^88, a sample of 2^40 or more (or an infinity) overflows, and x - x is a NaN for it
+// and for a NaN: OR-ed together, the sign of a sample a frame would take scaled, or clean.
+constexpr float kOverflowsAtLoud = 0x1p88f;
+static_assert(double(kLoudest) * double(kOverflowsAtLoud) > kLargestFloat, "2^40 times it passes the float range");
+
+inline __m128 Unquiet(__m128 x)
+{
+    const __m128 y = _mm_mul_ps(x, _mm_set1_ps(kOverflowsAtLoud));
+    return _mm_sub_ps(y, y);
+}
+
+} // namespace
+
+bool StftStream::TakeQuiet(const float* in, size_t frames, float* first)
+{
+    size_t j = 0;
+    __m128 unquiet = _mm_setzero_ps();
+    if (m_channels == 2) {
+        // Four frames at a time, taken apart into the channels.
+        float* second = first + m_size;
+        if (wide::Enabled())
+            j = wide::TakeStereoQuiet(in, first, second, frames, kOverflowsAtLoud, &unquiet);
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = _mm_loadu_ps(in + 2 * j), b = _mm_loadu_ps(in + 2 * j + 4);
+            unquiet = _mm_or_ps(unquiet, _mm_or_ps(Unquiet(a), Unquiet(b)));
+            _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    } else if (m_channels == 1)
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = _mm_loadu_ps(in + j);
+            unquiet = _mm_or_ps(unquiet, Unquiet(a));
+            _mm_storeu_ps(first + j, a);
+        }
+    if (_mm_movemask_ps(_mm_cmpunord_ps(unquiet, unquiet)) != 0)
+        return false;
+    for (; j < frames; ++j)
+        for (size_t c = 0; c < m_channels; ++c) {
+            const float x = in[j * m_channels + c];
+            if (!(std::fabs(x) < kLoudest))
+                return false;
+            first[c * m_size + j] = x;
+        }
+    return true;
+}
+
+float StftStream::TakeCleaned(const float* in, size_t frames, float* first)
 {
     const size_t ch = m_channels;
-    const bool byEight = wide::Enabled();
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    float peak = 0;
+    __m128 peaks = _mm_setzero_ps();
+    size_t j = 0;
+    if (ch == 2) {
+        float* second = first + m_size;
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = Clean(_mm_loadu_ps(in + 2 * j)), b = Clean(_mm_loadu_ps(in + 2 * j + 4));
+            peaks = _mm_max_ps(peaks, _mm_max_ps(_mm_and_ps(a, magnitude), _mm_and_ps(b, magnitude)));
+            _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    } else if (ch == 1)
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = Clean(_mm_loadu_ps(in + j));
+            peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
+            _mm_storeu_ps(first + j, a);
+        }
+    for (; j < frames; ++j)
+        for (size_t c = 0; c < ch; ++c) {
+            const float x = float(Finite(in[j * ch + c]));
+            first[c * m_size + j] = x;
+            peak = std::max(peak, std::fabs(x));
+        }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (float lane : lanes)
+        peak = std::max(peak, lane);
+    return peak;
+}
+
+void StftStream::Take(const float* in, size_t frames)
+{
     while (frames > 0) {
         const size_t run = std::min(frames, m_size - m_write);
         float* first = &m_history[m_write];
-        float peak = 0;
-        __m128 peaks = _mm_setzero_ps();
-        size_t j = 0;
-        if (ch == 2) {
-            // Four frames at a time, taken apart into the channels.
-            float* second = first + m_size;
-            j = byEight ? wide::TakeStereo(in, first, second, run, kLargest, &peak) : 0;
-            for (; j + 4 <= run; j += 4) {
-                const __m128 a = Clean(_mm_loadu_ps(in + 2 * j)), b = Clean(_mm_loadu_ps(in + 2 * j + 4));
-                peaks = _mm_max_ps(peaks, _mm_max_ps(_mm_and_ps(a, magnitude), _mm_and_ps(b, magnitude)));
-                _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-                _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            }
-        } else if (ch == 1)
-            for (; j + 4 <= run; j += 4) {
-                const __m128 a = Clean(_mm_loadu_ps(in + j));
-                peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
-                _mm_storeu_ps(first + j, a);
-            }
-        for (; j < run; ++j)
-            for (size_t c = 0; c < ch; ++c) {
-                const float x = float(Finite(in[j * ch + c]));
-                first[c * m_size + j] = x;
-                peak = std::max(peak, std::fabs(x));
-            }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, peaks);
-        for (float lane : lanes)
-            peak = std::max(peak, lane);
-        m_sinceLoud = peak > kLoudest ? 0 : std::min(m_size, m_sinceLoud + run);
-        in += run * ch;
+        // Most runs hold only finite samples below 2^40: taken as they are. Any other run again,
+        // each sample made finite, its peak telling whether a frame takes it scaled.
+        if (TakeQuiet(in, run, first))
+            m_sinceLoud = std::min(m_size, m_sinceLoud + run);
+        else
+            m_sinceLoud = TakeCleaned(in, run, first) > kLoudest ? 0 : std::min(m_size, m_sinceLoud + run);
+        in += run * m_channels;
         frames -= run;
         m_write = m_write + run == m_size ? 0 : m_write + run;
     }

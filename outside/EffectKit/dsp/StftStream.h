@@ -76,6 +76,11 @@ public:
 
 private:
     void Take(const float* in, size_t frames); // into the history, finite
+    // A run of frames into the history at `first` as it is: false where a sample was not finite
+    // or reached 2^40 (the history then to be taken again).
+    bool TakeQuiet(const float* in, size_t frames, float* first);
+    // Each sample made finite: the run's peak.
+    float TakeCleaned(const float* in, size_t frames, float* first);
     // The next frames of the finished hop, from the sums (their places cleared for the frames
     // to come).
     void HandOut(float* out, size_t frames);

@@ -49,26 +49,25 @@ size_t AddWindowed(float* sum, const float* frame, const float* window, float sc
     return i;
 }
 
-size_t TakeStereo(const float* in, float* first, float* second, size_t count, float largest, float* peak)
+size_t TakeStereoQuiet(const float* in, float* first, float* second, size_t count, float overflow, __m128* unquiet)
 {
-    const __m256 high = _mm256_set1_ps(largest), low = _mm256_set1_ps(-largest);
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const auto clean = [&](__m256 x) { return Clip(_mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q)), high, low); };
-    __m256 peaks = _mm256_setzero_ps();
+    const __m256 by = _mm256_set1_ps(overflow);
+    const auto unquietOf = [&](__m256 x) {
+        const __m256 y = _mm256_mul_ps(x, by);
+        return _mm256_sub_ps(y, y);
+    };
+    __m256 found = _mm256_setzero_ps();
     size_t j = 0;
     for (; j + 8 <= count; j += 8) {
         // Frames (0, 1, 4, 5) and (2, 3, 6, 7) as loaded (no lane-crossing permute), then each
         // channel in order.
         const float* at = in + 2 * j;
-        const __m256 a = clean(Halves(at, at + 8)), b = clean(Halves(at + 4, at + 12));
-        peaks = _mm256_max_ps(peaks, _mm256_max_ps(_mm256_and_ps(a, magnitude), _mm256_and_ps(b, magnitude)));
+        const __m256 a = Halves(at, at + 8), b = Halves(at + 4, at + 12);
+        found = _mm256_or_ps(found, _mm256_or_ps(unquietOf(a), unquietOf(b)));
         _mm256_storeu_ps(first + j, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm256_storeu_ps(second + j, _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, peaks);
-    for (float lane : lanes)
-        *peak = std::max(*peak, lane);
+    *unquiet = _mm_or_ps(*unquiet, _mm_or_ps(_mm256_castps256_ps128(found), _mm256_extractf128_ps(found, 1)));
     return j;
 }
 
