@@ -75,9 +75,9 @@ public:
     // quarter m is from[m] (real) and from[4 + m] (imaginary) times the window's quarter m, and
     // each result, times its part's shares (the window times a scale: shares[0] for the real
     // part, shares[1] for the imaginary) within +-largest, is added onto to[m] and to[4 + m].
-    // The first pass reads and the last adds, so no pass goes over the
-    // frame for them; re and im are its work. Only where those passes take the whole frame
-    // eight wide (float, AVX, an odd power of two from 128 up): else false, with nothing done.
+    // The first pass reads and the last adds, so no pass goes over the frame for them; re and im
+    // are its work. Only where those passes take the whole frame eight wide (float, AVX, an odd
+    // power of two from 128 up): else false, with nothing done.
     struct Quarters {
         const T* from[8];
         T* to[8];

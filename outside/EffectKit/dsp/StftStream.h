@@ -44,11 +44,12 @@ public:
     PairScale GatherPair(size_t first, const float* window, float* re, float* im, bool apart) const;
     void AddPair(size_t first, const float* re, const float* im, const float* window, double firstScale,
                  double secondScale);
-    // A pair's whole frame through `fft` (of the stream's size), a gain per pair of bins: GatherPair (one factor for both),
-    // fft.ScalePairsSplit, AddPair with `scale` over that factor for both. Where the transform
-    // can (FloatFft::ScalePairsQuarters), its first pass reads the history and its last adds
-    // onto the sums, with the same results bit for bit (for a window within +-1, as a window's
-    // values are, and fixed while the stream is configured). re and im are its work.
+    // A pair's whole frame through `fft` (of the stream's size), a gain per pair of bins:
+    // GatherPair (one factor for both), fft.ScalePairsSplit, AddPair with `scale` over that
+    // factor for both. Where the transform can (FloatFft::ScalePairsQuarters), its first pass
+    // reads the history and its last adds onto the sums, with the same results bit for bit (for
+    // a window within +-1, as a window's values are, and fixed while the stream is configured).
+    // re and im are its work.
     void ScalePairFrame(size_t first, const FloatFft& fft, const float* window, BasicPairScaler<float> scaler,
                         void* context, double scale, float* re, float* im);
 
