@@ -77,6 +77,24 @@ HWND OwnedWindow(HWND owner)
     return search.found;
 }
 
+// The name of the folder the browser's tree has selected, or "" while none is.
+std::string BrowserSelection(HWND browser)
+{
+    HWND tree = ::FindWindowExA(browser, nullptr, WC_TREEVIEWA, nullptr);
+    const auto item =
+        tree ? reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) : nullptr;
+    if (!item)
+        return "";
+    char text[MAX_PATH] = "";
+    TVITEMA get{};
+    get.mask = TVIF_TEXT;
+    get.hItem = item;
+    get.pszText = text;
+    get.cchTextMax = MAX_PATH;
+    ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&get));
+    return text;
+}
+
 class SplitWaveformTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -642,9 +660,10 @@ TEST_F(SplitWaveformTest, AFolderOrPrefixTooLongIsRefusedAndNothingIsCreated)
     }
 }
 
-// The folder button opens the browser at the folder typed beside it: OK at once hands that
-// folder back (it gave the desktop, replacing what the user had typed). Four rounds: the
-// browser did not fail every time.
+// The folder button opens the browser at the folder typed beside it: OK hands that folder back
+// (it gave the desktop, replacing what the user had typed). Four rounds: the browser did not
+// fail every time. OK goes once the browser shows the folder selected, as a user sees it: on a
+// system's first use of the browser the selection comes a moment after the window.
 TEST_F(SplitWaveformTest, TheFolderBrowserStartsAtTheTypedFolder)
 {
     OpenToneWithPauses(4, {});
@@ -666,7 +685,7 @@ TEST_F(SplitWaveformTest, TheFolderBrowserStartsAtTheTypedFolder)
         steps.push_back([] {
             HWND d = FindDialogWith(IDC_SPLIT_PREFIX);
             HWND browser = d ? OwnedWindow(d) : nullptr;
-            if (!browser)
+            if (!browser || BrowserSelection(browser) != "Chosen")
                 return false;
             ::PostMessageA(browser, WM_COMMAND, IDOK, 0);
             return true;
