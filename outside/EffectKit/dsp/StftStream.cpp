@@ -166,12 +166,15 @@ void StftStream::ScalePairFrame(size_t first, const FloatFft& fft, const float* 
                                 void* context, double scale, float* re, float* im)
 {
     // A frame of the history with no sample beyond 2^40 is not scaled (its window within +-1).
+    // Each quarter of it is one run of the rings where the ring positions are whole quarters (the
+    // transform's size, a power of two, tested with masks: no division on each frame).
     const size_t q = m_size / 4;
-    if (m_sinceLoud >= m_size && m_size % 4 == 0 && m_write % q == 0 && m_sumStart % q == 0) {
-        // Each quarter of the frame is one run of the rings.
+    const bool quarters = m_size >= 4 && (m_size & (m_size - 1)) == 0 && ((m_write | m_sumStart) & (q - 1)) == 0;
+    if (m_sinceLoud >= m_size && quarters) {
+        const auto wrap = [this](size_t at) { return at >= m_size ? at - m_size : at; };
         FloatFft::Quarters frame{};
         for (size_t m = 0; m < 4; ++m) {
-            const size_t from = (m_write + m * q) % m_size, to = (m_sumStart + m * q) % m_size;
+            const size_t from = wrap(m_write + m * q), to = wrap(m_sumStart + m * q);
             frame.from[m] = History(first) + from;
             frame.from[4 + m] = History(first + 1) + from;
             frame.to[m] = Sum(first) + to;
