@@ -63,15 +63,42 @@ inline __m128 Clip(__m128 x)
     return _mm_min_ps(_mm_set1_ps(kLargest), _mm_max_ps(_mm_set1_ps(-kLargest), x));
 }
 
-inline float Clip(float x)
-{
-    return x < -kLargest ? -kLargest : x > kLargest ? kLargest : x;
-}
-
 // A sample coming in: NaN as silence, an infinity as the largest float of its sign.
 inline __m128 Clean(__m128 x)
 {
     return Clip(_mm_and_ps(x, _mm_cmpord_ps(x, x)));
+}
+
+// The largest of peak and the four lanes.
+float Largest(__m128 lanes, float peak)
+{
+    alignas(16) float each[4];
+    _mm_store_ps(each, lanes);
+    for (float lane : each)
+        peak = std::max(peak, lane);
+    return peak;
+}
+
+// A run of frames into the channels' rings (`first` the first channel's place, each next one a
+// ring further on), from frame `from`, four at a time where there are one or two channels: each
+// vector of samples as take(vector) gives it. The frames done.
+template <class TakeFour>
+size_t TakeFours(const float* in, size_t frames, float* first, size_t ring, size_t channels, size_t from,
+                 TakeFour&& take)
+{
+    size_t j = from;
+    if (channels == 2) {
+        // Taken apart into the channels.
+        float* second = first + ring;
+        for (; j + 4 <= frames; j += 4) {
+            const __m128 a = take(_mm_loadu_ps(in + 2 * j)), b = take(_mm_loadu_ps(in + 2 * j + 4));
+            _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    } else if (channels == 1)
+        for (; j + 4 <= frames; j += 4)
+            _mm_storeu_ps(first + j, take(_mm_loadu_ps(in + j)));
+    return j;
 }
 
 } // namespace
@@ -95,11 +122,7 @@ float StftStream::Window(size_t channel, const float* window, float* out) const
             peak = std::max(peak, std::fabs(out[i + j]));
         }
     });
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, peaks);
-    for (float lane : lanes)
-        peak = std::max(peak, lane);
-    return peak;
+    return Largest(peaks, peak);
 }
 
 float StftStream::Gather(size_t channel, const float* window, float* out) const
@@ -127,7 +150,7 @@ void StftStream::Add(size_t channel, const float* frame, const float* window, do
             _mm_storeu_ps(s + i, _mm_add_ps(_mm_loadu_ps(s + i), share));
         }
         for (; i < count; ++i)
-            s[i] += Clip(f[i] * (w[i] * by));
+            s[i] += ToFloat(f[i] * (w[i] * by));
     });
 }
 
@@ -210,23 +233,12 @@ bool StftStream::TakeQuiet(const float* in, size_t frames, float* first)
 {
     size_t j = 0;
     __m128 unquiet = _mm_setzero_ps();
-    if (m_channels == 2) {
-        // Four frames at a time, taken apart into the channels.
-        float* second = first + m_size;
-        if (wide::Enabled())
-            j = wide::TakeStereoQuiet(in, first, second, frames, kOverflowsAtLoud, &unquiet);
-        for (; j + 4 <= frames; j += 4) {
-            const __m128 a = _mm_loadu_ps(in + 2 * j), b = _mm_loadu_ps(in + 2 * j + 4);
-            unquiet = _mm_or_ps(unquiet, _mm_or_ps(Unquiet(a), Unquiet(b)));
-            _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-    } else if (m_channels == 1)
-        for (; j + 4 <= frames; j += 4) {
-            const __m128 a = _mm_loadu_ps(in + j);
-            unquiet = _mm_or_ps(unquiet, Unquiet(a));
-            _mm_storeu_ps(first + j, a);
-        }
+    if (m_channels == 2 && wide::Enabled())
+        j = wide::TakeStereoQuiet(in, first, first + m_size, frames, kOverflowsAtLoud, &unquiet);
+    j = TakeFours(in, frames, first, m_size, m_channels, j, [&](__m128 x) {
+        unquiet = _mm_or_ps(unquiet, Unquiet(x));
+        return x;
+    });
     if (_mm_movemask_ps(_mm_cmpunord_ps(unquiet, unquiet)) != 0)
         return false;
     for (; j < frames; ++j)
@@ -245,32 +257,18 @@ float StftStream::TakeCleaned(const float* in, size_t frames, float* first)
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     float peak = 0;
     __m128 peaks = _mm_setzero_ps();
-    size_t j = 0;
-    if (ch == 2) {
-        float* second = first + m_size;
-        for (; j + 4 <= frames; j += 4) {
-            const __m128 a = Clean(_mm_loadu_ps(in + 2 * j)), b = Clean(_mm_loadu_ps(in + 2 * j + 4));
-            peaks = _mm_max_ps(peaks, _mm_max_ps(_mm_and_ps(a, magnitude), _mm_and_ps(b, magnitude)));
-            _mm_storeu_ps(first + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(second + j, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-        }
-    } else if (ch == 1)
-        for (; j + 4 <= frames; j += 4) {
-            const __m128 a = Clean(_mm_loadu_ps(in + j));
-            peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
-            _mm_storeu_ps(first + j, a);
-        }
+    size_t j = TakeFours(in, frames, first, m_size, ch, 0, [&](__m128 x) {
+        x = Clean(x);
+        peaks = _mm_max_ps(peaks, _mm_and_ps(x, magnitude));
+        return x;
+    });
     for (; j < frames; ++j)
         for (size_t c = 0; c < ch; ++c) {
             const float x = float(Finite(in[j * ch + c]));
             first[c * m_size + j] = x;
             peak = std::max(peak, std::fabs(x));
         }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, peaks);
-    for (float lane : lanes)
-        peak = std::max(peak, lane);
-    return peak;
+    return Largest(peaks, peak);
 }
 
 void StftStream::Take(const float* in, size_t frames)
@@ -319,7 +317,7 @@ void StftStream::HandOut(float* out, size_t frames)
         for (; i < run; ++i)
             for (size_t c = 0; c < ch; ++c) {
                 float& sum = first[c * m_size + i];
-                out[i * ch + c] = Clip(sum);
+                out[i * ch + c] = ToFloat(sum);
                 sum = 0;
             }
         out += run * ch;
