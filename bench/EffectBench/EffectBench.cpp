@@ -1,6 +1,7 @@
 // Times every effect kernel on ten minutes of 44.1 kHz stereo sound (float, 4410-frame chunks,
-// two-pass effects measuring first), and prints the compressor's static curve. With a file name
-// argument it first writes the sound there as a 16-bit WAV file for the peers (run.sh).
+// two-pass effects measuring first; the fastest of three runs, as run.sh takes each peer's), and
+// prints the compressor's static curve. With a file name argument it first writes the sound
+// there as a 16-bit WAV file for the peers (run.sh).
 // Lines "FPS <name> <frames per second>" are for run.sh. "quality <folder>" and "lsd <a> <b>"
 // make and compare the pitch and tempo quality fixtures instead.
 #include "CompressorKernel.h"
@@ -30,6 +31,7 @@
 
 #include "Fft.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -336,7 +338,11 @@ int main(int argc, char** argv)
     for (const Case& c : cases) {
         if (only && (std::string(",") + only + ",").find(std::string(",") + c.name + ",") == std::string::npos)
             continue;
-        const double s = Run(c, stereo, mono, out);
+        // The machine is shared and a run only gets slower by it: the fastest of three, as the
+        // peers are taken.
+        double s = Run(c, stereo, mono, out);
+        for (int again = 0; again < 2; ++again)
+            s = std::min(s, Run(c, stereo, mono, out));
         std::printf("%-18s %8.3f s %14.0f frames/s (%.0fx real time)\n", c.name, s, kFrames / s, 600.0 / s);
         std::printf("FPS %s %.0f\n", c.name, kFrames / s);
     }
