@@ -30,6 +30,17 @@ std::vector<Complex> Noise(size_t n, unsigned seed)
     return x;
 }
 
+// count floats within -1 .. 1 (interleaved samples for the stream's tests).
+std::vector<float> FloatNoise(size_t count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<float> x(count);
+    for (auto& v : x)
+        v = u(rng);
+    return x;
+}
+
 TEST(KitFft, ForwardIsTheDirectTransformInBinOrderAndInverseUndoesIt)
 {
     for (size_t n : {2, 4, 8, 16, 32, 64, 128, 512, 2048, 4096}) {
@@ -311,11 +322,7 @@ TEST(KitFft, StreamWidePathsEqualTheFourWideOnesBitForBit)
 {
     if (!fxkit::wide::Enabled())
         GTEST_SKIP() << "no AVX here";
-    std::vector<float> in(2 * 20000);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (auto& x : in)
-        x = u(rng);
+    std::vector<float> in = FloatNoise(2 * 20000, 5);
     for (size_t i = 3000; i < 3400; ++i)
         in[i] *= 1e38f;
     in[5001] = std::numeric_limits<float>::infinity();
@@ -351,11 +358,7 @@ TEST(KitFft, StreamPairFrameIsGatherScaleAndAddBitForBit)
     const struct {
         size_t size, hop;
     } shapes[] = {{2048, 512}, {512, 128}, {128, 32}, {1024, 256}, {512, 192}, {64, 16}};
-    std::vector<float> in(2 * 30000);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (auto& x : in)
-        x = u(rng);
+    std::vector<float> in = FloatNoise(2 * 30000, 11);
     for (size_t i = 20001; i < 20400; ++i)
         in[i] *= 3e38f;
     in[24001] = std::numeric_limits<float>::quiet_NaN();
