@@ -147,7 +147,7 @@ TEST(LastFiles, TitlesDifferingOnlyInCaseBothComeBackAfterTheProgramCloses)
     {
         kvtest::ProgramProcess running(program, "\"" + first + "\"");
         HWND frame = running.WaitForFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame, nullptr) << running.Describe();
         {
             // A second start hands its file to the running copy and ends.
             kvtest::ProgramProcess handOver(program, "\"" + second + "\"");
@@ -169,7 +169,7 @@ TEST(LastFiles, TitlesDifferingOnlyInCaseBothComeBackAfterTheProgramCloses)
     {
         kvtest::ProgramProcess again(program);
         HWND frame = again.WaitForFrame();
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame, nullptr) << again.Describe();
         EXPECT_EQ(waitForDocuments(frame, 2), 2);
         PostMessageA(frame, WM_CLOSE, 0, 0);
         EXPECT_TRUE(again.WaitForExit(20000));
